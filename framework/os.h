@@ -1,0 +1,40 @@
+#pragma once
+// The few operating-system services the system needs, behind one interface.
+// This is the only place that knows which OS it runs on.
+
+#include "framework/CString.h"
+
+#include <cstdint>
+#include <ctime>
+
+namespace qv {
+
+uint64_t current_thread_id();
+void sleep_ms(int ms);
+void yield_thread(); // Sleep(0)
+uint32_t tick_count_ms(); // a millisecond clock, wrapping at 2^32
+
+// Full path of the shared library (or executable) that holds this code.
+CString library_path();
+
+// Dynamic libraries. open answers nullptr and sets error_text on failure.
+struct dynamic_library {
+    static void* open(const CString& path, CString* error_text = nullptr);
+    static void* symbol(void* lib, const char* name);
+    static void close(void* lib);
+};
+
+// Last-write time of a file, 0 when it does not exist.
+int64_t file_write_time(const CString& path);
+bool file_is_directory(const CString& path);
+bool create_folder(const CString& path); // true when it exists afterwards
+bool remove_file(const CString& path);
+bool rename_file(const CString& from, const CString& to); // replaces the target
+
+// Documents name files the Windows way ("\" separators, maybe a drive letter).
+// Converts such a name to this OS's form, only where a file is opened.
+CString native_path(const CString& document_path);
+// True when the name holds a drive letter or starts with "/" or "\".
+bool is_foreign_absolute_path(const CString& document_path);
+
+} // namespace qv

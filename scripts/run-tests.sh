@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite: optimised, then with Address- and
+# UndefinedBehaviorSanitizer, then the threading tests under ThreadSanitizer,
+# then short fuzz passes. Fails on any failure or sanitizer report.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+install_missing
+cd "$ROOT"
+OUT=${QV_BUILD_ROOT:-$ROOT/build-ci}
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+echo "== optimised build"
+build_config "$OUT/release" -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=ON
+ctest --test-dir "$OUT/release" -j "$JOBS" --output-on-failure
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+build_config "$OUT/asan" -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
+ctest --test-dir "$OUT/asan" -j "$JOBS" --output-on-failure
+
+echo "== ThreadSanitizer (threading tests)"
+build_config "$OUT/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON -DQV_BUILD_BENCH=OFF
+ctest --test-dir "$OUT/tsan" -j "$JOBS" --output-on-failure -R 'Threads'
+
+echo "== fuzz smoke"
+build_config "$OUT/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
+for f in "$OUT"/fuzz/tests/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    corpus="$ROOT/tests/fuzz/corpus/${name#fuzz_}"
+    mkdir -p "$OUT/fuzz/work/$name"
+    echo "-- $name"
+    "$f" -max_total_time=20 -rss_limit_mb=2048 -max_len=65536 "$OUT/fuzz/work/$name" \
+        $( [ -d "$corpus" ] && echo "$corpus" ) 2>&1 | tail -3
+done
+echo "== all tests passed"
