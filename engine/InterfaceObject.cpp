@@ -35,6 +35,13 @@ void InterfaceObject::apply_audio_input_rule() {
         flags_ |= IO_AUDIO_INPUT;
 }
 
+const InterfaceObject& fallback_pin_description()
+{
+    static const InterfaceObject fallback(nullptr, pin_value_type::none, "?", DR_IN, DT_AUDIO, "", "-1", 0, "",
+                                          nullptr);
+    return fallback;
+}
+
 pin_range InterfaceObject::ParseRange() const {
     return parse_pin_range(range_text_);
 }

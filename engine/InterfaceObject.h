@@ -144,6 +144,10 @@ private:
 // A module type's pins in pin order; ug_base::list_interface appends to it.
 using InterfaceObjectArray = std::vector<InterfaceObject>;
 
+// The description answered for a pin index beyond a type's pin list: "?",
+// an audio input with range text "-1".
+const InterfaceObject& fallback_pin_description();
+
 // Parses a range text into the four numbers; defaults unless exactly four
 // items (separated by a blank or a comma) are present.
 pin_range parse_pin_range(const CString& range_text);

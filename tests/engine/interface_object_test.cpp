@@ -52,6 +52,10 @@ TEST(PinDescription, CopiesKeepTextsAndAddressesUntilForgotten) {
     EXPECT_EQ(pins[1].GetVariable(), nullptr);
     EXPECT_EQ(pins[1].GetBufferPointer(), nullptr);
     EXPECT_STREQ(pins[1].GetRangeText(), "a,b");
+    const InterfaceObject& fallback = fallback_pin_description();
+    EXPECT_STREQ(fallback.GetName(), "?");
+    EXPECT_EQ(fallback.GetFlags(), IO_AUDIO_INPUT);
+    EXPECT_STREQ(fallback.GetRangeText(), "-1");
     InterfaceObject no_marking(nullptr, pin_value_type::none, "x", DR_IN, DT_AUDIO, "", "", 0x200, "",
                                nullptr);
     EXPECT_FALSE(no_marking.TakesVoiceMarking());
