@@ -84,7 +84,7 @@ void lock_free_fifo::abandon() {
 
 int lock_free_fifo::readable() const {
     int p = published_.load(std::memory_order_acquire) % size_;
-    int r = read_.load(std::memory_order_relaxed) % size_;
+    int r = read_.load(std::memory_order_acquire) % size_;
     return (p - r + size_) % size_;
 }
 
@@ -92,7 +92,7 @@ int lock_free_fifo::read(int count, void* bytes) {
     if (count <= 0) return 0;
     auto* dst = static_cast<unsigned char*>(bytes);
     int n = std::min(count, readable());
-    int r = read_.load(std::memory_order_relaxed) % size_;
+    int r = read_.load(std::memory_order_acquire) % size_;
     int first = std::min(n, size_ - r);
     std::memcpy(dst, buffer_.get() + r, static_cast<size_t>(first));
     if (n > first) std::memcpy(dst + first, buffer_.get(), static_cast<size_t>(n - first));
