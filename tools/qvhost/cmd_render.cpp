@@ -1,0 +1,135 @@
+// qvhost render: plays MIDI into an effect and writes what it outputs.
+
+#include "framework/number_text.h"
+#include "tools/qvhost/audio_measure.h"
+#include "tools/qvhost/commands.h"
+#include "tools/qvhost/host_error.h"
+#include "tools/qvhost/renderer.h"
+#include "tools/qvhost/smf_reader.h"
+#include "tools/qvhost/wav_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <unistd.h>
+
+namespace qvhost {
+
+namespace {
+
+const char* const render_help = R"(usage: qvhost render PLUGIN.so -o OUT.wav [options]
+  -o, --out FILE        the WAV file to write
+  -s, --seconds N       length of the render (default: the MIDI's end plus 1 s, else 2 s)
+  -r, --rate HZ         sample rate (default 44100)
+  -b, --block N         frames per processReplacing call (default 512)
+      --format F        float (32-bit float, the default) or pcm16 (16-bit PCM)
+  -m, --midi FILE       play a Standard MIDI File
+  -n, --note P:S:L[:V]  play note P (MIDI number, 69 = A 440 Hz) from S seconds for L seconds
+                        at velocity V (default 100); repeat for more notes
+      --tempo BPM       tempo of the time information (default 120; a MIDI file brings its own)
+  -q, --quiet           no progress line
+)";
+
+// Long renders show how far they are: one updating line on a terminal,
+// else a line every tenth.
+constexpr double long_render_seconds = 10.0;
+
+} // namespace
+
+int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
+    option_reader opts(args);
+    std::string path, out_path, midi_path;
+    std::vector<note_spec> notes;
+    render_options ro;
+    double seconds = -1, bpm = 120.0;
+    wav_format format = wav_format::float32;
+    bool quiet = false;
+    while (opts.next()) {
+        if (opts.is("--help", "-h")) {
+            out << render_help;
+            return 0;
+        } else if (opts.is("--out", "-o"))
+            out_path = opts.value();
+        else if (opts.is("--seconds", "-s"))
+            seconds = opts.number_value();
+        else if (opts.is("--rate", "-r"))
+            ro.sample_rate = opts.number_value();
+        else if (opts.is("--block", "-b"))
+            ro.block_size = static_cast<VstInt32>(opts.integer_value());
+        else if (opts.is("--format")) {
+            std::string f = opts.value();
+            if (f == "float")
+                format = wav_format::float32;
+            else if (f == "pcm16")
+                format = wav_format::pcm16;
+            else
+                throw host_error(exit_code::usage, "--format is float or pcm16, not '" + f + "'");
+        } else if (opts.is("--midi", "-m"))
+            midi_path = opts.value();
+        else if (opts.is("--note", "-n"))
+            notes.push_back(parse_note_spec(opts.value()));
+        else if (opts.is("--tempo")) {
+            bpm = opts.number_value();
+            if (!(bpm > 0 && bpm <= 1000))
+                throw host_error(exit_code::usage, "--tempo must lie above 0 and up to 1000");
+        } else if (opts.is("--quiet", "-q"))
+            quiet = true;
+        else if (opts.is_positional() && path.empty())
+            path = opts.current();
+        else
+            opts.unknown();
+    }
+    if (path.empty())
+        throw host_error(exit_code::usage, "render needs a plug-in library (qvhost render --help)");
+    if (out_path.empty()) throw host_error(exit_code::usage, "render needs an output file (-o OUT.wav)");
+    if (seconds < 0 && seconds != -1) throw host_error(exit_code::usage, "--seconds must not be negative");
+
+    midi_sequence midi = sequence_from_notes(notes, bpm);
+    if (!midi_path.empty()) {
+        midi_sequence file = read_smf_file(midi_path);
+        file.events.insert(file.events.end(), midi.events.begin(), midi.events.end());
+        std::stable_sort(file.events.begin(), file.events.end(),
+                         [](const midi_event& a, const midi_event& b) { return a.seconds < b.seconds; });
+        file.end_seconds = std::max(file.end_seconds, midi.end_seconds);
+        midi = std::move(file);
+    }
+    ro.seconds = seconds >= 0 ? seconds : midi.events.empty() ? 2.0 : midi.end_seconds + 1.0;
+
+    host_context host;
+    plugin_instance plugin(path, host);
+
+    const bool show = !quiet && ro.seconds >= long_render_seconds;
+    const bool tty = &err == &std::cerr && isatty(STDERR_FILENO);
+    int shown = -1;
+    if (show)
+        ro.progress = [&](int64_t done, int64_t total) {
+            int pct = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+            if (tty ? pct == shown : pct / 10 == shown / 10) return;
+            shown = pct;
+            std::string line = qv::format_c("rendering %.1f of %.1f s (%d%%)", done / ro.sample_rate,
+                                            total / ro.sample_rate, pct);
+            err << (tty ? "\r" + line : line + "\n") << std::flush;
+        };
+    render_stats stats;
+    audio_buffer audio = render(plugin, midi, ro, &stats);
+    if (show && tty) err << "\n";
+    write_wav(out_path, audio, format);
+
+    double peak = 0, sum_sq = 0;
+    for (const auto& c : audio.channels) {
+        peak = std::max(peak, peak_level(c));
+        double r = rms_level(c);
+        sum_sq += r * r;
+    }
+    const double rms = audio.channels.empty() ? 0 : std::sqrt(sum_sq / audio.channels.size());
+    out << qv::format_c(
+               "rendered %.3f s (%lld frames, %zu channels, %.0f Hz, block %d, %lld MIDI events) to ",
+               audio.seconds(), static_cast<long long>(audio.frames()), audio.channels.size(),
+               audio.sample_rate, ro.block_size, static_cast<long long>(stats.events_sent))
+        << out_path << (format == wav_format::float32 ? " as 32-bit float\n" : " as 16-bit PCM\n");
+    out << qv::format_c("peak %.2f dBFS (%.5f), RMS %.2f dBFS (%.5f)\n", amplitude_to_db(peak), peak,
+                        amplitude_to_db(rms), rms);
+    return 0;
+}
+
+} // namespace qvhost

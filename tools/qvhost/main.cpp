@@ -1,0 +1,11 @@
+// qvhost: the project's command-line VST 2 host. The commands live in the
+// qv_qvhost library (commands.h).
+
+#include "tools/qvhost/commands.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    qvhost::command_args args(argv + 1, argv + argc);
+    return qvhost::run_qvhost(args, std::cout, std::cerr);
+}

@@ -1,0 +1,146 @@
+#include "tools/qvhost/renderer.h"
+#include "tools/qvhost/host_error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace qvhost {
+
+namespace {
+
+// Runs one job at a time on its own thread; run() returns when it is done.
+class audio_worker {
+public:
+    explicit audio_worker(bool threaded) {
+        if (threaded) thread_ = std::thread([this] { loop(); });
+    }
+    ~audio_worker() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    void run(const std::function<void()>& job) {
+        if (!thread_.joinable()) return job();
+        std::unique_lock<std::mutex> g(lock_);
+        job_ = &job;
+        wake_.notify_all();
+        done_.wait(g, [this] { return job_ == nullptr; });
+    }
+
+private:
+    void loop() {
+        std::unique_lock<std::mutex> g(lock_);
+        for (;;) {
+            wake_.wait(g, [this] { return quit_ || job_; });
+            if (quit_) return;
+            (*job_)();
+            job_ = nullptr;
+            done_.notify_all();
+        }
+    }
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    const std::function<void()>* job_ = nullptr;
+    bool quit_ = false;
+};
+
+} // namespace
+
+audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const render_options& options,
+                    render_stats* stats) {
+    if (!(options.sample_rate >= 1000.0 && options.sample_rate <= 768000.0))
+        throw host_error(exit_code::failure, "the sample rate must lie between 1000 and 768000 Hz");
+    if (options.block_size < 1 || options.block_size > 65536)
+        throw host_error(exit_code::failure, "the block size must lie between 1 and 65536 frames");
+    if (!(options.seconds >= 0) || options.seconds > 3600.0)
+        throw host_error(exit_code::failure, "the length must lie between 0 and 3600 seconds");
+    AEffect* e = plugin.effect();
+    if (e->numOutputs <= 0) throw host_error(exit_code::failure, "the effect has no audio outputs");
+    if (e->numInputs < 0 || e->numInputs > 1024 || e->numOutputs > 1024)
+        throw host_error(exit_code::failure, "the effect reports an impossible number of pins");
+
+    host_context& host = plugin.host();
+    host.tempo = midi.tempo;
+    plugin.open();
+    plugin.set_sample_rate(options.sample_rate);
+    plugin.set_block_size(options.block_size);
+    host.set_position(0, false, true);
+    plugin.resume();
+
+    const int64_t total = std::llround(options.seconds * options.sample_rate);
+    const size_t block = static_cast<size_t>(options.block_size);
+    audio_buffer out;
+    out.sample_rate = options.sample_rate;
+    out.channels.assign(static_cast<size_t>(e->numOutputs), std::vector<float>(static_cast<size_t>(total)));
+
+    std::vector<std::vector<float>> in_buf(static_cast<size_t>(e->numInputs),
+                                           std::vector<float>(block, 0.0f));
+    std::vector<std::vector<float>> out_buf(out.channels.size(), std::vector<float>(block));
+    std::vector<float*> ins, outs;
+    for (auto& b : in_buf) ins.push_back(b.data());
+    for (auto& b : out_buf) outs.push_back(b.data());
+
+    // Event frames, and room for the largest block of events.
+    std::vector<int64_t> frames;
+    for (const midi_event& m : midi.events) frames.push_back(std::llround(m.seconds * options.sample_rate));
+    std::vector<VstMidiEvent> block_events;
+    std::vector<uint8_t> events_storage;
+    size_t next_event = 0;
+
+    audio_worker worker(options.audio_thread);
+    render_stats local;
+    const bool replacing = (e->flags & effFlagsCanReplacing) && e->processReplacing;
+    for (int64_t pos = 0; pos < total; pos += static_cast<int64_t>(block)) {
+        const VstInt32 n = static_cast<VstInt32>(std::min<int64_t>(static_cast<int64_t>(block), total - pos));
+        block_events.clear();
+        while (next_event < midi.events.size() && frames[next_event] < pos + n) {
+            const midi_event& m = midi.events[next_event];
+            VstMidiEvent v{};
+            v.type = kVstMidiType;
+            v.byteSize = sizeof(VstMidiEvent) - 2 * sizeof(VstInt32);
+            v.deltaFrames = static_cast<VstInt32>(std::max<int64_t>(0, frames[next_event] - pos));
+            for (int i = 0; i < 3; ++i) v.midiData[i] = static_cast<char>(m.data[i]);
+            block_events.push_back(v);
+            ++next_event;
+        }
+        VstEvents* events = nullptr;
+        if (!block_events.empty()) {
+            events_storage.assign(vst_events_size(block_events.size()), 0);
+            events = reinterpret_cast<VstEvents*>(events_storage.data());
+            events->numEvents = static_cast<VstInt32>(block_events.size());
+            for (size_t i = 0; i < block_events.size(); ++i)
+                events->events[i] = reinterpret_cast<VstEvent*>(&block_events[i]);
+            local.events_sent += events->numEvents;
+        }
+        host.set_position(pos, true, pos == 0);
+        for (auto& b : out_buf) std::fill(b.begin(), b.end(), 0.0f);
+
+        worker.run([&] {
+            if (events) plugin.dispatch(effProcessEvents, 0, 0, events);
+            if (replacing)
+                e->processReplacing(e, ins.data(), outs.data(), n);
+            else
+                e->process(e, ins.data(), outs.data(), n); // adds into the silence above
+        });
+        for (size_t c = 0; c < out.channels.size(); ++c)
+            std::copy(out_buf[c].begin(), out_buf[c].begin() + n, out.channels[c].begin() + pos);
+        ++local.blocks;
+
+        plugin.idle();
+        if (options.progress) options.progress(pos + n, total);
+    }
+    plugin.suspend();
+    if (stats) *stats = local;
+    return out;
+}
+
+} // namespace qvhost
