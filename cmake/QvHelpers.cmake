@@ -25,3 +25,22 @@ function(qv_embed_resource target type id file)
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# qv_add_plugin(TARGET SOURCES...): a VST 2 plug-in library as Linux hosts
+# load it: TARGET.so without a "lib" prefix, hidden visibility, every symbol
+# resolved at link time, and only the entry points VSTPluginMain and main
+# exported (one of the sources uses QV_VST2_ENTRY). Links qv_framework; link
+# further libraries with target_link_libraries(TARGET PRIVATE ...).
+function(qv_add_plugin target)
+  add_library(${target} MODULE ${ARGN})
+  set(map ${PROJECT_SOURCE_DIR}/cmake/vst2_exports.map)
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".so" C_VISIBILITY_PRESET hidden
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON LINK_DEPENDS ${map})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map})
+  # clang leaves the sanitizer runtimes out of shared libraries (the host
+  # program brings them), so there the check for unresolved symbols must go.
+  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (QV_SANITIZE OR QV_TSAN OR QV_FUZZ)))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+  target_link_libraries(${target} PRIVATE qv_framework)
+endfunction()

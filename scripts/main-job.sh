@@ -5,4 +5,10 @@ install_missing
 cd "$ROOT"
 OUT=${QV_BUILD_ROOT:-$ROOT/build}
 build_config "$OUT" -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=ON
-echo "(nothing to render yet)"
+
+PLUGIN="$OUT/tests/plugins/sine_plugin/qv_sine_plugin.so"
+QVHOST="$OUT/tools/qvhost"
+"$QVHOST" info "$PLUGIN"
+# A short tune: four notes, the last one at A 440 Hz and full velocity.
+"$QVHOST" render "$PLUGIN" -o "$OUT/demo.wav" -s 6 \
+    -n 57:0:1:110 -n 61:1:1 -n 64:2:1 -n 69:3:2:127
