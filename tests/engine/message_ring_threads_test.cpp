@@ -6,6 +6,7 @@
 #include "engine/my_msg_que_stream.h"
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -69,10 +70,17 @@ outcome run_pair(lock_free_fifo& ring, int messages, bool pace) {
             s.write(&b, 1);
         }
         s.write_string(text_for(seq));
-        if (s.send()) out.committed.push_back(seq);
+        bool sent = s.send();
+        if (sent) out.committed.push_back(seq);
         // A writer that never waits would otherwise outrun the reader
-        // before it starts, and no drop would fall mid-stream.
-        if (pace) std::this_thread::yield();
+        // before it starts, and no drop would fall mid-stream; after a drop
+        // it backs off a little so a busy machine still commits plenty.
+        if (pace) {
+            if (sent)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
     }
     done.store(true, std::memory_order_release);
     consumer.join();
