@@ -168,6 +168,7 @@ TEST(QvhostCommandLine, FailuresExitNonZeroWithAClearMessage) {
         {{"render", QV_SINE_PLUGIN, "-o", wav, "--rate", "fast"}, 2, "'fast' is not a number"},
         {{"render", QV_SINE_PLUGIN, "-o", wav, "--block"}, 2, "needs a value"},
         {{"render", QV_SINE_PLUGIN, "-o", wav, "-b", "0"}, 1, "block size"},
+        {{"render", QV_SINE_PLUGIN, "-o", wav, "-s", "-1"}, 2, "must not be negative"},
         {{"render", QV_SINE_PLUGIN, "-o", wav, "-m", "/no/such.mid"}, 1, "cannot open MIDI file"},
         {{"render", QV_SINE_PLUGIN, "-o", "/no/such/dir/x.wav", "-s", "0.1"}, 1, "cannot write"},
         {{"info", QV_SINE_PLUGIN, "--bogus"}, 2, "unknown option '--bogus'"},

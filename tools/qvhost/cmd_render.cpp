@@ -41,7 +41,8 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
     std::string path, out_path, midi_path;
     std::vector<note_spec> notes;
     render_options ro;
-    double seconds = -1, bpm = 120.0;
+    double seconds = 0, bpm = 120.0;
+    bool seconds_given = false;
     wav_format format = wav_format::float32;
     bool quiet = false;
     while (opts.next()) {
@@ -50,9 +51,10 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
             return 0;
         } else if (opts.is("--out", "-o"))
             out_path = opts.value();
-        else if (opts.is("--seconds", "-s"))
+        else if (opts.is("--seconds", "-s")) {
             seconds = opts.number_value();
-        else if (opts.is("--rate", "-r"))
+            seconds_given = true;
+        } else if (opts.is("--rate", "-r"))
             ro.sample_rate = opts.number_value();
         else if (opts.is("--block", "-b"))
             ro.block_size = static_cast<VstInt32>(opts.integer_value());
@@ -82,7 +84,7 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
     if (path.empty())
         throw host_error(exit_code::usage, "render needs a plug-in library (qvhost render --help)");
     if (out_path.empty()) throw host_error(exit_code::usage, "render needs an output file (-o OUT.wav)");
-    if (seconds < 0 && seconds != -1) throw host_error(exit_code::usage, "--seconds must not be negative");
+    if (seconds < 0) throw host_error(exit_code::usage, "--seconds must not be negative");
 
     midi_sequence midi = sequence_from_notes(notes, bpm);
     if (!midi_path.empty()) {
@@ -93,7 +95,7 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
         file.end_seconds = std::max(file.end_seconds, midi.end_seconds);
         midi = std::move(file);
     }
-    ro.seconds = seconds >= 0 ? seconds : midi.events.empty() ? 2.0 : midi.end_seconds + 1.0;
+    ro.seconds = seconds_given ? seconds : midi.events.empty() ? 2.0 : midi.end_seconds + 1.0;
 
     host_context host;
     plugin_instance plugin(path, host);

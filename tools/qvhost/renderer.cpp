@@ -68,6 +68,9 @@ audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const re
     if (e->numInputs < 0 || e->numInputs > 1024 || e->numOutputs > 1024)
         throw host_error(exit_code::failure, "the effect reports an impossible number of pins");
 
+    const bool replacing = (e->flags & effFlagsCanReplacing) && e->processReplacing;
+    if (!replacing && !e->process) throw host_error(exit_code::failure, "the effect has no process call");
+
     host_context& host = plugin.host();
     host.tempo = midi.tempo;
     plugin.open();
@@ -98,7 +101,6 @@ audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const re
 
     audio_worker worker(options.audio_thread);
     render_stats local;
-    const bool replacing = (e->flags & effFlagsCanReplacing) && e->processReplacing;
     for (int64_t pos = 0; pos < total; pos += static_cast<int64_t>(block)) {
         const VstInt32 n = static_cast<VstInt32>(std::min<int64_t>(static_cast<int64_t>(block), total - pos));
         block_events.clear();
