@@ -1,0 +1,235 @@
+#include "framework/CFile.h"
+#include "framework/os.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+CFileException::Cause cause_of(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return CFileException::fileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return CFileException::accessDenied;
+    case ENOSPC:
+    case EDQUOT:
+        return CFileException::diskFull;
+    default:
+        return CFileException::genericException;
+    }
+}
+
+const char* cause_text(CFileException::Cause c) {
+    switch (c) {
+    case CFileException::none:
+        return "no error";
+    case CFileException::fileNotFound:
+        return "file not found";
+    case CFileException::accessDenied:
+        return "access denied";
+    case CFileException::diskFull:
+        return "disk full";
+    case CFileException::badSeek:
+        return "bad seek";
+    case CFileException::endOfFile:
+        return "write beyond the end of a fixed block";
+    default:
+        return "file error";
+    }
+}
+} // namespace
+
+CFileException::CFileException(Cause cause, const CString& file_name, int os_error)
+    : m_cause(cause), m_strFileName(file_name), m_lOsError(os_error) {
+    text_ = cause_text(cause);
+    if (!file_name.IsEmpty()) text_ += CString(": ") + file_name;
+    if (os_error) text_ += CString(" (") + std::strerror(os_error) + ")";
+}
+
+CFile::~CFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool CFile::Open(const CString& path, unsigned flags, CFileException* error) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_ = path;
+    int oflags = O_CLOEXEC;
+    if (flags & modeReadWrite)
+        oflags |= O_RDWR;
+    else if (flags & modeWrite)
+        oflags |= O_WRONLY;
+    else
+        oflags |= O_RDONLY;
+    if (flags & modeCreate) {
+        oflags |= O_CREAT;
+        if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
+    }
+    int fd;
+    do {
+        fd = ::open(qv::native_path(path).c_str(), oflags, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (error) *error = CFileException(cause_of(errno), path, errno);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void CFile::fail(int err) const {
+    throw CFileException(cause_of(err), path_, err);
+}
+
+size_t CFile::Read(void* buffer, size_t count) {
+    if (fd_ < 0) throw CFileException(CFileException::genericException, path_);
+    size_t done = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::read(fd_, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+void CFile::Write(const void* buffer, size_t count) {
+    if (fd_ < 0) throw CFileException(CFileException::genericException, path_);
+    size_t done = 0;
+    auto* p = static_cast<const char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::write(fd_, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+uint64_t CFile::Seek(int64_t offset, SeekPosition from) {
+    if (fd_ < 0) throw CFileException(CFileException::genericException, path_);
+    int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
+    off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    if (r < 0) throw CFileException(CFileException::badSeek, path_, errno);
+    return static_cast<uint64_t>(r);
+}
+
+uint64_t CFile::GetLength() const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) fail(fd_ < 0 ? EBADF : errno);
+    return static_cast<uint64_t>(st.st_size);
+}
+
+uint64_t CFile::GetPosition() const {
+    off_t r = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR);
+    if (r < 0) fail(fd_ < 0 ? EBADF : errno);
+    return static_cast<uint64_t>(r);
+}
+
+void CFile::Flush() {
+    if (fd_ >= 0 && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail(errno);
+}
+
+void CFile::Close() {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) fail(errno);
+}
+
+// ---------------------------------------------------------------- CMemFile
+
+CMemFile::CMemFile(unsigned grow_bytes) noexcept : grow_bytes_(grow_bytes) {}
+
+CMemFile::~CMemFile() {
+    free_owned();
+}
+
+void CMemFile::free_owned() noexcept {
+    if (owned_) std::free(data_);
+    data_ = nullptr;
+    length_ = capacity_ = position_ = 0;
+}
+
+void CMemFile::Attach(uint8_t* buffer, size_t size) noexcept {
+    free_owned();
+    data_ = buffer;
+    length_ = capacity_ = buffer ? size : 0;
+    position_ = 0;
+    owned_ = false;
+    read_only_ = false;
+}
+
+void CMemFile::AttachReadOnly(const uint8_t* buffer, size_t size) noexcept {
+    Attach(const_cast<uint8_t*>(buffer), size);
+    read_only_ = true;
+}
+
+uint8_t* CMemFile::Detach() noexcept {
+    uint8_t* p = data_;
+    data_ = nullptr;
+    length_ = capacity_ = position_ = 0;
+    owned_ = true;
+    read_only_ = false;
+    return p;
+}
+
+void CMemFile::Close() {
+    free_owned();
+}
+
+size_t CMemFile::Read(void* buffer, size_t count) {
+    if (position_ >= length_) return 0;
+    size_t n = std::min(count, length_ - position_);
+    std::memcpy(buffer, data_ + position_, n);
+    position_ += n;
+    return n;
+}
+
+void CMemFile::grow(size_t needed) {
+    if (!owned_ || grow_bytes_ == 0) throw CFileException(CFileException::endOfFile, CString());
+    size_t steps = needed / grow_bytes_ + (needed % grow_bytes_ ? 1 : 0);
+    if (steps > SIZE_MAX / grow_bytes_) throw std::bad_alloc();
+    size_t cap = steps * grow_bytes_;
+    auto* p = static_cast<uint8_t*>(std::realloc(data_, cap));
+    if (!p) throw std::bad_alloc();
+    data_ = p;
+    capacity_ = cap;
+}
+
+void CMemFile::Write(const void* buffer, size_t count) {
+    if (read_only_) throw CFileException(CFileException::accessDenied, CString());
+    if (count == 0) return;
+    if (count > SIZE_MAX - position_) throw std::bad_alloc();
+    size_t end = position_ + count;
+    if (end > capacity_) grow(end);
+    if (position_ > length_) std::memset(data_ + length_, 0, position_ - length_);
+    std::memcpy(data_ + position_, buffer, count);
+    position_ = end;
+    if (end > length_) length_ = end;
+}
+
+uint64_t CMemFile::Seek(int64_t offset, SeekPosition from) {
+    int64_t base = from == begin     ? 0
+                   : from == current ? static_cast<int64_t>(position_)
+                                     : static_cast<int64_t>(length_);
+    if ((offset < 0 && -offset > base) || (offset > 0 && offset > INT64_MAX - base))
+        throw CFileException(CFileException::badSeek, CString());
+    position_ = static_cast<size_t>(base + offset);
+    return position_;
+}

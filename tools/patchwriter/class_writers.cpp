@@ -1,0 +1,15 @@
+#include "tools/patchwriter/class_writers.h"
+
+namespace qv::patch {
+
+const class_writer_table& default_class_writers() {
+    static const class_writer_table table = [] {
+        class_writer_table t;
+        register_content_form(t);
+        register_test_class_writers(t);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace qv::patch

@@ -1,0 +1,17 @@
+#pragma once
+// The families of class writers that the patch tool knows. Each family lives
+// in a file of its own and adds its classes (and any top-level form) to the
+// table in its registration function; default_class_writers() calls them all
+// (class_writers.cpp). A new family: add its file, declare its function here
+// and call it there.
+
+#include "tools/patchwriter/patch_writer.h"
+
+namespace qv::patch {
+
+// The "content" form: generic fields in order (patch_writer.cpp).
+void register_content_form(class_writer_table& t);
+// CTestItem, CTestGroup, CTestVersioned: the archive's test classes.
+void register_test_class_writers(class_writer_table& t);
+
+} // namespace qv::patch

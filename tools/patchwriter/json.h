@@ -1,0 +1,78 @@
+#pragma once
+// A small JSON reader for patch descriptions. Objects keep their members in
+// the order written and refuse duplicate keys; every value remembers where
+// it stood, so errors can name a line and column. Integers without fraction
+// or exponent are kept exactly (64-bit); other numbers are doubles, read in
+// the C locale. Members can be marked as used, so that a writer can refuse
+// keys it does not know (typos in fixtures).
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qv::json {
+
+class error : public std::runtime_error {
+public:
+    error(int line, int column, const std::string& message);
+    int line;
+    int column;
+};
+
+class value {
+public:
+    enum kind_t { null_value, bool_value, int_value, double_value, string_value, array_value, object_value };
+    using member = std::pair<std::string, value>;
+
+    kind_t kind() const noexcept { return kind_; }
+    bool is_null() const noexcept { return kind_ == null_value; }
+    bool is_bool() const noexcept { return kind_ == bool_value; }
+    bool is_int() const noexcept { return kind_ == int_value; }
+    bool is_number() const noexcept { return kind_ == int_value || kind_ == double_value; }
+    bool is_string() const noexcept { return kind_ == string_value; }
+    bool is_array() const noexcept { return kind_ == array_value; }
+    bool is_object() const noexcept { return kind_ == object_value; }
+    static const char* kind_name(kind_t k) noexcept;
+
+    // The accessors throw error (at this value's position) on a wrong kind.
+    bool as_bool() const;
+    int64_t as_int() const;
+    double as_number() const; // ints too
+    const std::string& as_string() const;
+    const std::vector<value>& as_array() const;
+    const std::vector<member>& members() const;
+
+    // Object members by key, nullptr when absent. take() also marks the
+    // member as used.
+    const value* find(std::string_view key) const;
+    const value* take(std::string_view key) const;
+    void mark_all_used() const;
+    std::vector<std::string> unused_keys() const;
+
+    int line() const noexcept { return line_; }
+    int column() const noexcept { return column_; }
+    [[noreturn]] void fail(const std::string& message) const;
+
+private:
+    friend class parser;
+    kind_t kind_ = null_value;
+    bool b_ = false;
+    int64_t i_ = 0;
+    double d_ = 0;
+    std::string s_;
+    std::vector<value> items_;
+    std::vector<member> members_;
+    mutable std::vector<bool> used_;
+    int line_ = 1;
+    int column_ = 1;
+};
+
+// Deepest nesting of arrays and objects accepted.
+constexpr int max_depth = 1000;
+
+value parse(std::string_view text);
+
+} // namespace qv::json

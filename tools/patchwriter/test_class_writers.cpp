@@ -1,0 +1,34 @@
+// Writers of the archive's test classes (their reader side is in the tests):
+//   CTestItem      schema 1: "value" int32, "name" text
+//   CTestGroup     schema 1: the CTestItem fields, "children" (object list),
+//                  "link" (object reference), "labels" (text array)
+//   CTestVersioned schema 3, versionable: "word" uint16
+#include "tools/patchwriter/class_writers.h"
+
+namespace qv::patch {
+
+namespace {
+void write_item(object_writer& w, const json::value& n) {
+    w.int32(n, "value", 0);
+    w.text(n, "name", "");
+}
+
+void write_group(object_writer& w, const json::value& n) {
+    write_item(w, n);
+    w.object_list(n, "children");
+    w.object(n, "link");
+    w.text_array(n, "labels");
+}
+
+void write_versioned(object_writer& w, const json::value& n) {
+    w.uint16(n, "word", 0);
+}
+} // namespace
+
+void register_test_class_writers(class_writer_table& t) {
+    t.add({"CTestItem", 1, &write_item});
+    t.add({"CTestGroup", 1, &write_group});
+    t.add({"CTestVersioned", 3, &write_versioned});
+}
+
+} // namespace qv::patch
