@@ -1,0 +1,49 @@
+#pragma once
+// What document objects need of the objects around them, as narrow
+// interfaces: the container that holds them, the document they belong to
+// and its application. The container, document and application classes
+// implement these; tests use doubles. UI thread only.
+
+#include "framework/CString.h"
+
+class CDocOb;
+
+// The container that holds a document object as a child.
+class doc_parent {
+public:
+    // The container itself as a document object.
+    virtual CDocOb* ParentObject() = 0;
+    // Takes the child out of the child list, after telling the child's
+    // listeners (code 16) until every one has detached. The child is not
+    // deleted.
+    virtual void RemoveChild(CDocOb* child) = 0;
+
+protected:
+    ~doc_parent() = default;
+};
+
+class application_services {
+public:
+    // Idle calls: the application calls OnIdle after each pump of engine
+    // messages and drops the object when it answers false. AddIdleClient
+    // may be called from any thread.
+    virtual void AddIdleClient(CDocOb* ob) = 0;
+    virtual void RemoveIdleClient(CDocOb* ob) = 0;
+    // Shows a page of the help ("mdl_" + name + ".htm").
+    virtual void ShowHelp(const CString& page) = 0;
+
+protected:
+    ~application_services() = default;
+};
+
+class document_services {
+public:
+    virtual void SetModifiedFlag() = 0;
+    // Opens a view of that kind (512: properties) on the object.
+    virtual void OpenView(CDocOb* ob, int view_kind, const CString& caption) = 0;
+    // None when the document runs without one.
+    virtual application_services* GetApplication() = 0;
+
+protected:
+    ~document_services() = default;
+};
