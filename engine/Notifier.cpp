@@ -4,10 +4,11 @@
 
 Notifier::~Notifier() = default;
 
-void Notifier::AddListener(Notifiable* l) { listeners_.push_back(l); }
+void Notifier::AddListener(Notifiable* l) {
+    listeners_.push_back(l);
+}
 
-void Notifier::RemoveListener(Notifiable* l)
-{
+void Notifier::RemoveListener(Notifiable* l) {
     auto it = std::find(listeners_.begin(), listeners_.end(), l);
     if (it == listeners_.end()) return;
     size_t k = static_cast<size_t>(it - listeners_.begin());
@@ -16,18 +17,15 @@ void Notifier::RemoveListener(Notifiable* l)
         if (k < w->next) --w->next;
 }
 
-bool Notifier::HasListener(Notifiable* l) const
-{
+bool Notifier::HasListener(Notifiable* l) const {
     return std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end();
 }
 
-int Notifier::count_of(Notifiable* l) const
-{
+int Notifier::count_of(Notifiable* l) const {
     return static_cast<int>(std::count(listeners_.begin(), listeners_.end(), l));
 }
 
-void Notifier::Notify(int code, intptr_t datum)
-{
+void Notifier::Notify(int code, intptr_t datum) {
     walk w{0, walks_};
     walks_ = &w;
     while (w.next < listeners_.size()) {
@@ -41,15 +39,13 @@ void Notifier::Notify(int code, intptr_t datum)
     walks_ = w.outer;
 }
 
-void Notifier::NotifySafe(int code, intptr_t datum)
-{
+void Notifier::NotifySafe(int code, intptr_t datum) {
     std::vector<Notifiable*> snapshot = listeners_;
     for (Notifiable* l : snapshot)
         if (HasListener(l)) l->OnNotify(this, code, datum);
 }
 
-void Notifier::NotifyUntilDetached(int code)
-{
+void Notifier::NotifyUntilDetached(int code) {
     while (!listeners_.empty()) {
         Notifiable* l = listeners_.front();
         int before = count_of(l);
@@ -58,4 +54,6 @@ void Notifier::NotifyUntilDetached(int code)
     }
 }
 
-Notifier2::~Notifier2() { NotifyUntilDetached(NOTIFY_DESTROYED); }
+Notifier2::~Notifier2() {
+    NotifyUntilDetached(NOTIFY_DESTROYED);
+}

@@ -23,8 +23,8 @@ public:
     Notifier& operator=(const Notifier&) = delete;
     virtual ~Notifier();
 
-    void AddListener(Notifiable* l);      // appends; duplicates allowed
-    void RemoveListener(Notifiable* l);   // removes the first entry holding l
+    void AddListener(Notifiable* l);    // appends; duplicates allowed
+    void RemoveListener(Notifiable* l); // removes the first entry holding l
     bool HasListener(Notifiable* l) const;
     int ListenerCount() const { return static_cast<int>(listeners_.size()); }
 

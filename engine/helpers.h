@@ -11,16 +11,14 @@
 int32_t fourcc_to_int(const char* four);
 int32_t text_to_fourcc(const CString& text);
 CString int_to_fourcc(int32_t code);
-constexpr int32_t fourcc(const char (&s)[5])
-{
+constexpr int32_t fourcc(const char (&s)[5]) {
     return static_cast<int32_t>((static_cast<uint32_t>(static_cast<unsigned char>(s[0])) << 24) |
                                 (static_cast<uint32_t>(static_cast<unsigned char>(s[1])) << 16) |
                                 (static_cast<uint32_t>(static_cast<unsigned char>(s[2])) << 8) |
                                 static_cast<uint32_t>(static_cast<unsigned char>(s[3])));
 }
 // A three-letter id ("ppc") packs with a zero last byte.
-constexpr int32_t fourcc(const char (&s)[4])
-{
+constexpr int32_t fourcc(const char (&s)[4]) {
     return static_cast<int32_t>((static_cast<uint32_t>(static_cast<unsigned char>(s[0])) << 24) |
                                 (static_cast<uint32_t>(static_cast<unsigned char>(s[1])) << 16) |
                                 (static_cast<uint32_t>(static_cast<unsigned char>(s[2])) << 8));

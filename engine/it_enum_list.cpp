@@ -35,7 +35,8 @@ void it_enum_list::Next() {
         if (range_value_ > range_hi_) entry_.index = -1;
         return;
     }
-    ++entry_.value;
+    // An entry after "x=2147483647" wraps as a 32-bit int would.
+    entry_.value = static_cast<int>(static_cast<uint32_t>(entry_.value) + 1u);
     const int n = list_.GetLength();
     if (position_ >= n) {
         entry_.index = -1;

@@ -17,13 +17,16 @@ struct EmptyBlock {
 };
 EmptyBlock g_empty;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 } // namespace
 
-CString::Rep* CString::empty_rep() noexcept { return reinterpret_cast<Rep*>(&g_empty); }
+CString::Rep* CString::empty_rep() noexcept {
+    return reinterpret_cast<Rep*>(&g_empty);
+}
 
-CString::Rep* CString::alloc_rep(int capacity)
-{
+CString::Rep* CString::alloc_rep(int capacity) {
     if (capacity < 0) throw std::bad_alloc();
     void* mem = std::malloc(sizeof(Rep) + static_cast<size_t>(capacity) + 1);
     if (!mem) throw std::bad_alloc();
@@ -35,8 +38,7 @@ CString::Rep* CString::alloc_rep(int capacity)
     return r;
 }
 
-void CString::release(Rep* r) noexcept
-{
+void CString::release(Rep* r) noexcept {
     if (r == empty_rep()) return;
     if (r->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         r->~Rep();
@@ -45,29 +47,33 @@ void CString::release(Rep* r) noexcept
 }
 
 CString::CString() noexcept : rep_(empty_rep()) {}
-CString::CString(const char* s) : rep_(empty_rep()) { assign(s, s ? static_cast<int>(std::strlen(s)) : 0); }
-CString::CString(const char* s, int len) : rep_(empty_rep())
-{
+CString::CString(const char* s) : rep_(empty_rep()) {
+    assign(s, s ? static_cast<int>(std::strlen(s)) : 0);
+}
+CString::CString(const char* s, int len) : rep_(empty_rep()) {
     if (!s || len < 0) len = 0;
     assign(s, len);
 }
-CString::CString(std::string_view s) : rep_(empty_rep()) { assign(s.data(), static_cast<int>(s.size())); }
-CString::CString(char c, int repeat) : rep_(empty_rep())
-{
+CString::CString(std::string_view s) : rep_(empty_rep()) {
+    assign(s.data(), static_cast<int>(s.size()));
+}
+CString::CString(char c, int repeat) : rep_(empty_rep()) {
     if (repeat <= 0) return;
     make_unique(repeat);
     std::memset(rep_->data(), c, static_cast<size_t>(repeat));
     set_length(repeat);
 }
-CString::CString(const CString& o) noexcept : rep_(o.rep_)
-{
+CString::CString(const CString& o) noexcept : rep_(o.rep_) {
     if (rep_ != empty_rep()) rep_->refs.fetch_add(1, std::memory_order_relaxed);
 }
-CString::CString(CString&& o) noexcept : rep_(o.rep_) { o.rep_ = empty_rep(); }
-CString::~CString() { release(rep_); }
+CString::CString(CString&& o) noexcept : rep_(o.rep_) {
+    o.rep_ = empty_rep();
+}
+CString::~CString() {
+    release(rep_);
+}
 
-CString& CString::operator=(const CString& o) noexcept
-{
+CString& CString::operator=(const CString& o) noexcept {
     if (o.rep_ != rep_) {
         if (o.rep_ != empty_rep()) o.rep_->refs.fetch_add(1, std::memory_order_relaxed);
         release(rep_);
@@ -75,8 +81,7 @@ CString& CString::operator=(const CString& o) noexcept
     }
     return *this;
 }
-CString& CString::operator=(CString&& o) noexcept
-{
+CString& CString::operator=(CString&& o) noexcept {
     if (this != &o) {
         release(rep_);
         rep_ = o.rep_;
@@ -84,20 +89,17 @@ CString& CString::operator=(CString&& o) noexcept
     }
     return *this;
 }
-CString& CString::operator=(const char* s)
-{
+CString& CString::operator=(const char* s) {
     CString tmp(s); // s may point into our own buffer
     *this = std::move(tmp);
     return *this;
 }
-CString& CString::operator=(char c)
-{
+CString& CString::operator=(char c) {
     *this = CString(c, 1);
     return *this;
 }
 
-void CString::assign(const char* s, int len)
-{
+void CString::assign(const char* s, int len) {
     if (len == 0) {
         release(rep_);
         rep_ = empty_rep();
@@ -111,8 +113,7 @@ void CString::assign(const char* s, int len)
     rep_ = r;
 }
 
-void CString::make_unique(int min_capacity)
-{
+void CString::make_unique(int min_capacity) {
     bool shared = rep_ == empty_rep() || rep_->refs.load(std::memory_order_acquire) != 1;
     if (!shared && rep_->capacity >= min_capacity) return;
     int cap = std::max(min_capacity, rep_->length);
@@ -124,36 +125,35 @@ void CString::make_unique(int min_capacity)
     rep_ = r;
 }
 
-void CString::set_length(int len)
-{
+void CString::set_length(int len) {
     if (rep_ == empty_rep()) return;
     rep_->length = len;
     rep_->data()[len] = 0;
 }
 
-int CString::GetLength() const noexcept { return rep_->length; }
-void CString::Empty()
-{
+int CString::GetLength() const noexcept {
+    return rep_->length;
+}
+void CString::Empty() {
     release(rep_);
     rep_ = empty_rep();
 }
-const char* CString::c_str() const noexcept { return rep_->data(); }
+const char* CString::c_str() const noexcept {
+    return rep_->data();
+}
 
-char CString::GetAt(int i) const
-{
+char CString::GetAt(int i) const {
     if (i < 0 || i >= GetLength()) return 0;
     return rep_->data()[i];
 }
 
-void CString::SetAt(int i, char c)
-{
+void CString::SetAt(int i, char c) {
     if (i < 0 || i >= GetLength()) return;
     make_unique(GetLength());
     rep_->data()[i] = c;
 }
 
-CString& CString::operator+=(const CString& s)
-{
+CString& CString::operator+=(const CString& s) {
     if (s.IsEmpty()) return *this;
     if (IsEmpty()) return *this = s;
     CString keep(s); // s may be *this
@@ -163,38 +163,39 @@ CString& CString::operator+=(const CString& s)
     set_length(n + m);
     return *this;
 }
-CString& CString::operator+=(const char* s) { return *this += CString(s); }
-CString& CString::operator+=(char c)
-{
+CString& CString::operator+=(const char* s) {
+    return *this += CString(s);
+}
+CString& CString::operator+=(char c) {
     int n = GetLength();
     make_unique(n + 1);
     rep_->data()[n] = c;
     set_length(n + 1);
     return *this;
 }
-CString operator+(const CString& a, const CString& b)
-{
+CString operator+(const CString& a, const CString& b) {
     CString r(a);
     r += b;
     return r;
 }
-CString operator+(const CString& a, const char* b) { return a + CString(b); }
-CString operator+(const char* a, const CString& b) { return CString(a) + b; }
-CString operator+(const CString& a, char b)
-{
+CString operator+(const CString& a, const char* b) {
+    return a + CString(b);
+}
+CString operator+(const char* a, const CString& b) {
+    return CString(a) + b;
+}
+CString operator+(const CString& a, char b) {
     CString r(a);
     r += b;
     return r;
 }
 
-int CString::Compare(const char* s) const noexcept
-{
+int CString::Compare(const char* s) const noexcept {
     int r = std::strcmp(c_str(), s ? s : "");
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-int CString::CompareNoCase(const char* s) const noexcept
-{
+int CString::CompareNoCase(const char* s) const noexcept {
     const unsigned char* a = reinterpret_cast<const unsigned char*>(c_str());
     const unsigned char* b = reinterpret_cast<const unsigned char*>(s ? s : "");
     for (;; ++a, ++b) {
@@ -205,38 +206,35 @@ int CString::CompareNoCase(const char* s) const noexcept
     }
 }
 
-int CString::Find(char c, int start) const noexcept
-{
+int CString::Find(char c, int start) const noexcept {
     if (start < 0) start = 0;
     for (int i = start; i < GetLength(); ++i)
         if (rep_->data()[i] == c) return i;
     return -1;
 }
 
-int CString::Find(const char* s, int start) const noexcept
-{
+int CString::Find(const char* s, int start) const noexcept {
     if (start < 0) start = 0;
     if (start > GetLength()) return -1;
     auto pos = view().find(s ? s : "", static_cast<size_t>(start));
     return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
 }
 
-int CString::ReverseFind(char c) const noexcept
-{
+int CString::ReverseFind(char c) const noexcept {
     for (int i = GetLength() - 1; i >= 0; --i)
         if (rep_->data()[i] == c) return i;
     return -1;
 }
 
-int CString::FindOneOf(const char* set) const noexcept
-{
+int CString::FindOneOf(const char* set) const noexcept {
     auto pos = view().find_first_of(set ? set : "");
     return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
 }
 
-CString CString::Mid(int first) const { return Mid(first, GetLength() - first); }
-CString CString::Mid(int first, int count) const
-{
+CString CString::Mid(int first) const {
+    return Mid(first, GetLength() - first);
+}
+CString CString::Mid(int first, int count) const {
     int n = GetLength();
     if (first < 0) first = 0;
     if (first > n) first = n;
@@ -245,50 +243,45 @@ CString CString::Mid(int first, int count) const
     if (first == 0 && count == n) return *this;
     return CString(c_str() + first, count);
 }
-CString CString::Left(int count) const { return Mid(0, count); }
-CString CString::Right(int count) const
-{
+CString CString::Left(int count) const {
+    return Mid(0, count);
+}
+CString CString::Right(int count) const {
     int n = GetLength();
     if (count < 0) count = 0;
     if (count > n) count = n;
     return Mid(n - count, count);
 }
 
-void CString::MakeUpper()
-{
+void CString::MakeUpper() {
     if (IsEmpty()) return;
     make_unique(GetLength());
     for (char* p = rep_->data(); *p; ++p)
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 32);
 }
-void CString::MakeLower()
-{
+void CString::MakeLower() {
     if (IsEmpty()) return;
     make_unique(GetLength());
     for (char* p = rep_->data(); *p; ++p)
         if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + 32);
 }
-void CString::MakeReverse()
-{
+void CString::MakeReverse() {
     if (IsEmpty()) return;
     make_unique(GetLength());
     std::reverse(rep_->data(), rep_->data() + GetLength());
 }
-void CString::TrimLeft()
-{
+void CString::TrimLeft() {
     int i = 0;
     while (i < GetLength() && is_space(rep_->data()[i])) ++i;
     if (i) *this = Mid(i);
 }
-void CString::TrimRight()
-{
+void CString::TrimRight() {
     int n = GetLength();
     while (n > 0 && is_space(rep_->data()[n - 1])) --n;
     if (n != GetLength()) *this = Left(n);
 }
 
-int CString::Replace(char from, char to)
-{
+int CString::Replace(char from, char to) {
     int count = 0;
     for (int i = 0; i < GetLength(); ++i)
         if (rep_->data()[i] == from) ++count;
@@ -299,8 +292,7 @@ int CString::Replace(char from, char to)
     return count;
 }
 
-int CString::Replace(const char* from, const char* to)
-{
+int CString::Replace(const char* from, const char* to) {
     std::string_view f(from ? from : "");
     if (f.empty()) return 0;
     std::string out;
@@ -321,8 +313,7 @@ int CString::Replace(const char* from, const char* to)
     return count;
 }
 
-int CString::Remove(char c)
-{
+int CString::Remove(char c) {
     std::string out;
     for (char x : view())
         if (x != c) out.push_back(x);
@@ -331,8 +322,7 @@ int CString::Remove(char c)
     return removed;
 }
 
-int CString::Insert(int index, const char* s)
-{
+int CString::Insert(int index, const char* s) {
     std::string out(view());
     if (index < 0) index = 0;
     if (index > GetLength()) index = GetLength();
@@ -341,8 +331,7 @@ int CString::Insert(int index, const char* s)
     return GetLength();
 }
 
-int CString::Delete(int index, int count)
-{
+int CString::Delete(int index, int count) {
     if (index < 0) index = 0;
     if (count > 0 && index < GetLength()) {
         std::string out(view());
@@ -352,21 +341,18 @@ int CString::Delete(int index, int count)
     return GetLength();
 }
 
-void CString::FormatV(const char* fmt, va_list args)
-{
+void CString::FormatV(const char* fmt, va_list args) {
     *this = CString(qv::vformat_c(fmt, args));
 }
 
-void CString::Format(const char* fmt, ...)
-{
+void CString::Format(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
     FormatV(fmt, args);
     va_end(args);
 }
 
-CString CString::Formatted(const char* fmt, ...)
-{
+CString CString::Formatted(const char* fmt, ...) {
     CString r;
     va_list args;
     va_start(args, fmt);
@@ -375,16 +361,14 @@ CString CString::Formatted(const char* fmt, ...)
     return r;
 }
 
-char* CString::GetBuffer(int min_length)
-{
+char* CString::GetBuffer(int min_length) {
     if (min_length < GetLength()) min_length = GetLength();
     if (min_length == 0) min_length = 1;
     make_unique(min_length);
     return rep_->data();
 }
 
-void CString::ReleaseBuffer(int new_length)
-{
+void CString::ReleaseBuffer(int new_length) {
     if (rep_ == empty_rep()) return;
     if (new_length < 0) new_length = static_cast<int>(std::strlen(rep_->data()));
     if (new_length > rep_->capacity) new_length = rep_->capacity;
@@ -392,8 +376,7 @@ void CString::ReleaseBuffer(int new_length)
     if (new_length == 0) Empty();
 }
 
-std::u16string CString::to_utf16() const
-{
+std::u16string CString::to_utf16() const {
     std::u16string out;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(c_str());
     const unsigned char* end = p + GetLength();
@@ -449,8 +432,7 @@ std::u16string CString::to_utf16() const
     return out;
 }
 
-CString CString::from_utf16(const char16_t* s, int units)
-{
+CString CString::from_utf16(const char16_t* s, int units) {
     std::string out;
     if (!s || units <= 0) return CString();
     out.reserve(static_cast<size_t>(units));

@@ -67,8 +67,7 @@ public:
     void MakeReverse();
     void TrimLeft();
     void TrimRight();
-    void Trim()
-    {
+    void Trim() {
         TrimRight();
         TrimLeft();
     }
@@ -90,8 +89,7 @@ public:
     // UTF-16 conversion. Invalid UTF-8 bytes become U+FFFD.
     std::u16string to_utf16() const;
     static CString from_utf16(const char16_t* s, int units);
-    static CString from_utf16(const std::u16string& s)
-    {
+    static CString from_utf16(const std::u16string& s) {
         return from_utf16(s.data(), static_cast<int>(s.size()));
     }
 

@@ -12,8 +12,7 @@ namespace qv {
 
 void report_boundary_exception(const char* where, const char* what) noexcept;
 
-template <class R, class F> R guarded(const char* where, R fallback, F&& body) noexcept
-{
+template <class R, class F> R guarded(const char* where, R fallback, F&& body) noexcept {
     try {
         return std::forward<F>(body)();
     } catch (const std::exception& e) {
@@ -24,8 +23,7 @@ template <class R, class F> R guarded(const char* where, R fallback, F&& body) n
     return fallback;
 }
 
-template <class F> void guarded_void(const char* where, F&& body) noexcept
-{
+template <class F> void guarded_void(const char* where, F&& body) noexcept {
     try {
         std::forward<F>(body)();
     } catch (const std::exception& e) {

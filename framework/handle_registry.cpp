@@ -10,15 +10,13 @@ struct state {
     std::unordered_map<msg_handle, void*> targets;
     msg_handle next = 1;
 };
-state& the_state()
-{
+state& the_state() {
     static state s;
     return s;
 }
 } // namespace
 
-msg_handle handle_registry::acquire(void* target)
-{
+msg_handle handle_registry::acquire(void* target) {
     state& s = the_state();
     std::lock_guard<std::mutex> g(s.lock);
     // Handles are not reused until the counter wraps, so a late message to a
@@ -30,16 +28,14 @@ msg_handle handle_registry::acquire(void* target)
     }
 }
 
-void handle_registry::release(msg_handle h)
-{
+void handle_registry::release(msg_handle h) {
     if (h == no_handle) return;
     state& s = the_state();
     std::lock_guard<std::mutex> g(s.lock);
     s.targets.erase(h);
 }
 
-void* handle_registry::lookup(msg_handle h)
-{
+void* handle_registry::lookup(msg_handle h) {
     if (h == no_handle) return nullptr;
     state& s = the_state();
     std::lock_guard<std::mutex> g(s.lock);
@@ -47,8 +43,7 @@ void* handle_registry::lookup(msg_handle h)
     return it == s.targets.end() ? nullptr : it->second;
 }
 
-int handle_registry::live_count()
-{
+int handle_registry::live_count() {
     state& s = the_state();
     std::lock_guard<std::mutex> g(s.lock);
     return static_cast<int>(s.targets.size());

@@ -9,8 +9,7 @@
 
 namespace qv {
 namespace {
-locale_t c_locale()
-{
+locale_t c_locale() {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return loc;
 }
@@ -23,8 +22,7 @@ struct CLocaleScope {
 };
 } // namespace
 
-std::string vformat_c(const char* fmt, va_list args)
-{
+std::string vformat_c(const char* fmt, va_list args) {
     if (!fmt) return {};
     CLocaleScope scope;
     char small[256];
@@ -39,8 +37,7 @@ std::string vformat_c(const char* fmt, va_list args)
     return std::string(big.data(), static_cast<size_t>(n));
 }
 
-std::string format_c(const char* fmt, ...)
-{
+std::string format_c(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
     std::string r = vformat_c(fmt, args);
@@ -48,8 +45,7 @@ std::string format_c(const char* fmt, ...)
     return r;
 }
 
-double parse_double(const char* text, int* end_offset)
-{
+double parse_double(const char* text, int* end_offset) {
     if (end_offset) *end_offset = 0;
     if (!text) return 0.0;
     char* end = nullptr;
@@ -58,8 +54,7 @@ double parse_double(const char* text, int* end_offset)
     return end == text ? 0.0 : v;
 }
 
-int32_t parse_long32(const char* text, int radix, int* end_offset)
-{
+int32_t parse_long32(const char* text, int radix, int* end_offset) {
     if (end_offset) *end_offset = 0;
     if (!text) return 0;
     char* end = nullptr;

@@ -11,7 +11,7 @@ namespace qv {
 
 uint64_t current_thread_id();
 void sleep_ms(int ms);
-void yield_thread(); // Sleep(0)
+void yield_thread();      // Sleep(0)
 uint32_t tick_count_ms(); // a millisecond clock, wrapping at 2^32
 
 // Full path of the shared library (or executable) that holds this code.

@@ -14,30 +14,34 @@
 
 namespace qv {
 
-uint64_t current_thread_id() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
+uint64_t current_thread_id() {
+    return static_cast<uint64_t>(syscall(SYS_gettid));
+}
 
-void sleep_ms(int ms)
-{
+void sleep_ms(int ms) {
     if (ms <= 0) {
         sched_yield();
         return;
     }
-    struct timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+    struct timespec ts {
+        ms / 1000, (ms % 1000) * 1000000L
+    };
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
 }
 
-void yield_thread() { sched_yield(); }
-
-uint32_t tick_count_ms()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+void yield_thread() {
+    sched_yield();
 }
 
-CString library_path()
-{
+uint32_t tick_count_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+CString library_path() {
     Dl_info info{};
     static int anchor;
     if (dladdr(&anchor, &info) && info.dli_fname) {
@@ -48,8 +52,7 @@ CString library_path()
     return CString();
 }
 
-void* dynamic_library::open(const CString& path, CString* error_text)
-{
+void* dynamic_library::open(const CString& path, CString* error_text) {
     dlerror();
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h && error_text) {
@@ -59,50 +62,47 @@ void* dynamic_library::open(const CString& path, CString* error_text)
     return h;
 }
 
-void* dynamic_library::symbol(void* lib, const char* name) { return lib ? dlsym(lib, name) : nullptr; }
+void* dynamic_library::symbol(void* lib, const char* name) {
+    return lib ? dlsym(lib, name) : nullptr;
+}
 
-void dynamic_library::close(void* lib)
-{
+void dynamic_library::close(void* lib) {
     if (lib) dlclose(lib);
 }
 
-int64_t file_write_time(const CString& path)
-{
+int64_t file_write_time(const CString& path) {
     struct stat st;
     if (stat(native_path(path).c_str(), &st) != 0) return 0;
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
-bool file_is_directory(const CString& path)
-{
+bool file_is_directory(const CString& path) {
     struct stat st;
     return stat(native_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool create_folder(const CString& path)
-{
+bool create_folder(const CString& path) {
     CString p = native_path(path);
     while (p.GetLength() > 1 && p[p.GetLength() - 1] == '/') p = p.Left(p.GetLength() - 1);
     if (mkdir(p.c_str(), 0755) == 0) return true;
     return file_is_directory(p);
 }
 
-bool remove_file(const CString& path) { return ::unlink(native_path(path).c_str()) == 0; }
+bool remove_file(const CString& path) {
+    return ::unlink(native_path(path).c_str()) == 0;
+}
 
-bool rename_file(const CString& from, const CString& to)
-{
+bool rename_file(const CString& from, const CString& to) {
     return std::rename(native_path(from).c_str(), native_path(to).c_str()) == 0;
 }
 
-CString native_path(const CString& document_path)
-{
+CString native_path(const CString& document_path) {
     CString p = document_path;
     p.Replace('\\', '/');
     return p;
 }
 
-bool is_foreign_absolute_path(const CString& p)
-{
+bool is_foreign_absolute_path(const CString& p) {
     if (p.IsEmpty()) return false;
     if (p[0] == '/' || p[0] == '\\') return true;
     char c = p[0];

@@ -9,12 +9,13 @@ namespace {
 std::atomic<uint32_t> g_state{1};
 } // namespace
 
-int rand15()
-{
+int rand15() {
     uint32_t s = g_state.load(std::memory_order_relaxed) * 214013u + 2531011u;
     g_state.store(s, std::memory_order_relaxed);
     return static_cast<int>((s >> 16) & 0x7FFF);
 }
 
-void srand15(uint32_t seed) { g_state.store(seed, std::memory_order_relaxed); }
+void srand15(uint32_t seed) {
+    g_state.store(seed, std::memory_order_relaxed);
+}
 } // namespace qv

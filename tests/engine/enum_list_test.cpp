@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <climits>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -169,4 +170,12 @@ TEST(EnumList, HugeRangesAreArithmetic) {
     EXPECT_EQ(wide.count(), 2147483647); // saturates
     EXPECT_FALSE(enum_lists_same_values(big, "0,1,2"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(EnumList, ValueAfterTheLargestWrapsLikeA32BitInt) {
+    it_enum_list it("a=2147483647,b");
+    it.First();
+    ASSERT_FALSE(it.IsDone());
+    it.Next();
+    EXPECT_EQ(it.CurrentItem()->value, INT_MIN);
 }

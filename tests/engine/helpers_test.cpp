@@ -4,8 +4,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-TEST(Helpers, FourCharacterCodes)
-{
+TEST(Helpers, FourCharacterCodes) {
     EXPECT_EQ(fourcc_to_int("ppca"), 0x70706361);
     EXPECT_EQ(fourcc("init"), 0x696E6974);
     EXPECT_STREQ(int_to_fourcc(0x70706361), "ppca");
@@ -16,8 +15,7 @@ TEST(Helpers, FourCharacterCodes)
     EXPECT_EQ(fourcc_to_int("\xff\x00\x00\x01"), static_cast<int32_t>(0xFF000001u));
 }
 
-TEST(Helpers, SetBitsAnswersUnchanged)
-{
+TEST(Helpers, SetBitsAnswersUnchanged) {
     uint32_t w = 0x0F;
     EXPECT_TRUE(set_bits(w, 0x03, true));
     EXPECT_EQ(w, 0x0Fu);
@@ -25,18 +23,17 @@ TEST(Helpers, SetBitsAnswersUnchanged)
     EXPECT_EQ(w, 0x0Cu);
 }
 
-TEST(Helpers, SampleTimeConversions)
-{
+TEST(Helpers, SampleTimeConversions) {
     struct {
         int samples, rate, ms;
-    } to_ms[] = {{44100, 44100, 1000}, {22, 44100, 0}, {23, 44100, 1}, {5, 0, 0}, {2000000000, 192000, 10416667}};
+    } to_ms[] = {
+        {44100, 44100, 1000}, {22, 44100, 0}, {23, 44100, 1}, {5, 0, 0}, {2000000000, 192000, 10416667}};
     for (auto& c : to_ms) EXPECT_EQ(samples_to_ms(c.samples, c.rate), c.ms) << c.samples << "@" << c.rate;
     EXPECT_EQ(ms_to_samples(1500, 44100), 66150);
     EXPECT_EQ(ms_to_samples(100000, 48000), 4800000);
 }
 
-TEST(Helpers, NumberTexts)
-{
+TEST(Helpers, NumberTexts) {
     EXPECT_STREQ(double_to_text(1.5), "1.5");
     EXPECT_STREQ(double_to_text(2.0), "2");
     EXPECT_STREQ(double_to_text(0.0), "0");
@@ -46,7 +43,10 @@ TEST(Helpers, NumberTexts)
         float v;
         int dec;
         const char* text;
-    } ft[] = {{0.05f, -1, "0.0500"}, {10.0f, -1, "10.00"}, {10.5f, -1, "10.5"}, {250.0f, -1, "250"},
+    } ft[] = {{0.05f, -1, "0.0500"},
+              {10.0f, -1, "10.00"},
+              {10.5f, -1, "10.5"},
+              {250.0f, -1, "250"},
               {3.14159f, 3, "3.142"}};
     for (auto& c : ft) EXPECT_STREQ(float_to_text(c.v, c.dec), c.text);
     EXPECT_EQ(text_to_int(" 12x"), 12);
@@ -56,8 +56,7 @@ TEST(Helpers, NumberTexts)
     EXPECT_STREQ(underscores_to_spaces("a_b_c"), "a b c");
 }
 
-TEST(Helpers, BuffersAndStrings)
-{
+TEST(Helpers, BuffersAndStrings) {
     char buf[4] = {'x', 'x', 'x', 'x'};
     copy_text_to_buffer("abcdef", buf, 4);
     EXPECT_STREQ(buf, "abc");
@@ -74,8 +73,7 @@ TEST(Helpers, BuffersAndStrings)
     EXPECT_EQ(std_string_to_cstring(std::string("ab\0cd", 5)), CString("ab"));
 }
 
-TEST(Helpers, Denormals)
-{
+TEST(Helpers, Denormals) {
     float smallest;
     uint32_t one = 1;
     std::memcpy(&smallest, &one, 4);
@@ -91,8 +89,7 @@ TEST(Helpers, Denormals)
     EXPECT_EQ(words[1], 0xD0C0B0A0u);
 }
 
-TEST(Helpers, Paths)
-{
+TEST(Helpers, Paths) {
     EXPECT_STREQ(file_extension("C:\\a.b\\file"), "");
     EXPECT_STREQ(file_extension("song.MID"), "mid");
     EXPECT_STREQ(file_extension(".hidden"), "");

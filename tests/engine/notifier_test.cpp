@@ -8,16 +8,14 @@ namespace {
 struct listener : Notifiable {
     std::vector<int> codes;
     std::function<void(Notifier*, int)> on;
-    void OnNotify(Notifier* s, int code, intptr_t) override
-    {
+    void OnNotify(Notifier* s, int code, intptr_t) override {
         codes.push_back(code);
         if (on) on(s, code);
     }
 };
 } // namespace
 
-TEST(Notifier, DuplicatesAreCalledAndRemovedTwice)
-{
+TEST(Notifier, DuplicatesAreCalledAndRemovedTwice) {
     Notifier n;
     listener a;
     n.AddListener(&a);
@@ -30,8 +28,7 @@ TEST(Notifier, DuplicatesAreCalledAndRemovedTwice)
     EXPECT_FALSE(n.HasListener(&a));
 }
 
-TEST(Notifier, ListenersMayRemoveThemselvesAndOthersDuringAWalk)
-{
+TEST(Notifier, ListenersMayRemoveThemselvesAndOthersDuringAWalk) {
     Notifier n;
     listener a, b, c, d;
     a.on = [&](Notifier* s, int) { s->RemoveListener(&a); };
@@ -51,8 +48,7 @@ TEST(Notifier, ListenersMayRemoveThemselvesAndOthersDuringAWalk)
     EXPECT_EQ(f.codes.size(), 0u);
 }
 
-TEST(Notifier, AppendDuringWalk)
-{
+TEST(Notifier, AppendDuringWalk) {
     // Appended during a call that is not the last: reached in the same walk.
     Notifier m;
     listener x, z, y;
@@ -74,8 +70,7 @@ TEST(Notifier, AppendDuringWalk)
     EXPECT_EQ(late.codes.size(), 0u);
 }
 
-TEST(Notifier, DestructorTellsEachDetachingListenerOnce)
-{
+TEST(Notifier, DestructorTellsEachDetachingListenerOnce) {
     listener a, b, c;
     int calls = 0;
     auto n = std::make_unique<Notifier2>();
@@ -90,8 +85,7 @@ TEST(Notifier, DestructorTellsEachDetachingListenerOnce)
     EXPECT_EQ(calls, 3);
 }
 
-TEST(Notifier, ListenerThatNeverDetachesDoesNotHang)
-{
+TEST(Notifier, ListenerThatNeverDetachesDoesNotHang) {
     listener stubborn, polite;
     polite.on = [&](Notifier* s, int) { s->RemoveListener(&polite); };
     Notifier n;

@@ -5,8 +5,7 @@
 #include <clocale>
 #include <gtest/gtest.h>
 
-TEST(CString, CopiesShareAndWritesDetach)
-{
+TEST(CString, CopiesShareAndWritesDetach) {
     CString a("hello");
     CString b = a;
     EXPECT_EQ(a.c_str(), b.c_str());
@@ -18,8 +17,7 @@ TEST(CString, CopiesShareAndWritesDetach)
     EXPECT_STREQ(b, "jellohellojellohello");
 }
 
-TEST(CString, SearchesAndSlices)
-{
+TEST(CString, SearchesAndSlices) {
     CString s("a,b=c\\d.e");
     EXPECT_EQ(s.Find(','), 1);
     EXPECT_EQ(s.Find("=c"), 3);
@@ -38,8 +36,7 @@ TEST(CString, SearchesAndSlices)
     EXPECT_LT(CString("ABC").Compare("abc"), 0);
 }
 
-TEST(CString, FormatIgnoresProcessLocale)
-{
+TEST(CString, FormatIgnoresProcessLocale) {
     const char* old = std::setlocale(LC_ALL, nullptr);
     std::string saved = old ? old : "C";
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
@@ -52,8 +49,7 @@ TEST(CString, FormatIgnoresProcessLocale)
     EXPECT_EQ(CString::Formatted("%s", big.c_str()).GetLength(), 1000);
 }
 
-TEST(CString, Utf16RoundTrip)
-{
+TEST(CString, Utf16RoundTrip) {
     CString s("A\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5");
     std::u16string w = s.to_utf16();
     ASSERT_EQ(w.size(), 5u);
@@ -63,8 +59,7 @@ TEST(CString, Utf16RoundTrip)
     EXPECT_EQ(CString("\xff").to_utf16(), std::u16string(1, 0xFFFD));
 }
 
-TEST(NumberText, LongSaturatesAt32Bits)
-{
+TEST(NumberText, LongSaturatesAt32Bits) {
     EXPECT_EQ(qv::parse_long32("99999999999"), INT32_MAX);
     EXPECT_EQ(qv::parse_long32("-99999999999"), INT32_MIN);
     EXPECT_EQ(qv::parse_long32("  42abc"), 42);
@@ -74,8 +69,7 @@ TEST(NumberText, LongSaturatesAt32Bits)
     EXPECT_EQ(end, 0);
 }
 
-TEST(Random, ClassicSequence)
-{
+TEST(Random, ClassicSequence) {
     qv::srand15(1);
     EXPECT_EQ(qv::rand15(), 41);
     EXPECT_EQ(qv::rand15(), 18467);

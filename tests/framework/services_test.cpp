@@ -6,8 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-TEST(MessageBox, CaptureAndDefaultButtons)
-{
+TEST(MessageBox, CaptureAndDefaultButtons) {
     qv::scoped_capture cap;
     EXPECT_EQ(qv::message_box("a %s b", "T", qv::MB_YESNO | qv::MB_DEFBUTTON2), qv::IDNO);
     EXPECT_EQ(qv::message_box("x", "T", qv::MB_OKCANCEL), qv::IDOK);
@@ -15,8 +14,7 @@ TEST(MessageBox, CaptureAndDefaultButtons)
     EXPECT_STREQ(cap.sink.at(0).text, "a %s b");
 }
 
-TEST(HandleRegistry, HandsOutAndForgets)
-{
+TEST(HandleRegistry, HandsOutAndForgets) {
     int a, b;
     qv::msg_handle ha = qv::handle_registry::acquire(&a);
     qv::msg_handle hb = qv::handle_registry::acquire(&b);
@@ -29,8 +27,7 @@ TEST(HandleRegistry, HandsOutAndForgets)
     qv::handle_registry::release(hb);
 }
 
-TEST(Boundary, ExceptionsBecomeFallbackAndAReport)
-{
+TEST(Boundary, ExceptionsBecomeFallbackAndAReport) {
     qv::scoped_capture cap;
     int r = qv::guarded("dispatch", -1, []() -> int { throw std::runtime_error("boom"); });
     EXPECT_EQ(r, -1);
@@ -38,8 +35,7 @@ TEST(Boundary, ExceptionsBecomeFallbackAndAReport)
     EXPECT_NE(cap.sink.last_text().Find("boom"), -1);
 }
 
-TEST(Os, PathsAndFolders)
-{
+TEST(Os, PathsAndFolders) {
     EXPECT_STREQ(qv::native_path("a\\b\\c.txt"), "a/b/c.txt");
     EXPECT_TRUE(qv::is_foreign_absolute_path("C:\\x"));
     EXPECT_TRUE(qv::is_foreign_absolute_path("/x"));

@@ -1,4 +1,5 @@
 #include "modules/signal/Evaluator.h"
+#include "framework/CString.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -143,8 +144,10 @@ TEST(SignalEvaluator, FiftyVariablesAtMost) {
     Evaluator ev;
     double v;
     bool a;
-    for (int i = 0; i < 50; ++i)
-        ASSERT_EQ(ev.Evaluate(("v" + std::to_string(i) + " = " + std::to_string(i)).c_str(), v, a), 0) << i;
+    for (int i = 0; i < 50; ++i) {
+        CString f = CString::Formatted("v%d = %d", i, i);
+        ASSERT_EQ(ev.Evaluate(f.c_str(), v, a), 0) << i;
+    }
     EXPECT_EQ(ev.Evaluate("v50 = 1", v, a), 5);
     EXPECT_FALSE(ev.SetValue("other", 1));
     EXPECT_EQ(ev.Evaluate("v7 = 70", v, a), 0) << "a known name is replaced";
