@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
-TEST(DocObThreads, DocumentVersionIsPerThread) {
+TEST(DocVersionThreads, DocumentVersionIsPerThread) {
     document_version_scope outer(58);
     {
         document_version_scope inner(79);

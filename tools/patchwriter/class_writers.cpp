@@ -7,6 +7,7 @@ const class_writer_table& default_class_writers() {
         class_writer_table t;
         register_content_form(t);
         register_test_class_writers(t);
+        register_docob_class_writers(t);
         return t;
     }();
     return table;

@@ -13,5 +13,7 @@ namespace qv::patch {
 void register_content_form(class_writer_table& t);
 // CTestItem, CTestGroup, CTestVersioned: the archive's test classes.
 void register_test_class_writers(class_writer_table& t);
+// CDocOb: the document-object part (docob_writers.cpp).
+void register_docob_class_writers(class_writer_table& t);
 
 } // namespace qv::patch
