@@ -1,0 +1,234 @@
+#pragma once
+// QvAudioMaster: the engine of one plug-in instance. It runs no thread of its
+// own: the host's audio call hands it a block (RunBlock), which it runs as
+// slices cut at the boundaries of a sub-block grid that continues from one
+// host block to the next, calling run() of every module in its run list once
+// per slice. It owns the UI-to-DSP and automation rings, the handle map that
+// finds message receivers, and the per-instance sample rate and sub-block
+// size.
+//
+// Run list. Modules are linked in non-increasing order of sort number, so
+// sources run before the modules they feed. A module joins when it opens and
+// when an event or message wakes it, and leaves when it sleeps or waits. Both
+// may happen during a pass, from inside a module's run():
+//   - a module that leaves never makes the pass skip or revisit another one;
+//   - a module that joins with a sort number above the running module's
+//     (it would already have run) starts at the slice end and runs from the
+//     next slice; one with a number at or below it runs in this pass from
+//     now; a module that already ran this slice does not run again.
+// Joining synchronises the module's clock (EventProcessor::sync_clock), so
+// events posted for earlier times while it was out are handled at once.
+//
+// Handle map. Modules register under their document module's handle (taken
+// by the UI side from qv::handle_registry), voice clones under their voice-0
+// module's handle, the engine under the application's handle. A handle keeps
+// its first entry: later registrations under it only store the handle in the
+// target.
+//
+// Threads.
+//   - Audio thread: RunBlock and everything it calls.
+//   - UI thread: SendNoti/WriteUiQueue (the UI-to-DSP ring's single writer).
+//     While the engine is not running or audio is not alive, the writer
+//     drains the ring itself ("direct drain"), but never while the audio
+//     thread is inside a block: then the drain waits for the next block.
+//   - Any foreign thread: the automation ring's single writer, the flag
+//     setters (FlagApplicationWork, SetAudioAlive, SetRunning).
+//   - The thread that builds the engine: construction, Set..., Start,
+//     RegisterMsgTarget, and the modules' set-up.
+// Nothing on the audio road allocates or locks in steady state.
+//
+// Errors. Nothing thrown inside a block reaches the host: RunBlock answers
+// false (the caller then outputs silence), the engine's clocks are brought
+// to the block's end, and the first such error is reported in a message box.
+
+#include "engine/EventProcessor.h"
+#include "engine/dsp_engine.h"
+#include "engine/dsp_msg_target.h"
+#include "engine/engine_application.h"
+#include "engine/message_rings.h"
+#include "framework/CString.h"
+#include "framework/handle_registry.h"
+#include "framework/vst2/vst2_abi.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+
+class ug_base;
+class my_input_stream;
+
+class QvAudioMaster : public dsp_engine, public EventProcessor, public dsp_msg_target {
+public:
+    static constexpr int default_sub_block_size = 128;
+    static constexpr double default_sample_rate = 44100.0;
+
+    // Registers the engine under the application's handle. app may be null:
+    // no UI messages, no host, no shared tables.
+    explicit QvAudioMaster(engine_application* app);
+    ~QvAudioMaster() override;
+
+    // --- per-instance settings (build thread, before Start) ------------------
+    // The sub-block size for a host block size (below 1 taken as 1).
+    static int ComputeSubBlockSize(int host_block_size);
+    // Sets the sub-block size from the host's block size and answers the
+    // size in force. Sample blocks take the size when they are made, so the
+    // size is fixed once the engine has started (later calls change nothing).
+    int SetSubBlockSize(int host_block_size);
+    int sub_block_size() const override { return sub_block_size_; }
+    void SetSampleRate(double rate) { sample_rate_ = rate; }
+    double GetSampleRate() const { return sample_rate_; }
+
+    // --- life cycle ----------------------------------------------------------
+    // Resets clocks, flags and the run list, makes itself the engine of the
+    // root container and opens it (which fills the run list).
+    void Start(ug_base* root);
+    // Audio thread. Serves pending work, then runs n samples. False when the
+    // block did not run completely (error, or a direct drain under way): the
+    // caller outputs silence for it.
+    bool RunBlock(int sample_count) noexcept;
+    // Body of the application's engine thread: marks started, answers 0.
+    int Run();
+    bool IsStarted() const { return started_.load(std::memory_order_acquire); }
+
+    void SetRunning(bool on) { engine_running_.store(on, std::memory_order_release); }
+    bool IsRunning() const { return engine_running_.load(std::memory_order_acquire); }
+    // Set periodically by the host input module; cleared when the UI-to-DSP
+    // ring overflows.
+    void SetAudioAlive(bool on) { audio_alive_.store(on, std::memory_order_release); }
+    bool IsAudioAlive() const { return audio_alive_.load(std::memory_order_acquire); }
+    void SetDirectDrainAllowed(bool on) { direct_drain_allowed_.store(on, std::memory_order_release); }
+
+    // Audio thread: asks the application to stop the engine.
+    void RequestStop();
+    bool IsStopRequested() const { return stop_requested_.load(std::memory_order_acquire); }
+    // Any thread: call the application's pending-values hook at the next block.
+    void FlagApplicationWork();
+
+    // --- clocks (engine's thread) --------------------------------------------
+    uint32_t now() const { return now_; }
+    uint32_t sub_block_start() const override { return sub_block_start_; }
+    uint32_t slice_end() const { return slice_end_; }
+    uint32_t host_block_start() const { return host_block_start_; }
+    // Offset of now into the current sub-block's buffers.
+    int block_offset() const { return static_cast<int>(now_ - sub_block_start_); }
+
+    // --- run list (engine's thread) ------------------------------------------
+    // Links p by sort number and synchronises its clock; a linked p is left
+    // alone.
+    void InsertModule(EventProcessor* p) override;
+    // Unlinks p; a p not linked is left alone.
+    void RemoveModule(EventProcessor* p);
+    bool IsLinked(const EventProcessor* p) const { return p->previous || run_head_ == p; }
+    EventProcessor* GetRunListHead() const { return run_head_; }
+    // The module whose run() is under way; none between passes.
+    EventProcessor* GetRunningModule() const { return in_pass_ ? running_ : nullptr; }
+
+    // --- handle map (build thread; looked up by the drains) ------------------
+    // Stores the handle in the target; enters the pair unless the handle
+    // already has an entry (or is none).
+    void RegisterMsgTarget(dsp_msg_target* target, qv::msg_handle handle);
+    // Removes the target's entry if it is the one registered (module deletion).
+    void UnregisterMsgTarget(dsp_msg_target* target);
+    dsp_msg_target* FindMsgTarget(qv::msg_handle handle) const;
+
+    // --- rings ---------------------------------------------------------------
+    ui_to_dsp_que& GetUiQueue() { return ui_queue_; }
+    que_automation_to_dsp& GetAutomationQueue() { return automation_queue_; }
+    // Reader side: every published message goes to its receiver. A message
+    // to an unknown handle, or one whose receiver misreads it, loses the
+    // framing: the rest of the published bytes is discarded.
+    void DrainUiQueue();
+    void DrainAutomationQueue();
+    // UI thread: raw, already framed messages into the UI-to-DSP ring, then
+    // published (which schedules or runs the drain). False when dropped.
+    bool WriteUiQueue(int count, const void* bytes);
+    // After every publication to the UI-to-DSP ring (its send hook): flag the
+    // drain for the next block while running with audio alive, else drain on
+    // the calling thread when direct drain is allowed and no block is under
+    // way, else flag it.
+    void ScheduleUiQueueDrain();
+    // The UI-to-DSP ring's full hook: clears audio alive and drains now
+    // (unless a block is under way).
+    void DrainUiQueueNow();
+    // How many messages were discarded by the drains because their framing
+    // was lost.
+    uint32_t GetDiscardedMessageCount() const { return discarded_.load(std::memory_order_relaxed); }
+
+    // --- commands and messages -----------------------------------------------
+    // UI thread: "noti" for module (which may be a voice clone), addressed to
+    // the module's handle (the engine's own for a module without one).
+    void SendNoti(ug_base* module, int32_t command, int32_t argument);
+    // Reads a "noti" payload and delivers the command to the module it names
+    // (which may be a voice clone of the receiver). Not running: on_command
+    // at once; running: a UET_UI_NOTIFY event at now.
+    void OnNotiMessage(my_input_stream& stream);
+    // Messages addressed to the engine: "noti" for modules without a handle.
+    void on_message(int32_t id, my_input_stream& stream) override;
+    // "mbox" to the application: the text and the message-box flags.
+    void ShowMessageBox(const CString& text, unsigned flags);
+    // The DSP-to-UI ring, for modules' own messages; none without a UI.
+    lock_free_fifo* GetDspToUiQueue() const;
+
+    // --- host ----------------------------------------------------------------
+    // Audio thread. The host's time information, its positions moved from
+    // the host block's start to the current sub-block's start; none when
+    // the host gives none (the old copy is kept). Valid until the next call.
+    VstTimeInfo* GetTimeInfo(int32_t flags);
+    // Forwards a host-callback request with the plug-in's own effect record;
+    // 0 without a host.
+    VstIntPtr CallHost(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt);
+    engine_application* GetApplication() const { return app_; }
+
+    // --- block errors --------------------------------------------------------
+    uint32_t GetBlockErrorCount() const { return block_errors_; }
+
+private:
+    enum : int { owner_none = 0, owner_block = 1, owner_direct_drain = 2 };
+
+    void run_slices(int sample_count);
+    void run_pass(int sample_count);
+    void serve_pending_work();
+    void drain(lock_free_fifo& ring);
+    void try_direct_drain();
+    void recover_after_error(int sample_count);
+    void report_error(const char* what) noexcept;
+
+    engine_application* app_;
+    double sample_rate_ = default_sample_rate;
+    int sub_block_size_ = default_sub_block_size;
+
+    uint32_t now_ = 0;
+    uint32_t sub_block_start_ = 0;
+    uint32_t slice_end_ = 0;
+    uint32_t host_block_start_ = 0;
+
+    std::atomic<bool> work_pending_{false};
+    std::atomic<bool> stop_requested_{false};
+    std::atomic<bool> ui_drain_flagged_{false};
+    std::atomic<bool> automation_drain_flagged_{false};
+    std::atomic<bool> application_work_flagged_{false};
+    std::atomic<bool> engine_running_{false};
+    std::atomic<bool> started_{false};
+    std::atomic<bool> audio_alive_{false};
+    std::atomic<bool> direct_drain_allowed_{true};
+    // Who is inside the modules: a block (audio thread) or a direct drain
+    // (writer's thread). Neither waits for the other.
+    std::atomic<int> owner_{owner_none};
+    std::atomic<uint32_t> discarded_{0};
+    bool opened_ = false; // Start has run: the sub-block size is fixed
+
+    ui_to_dsp_que ui_queue_;
+    que_automation_to_dsp automation_queue_;
+
+    EventProcessor* run_head_ = nullptr;
+    EventProcessor* running_ = nullptr;
+    EventProcessor* cursor_ = nullptr; // next module of the pass under way
+    int32_t running_sort_ = 0;
+    bool in_pass_ = false;
+
+    VstTimeInfo time_info_{};
+    std::map<qv::msg_handle, dsp_msg_target*> handles_;
+
+    uint32_t block_errors_ = 0;
+    bool error_reported_ = false;
+};

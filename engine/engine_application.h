@@ -1,0 +1,40 @@
+#pragma once
+// What the engine needs of the application object that owns it. The shell's
+// application implements it; engine tests use a double, and an engine made
+// with none works without a user interface and without a host.
+
+#include "framework/CString.h"
+#include "framework/handle_registry.h"
+#include "framework/vst2/vst2_abi.h"
+
+#include <cstdint>
+
+class lock_free_fifo;
+class ULookup;
+class ULookup_Integer;
+
+class engine_application {
+public:
+    virtual ~engine_application() = default;
+
+    // The application's UI-side handle: the engine registers itself under
+    // it, and addresses its "mbox" messages to it.
+    virtual qv::msg_handle GetApplicationHandle() const = 0;
+    // The DSP-to-UI ring (written by the engine's thread); none for no UI.
+    virtual lock_free_fifo* GetDspToUiQueue() = 0;
+    // Audio thread, start of a block, when flagged: applies the parameter
+    // values the host set from other threads.
+    virtual void ApplyPendingValues() {}
+
+    // The host's callback and the plug-in's effect record, for time
+    // information and forwarded host calls.
+    virtual audioMasterCallback GetHostCallback() const { return nullptr; }
+    virtual AEffect* GetEffect() const { return nullptr; }
+
+    // The process's shared named tables: made empty on first request, their
+    // filled mark cleared when the key differs from the stored one.
+    virtual ULookup* GetLookupTable(const CString& /*name*/, int32_t /*key*/) { return nullptr; }
+    virtual ULookup_Integer* GetLookupTableInteger(const CString& /*name*/, int32_t /*key*/) {
+        return nullptr;
+    }
+};
