@@ -29,12 +29,20 @@ QvAudioMaster::QvAudioMaster(engine_application* app) : EventProcessor(nullptr),
             }
         },
         nullptr);
-    if (app_) RegisterMsgTarget(this, app_->GetApplicationHandle());
+    if (app_) {
+        RegisterMsgTarget(this, app_->GetApplicationHandle());
+    } else {
+        // No application: a handle of its own still carries "noti" for
+        // modules that have none. Nothing on a UI side ever addresses it.
+        own_handle_ = qv::handle_registry::acquire(this);
+        RegisterMsgTarget(this, own_handle_);
+    }
 }
 
 QvAudioMaster::~QvAudioMaster() {
     engine_running_.store(false, std::memory_order_release);
     handles_.clear();
+    if (own_handle_ != qv::no_handle) qv::handle_registry::release(own_handle_);
 }
 
 // --- settings ----------------------------------------------------------------

@@ -63,7 +63,8 @@ public:
     static constexpr double default_sample_rate = 44100.0;
 
     // Registers the engine under the application's handle. app may be null:
-    // no UI messages, no host, no shared tables.
+    // no UI messages, no host, no shared tables (the engine then takes a
+    // handle of its own from the registry).
     explicit QvAudioMaster(engine_application* app);
     ~QvAudioMaster() override;
 
@@ -229,6 +230,7 @@ private:
     VstTimeInfo time_info_{};
     std::map<qv::msg_handle, dsp_msg_target*> handles_;
 
+    qv::msg_handle own_handle_ = qv::no_handle; // taken when there is no application
     uint32_t block_errors_ = 0;
     bool error_reported_ = false;
 };

@@ -410,8 +410,14 @@ TEST(EngineDriver, TwoInstancesKeepTheirOwnSubBlockGrids) {
     EXPECT_EQ(b.get_plug(2)->GetSampleBlock()->GetSize(), 63);
 }
 
-TEST(EngineDriver, StopRequestAndExceptionCodes) {
+TEST(EngineDriver, WithoutApplicationCommandsStillArriveAndStopsAreFlagged) {
     QvAudioMaster engine(nullptr);
+    recording_module hidden;
+    make_plugs(hidden, engine);
+    hidden.queue_command(3, 4);
+    EXPECT_EQ(hidden.commands, (std::vector<std::pair<int32_t, int32_t>>{{3, 4}}));
+    EXPECT_EQ(engine.GetDiscardedMessageCount(), 0u);
+
     EXPECT_FALSE(engine.IsStopRequested());
     engine.RequestStop();
     EXPECT_TRUE(engine.IsStopRequested());
