@@ -202,7 +202,14 @@ void QvAudioMaster::report_error(const char* what) noexcept {
 void QvAudioMaster::InsertModule(EventProcessor* p) {
     if (!p || IsLinked(p)) return;
     EventProcessor* before = nullptr;
-    for (EventProcessor* q = run_head_; q && q->sort_number >= p->sort_number; q = q->next) before = q;
+    EventProcessor* q = run_head_;
+    // During a pass modules mostly wake downstream of the running one, and
+    // everything up to it sorts at or above them.
+    if (in_pass_ && running_ && IsLinked(running_) && running_->sort_number >= p->sort_number) {
+        before = running_;
+        q = running_->next;
+    }
+    for (; q && q->sort_number >= p->sort_number; q = q->next) before = q;
     p->previous = before;
     p->next = before ? before->next : run_head_;
     if (p->next) p->next->previous = p;

@@ -45,6 +45,23 @@
 //     };
 //
 // Buffers hold exactly one sub-block; a piece writes at its offset within it.
+// Pins are listed in pin order; a pin's variable (or its float* buffer
+// pointer, set by open) belongs to this object, so clones list their own.
+// Outputs announce their stream state with UPlug::TransmitState (ST_RUN
+// while the value moves, ST_STATIC once when it changed and then stays);
+// receivers learn it in on_plug_state_change. Values of other datatypes
+// arrive in the pin variables before that call. Timed work uses
+// post_function_event; commands from the UI side arrive in on_command.
+//
+// Run-list conditions (see QvAudioMaster.h for the list itself):
+//   - linked: runs every slice;
+//   - waiting (EventProcessor::waiting): left by itself through
+//     process_sleep / sleep_until_event with nothing queued; the next event
+//     posted with wake, or any UI message, links it again at the engine's
+//     time (events posted for earlier times are then handled at once);
+//   - asleep (UGF_SLEEP): put to sleep by sleep() (voices); events queue but
+//     do not link it; wake() does. Asleep and waiting: wake() links it only
+//     when events are queued.
 //
 // Threads: everything here runs on the engine's thread: the host's audio
 // thread while the engine runs, the thread that builds the engine before.
@@ -184,7 +201,9 @@ public:
     // Message-target part: a waiting module rejoins the run list first.
     void on_message(int32_t id, my_input_stream& stream) override;
 
-    // --- containers (implemented by ug_container) ---------------------------
+    // --- containers -----------------------------------------------------------
+    // ug_container answers itself to both; a module's parent container is
+    // kept as a module and reached through them.
     virtual ug_container* as_container() { return nullptr; }
     virtual plug_container* as_plug_container() { return nullptr; }
 

@@ -296,3 +296,81 @@ TEST_F(UgBaseDocument, ACloneBuildsEveryPlugLikeTheOriginal) {
 }
 
 } // namespace
+
+namespace {
+
+// The module of ug_base.h's comment, as written there.
+class ug_gain : public ug_base {
+public:
+    ug_gain() { set_process(&ug_gain::process_run); }
+    ug_base* create_instance() override { return new (std::nothrow) ug_gain; }
+    void list_interface(InterfaceObjectArray& pins) override {
+        pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal In", DR_IN, DT_AUDIO, "0", "", 0,
+                          "", &in_);
+        pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "0", "",
+                          0, "", &out_);
+    }
+    void on_plug_state_change(uint32_t t, connector*, state_type) override {
+        if (get_plug(0)->state == ST_RUN) {
+            set_process(&ug_gain::process_run);
+            get_plug(1)->TransmitState(t, ST_RUN);
+        } else {
+            set_process(&ug_gain::process_static);
+            reset_sleep_countdown();
+            get_plug(1)->TransmitState(t, ST_STATIC);
+        }
+    }
+
+private:
+    void process_run(int offset, int count) {
+        for (int i = 0; i < count; ++i) out_[offset + i] = 0.5f * in_[offset + i];
+    }
+    void process_static(int offset, int count) {
+        process_run(offset, count);
+        sleep_countdown -= count;
+        if (sleep_countdown <= 0) set_process(&ug_base::process_sleep);
+    }
+    float* in_ = nullptr;
+    float* out_ = nullptr;
+};
+
+// source -> gain -> sink on the audio pins: the gain settles while its input
+// stands still, costs nothing asleep, and follows its input when it moves.
+TEST(UgBaseExample, GainSettlesSleepsAndFollowsItsInput) {
+    QvAudioMaster engine(nullptr);
+    engine.SetSubBlockSize(64);
+    recording_module source, sink;
+    ug_gain gain;
+    for (ug_base* m : std::initializer_list<ug_base*>{&source, &gain, &sink}) make_plugs(*m, engine);
+    connect_plugs(source.get_plug(2), gain.get_plug(0));
+    connect_plugs(gain.get_plug(1), sink.get_plug(0));
+    source.sort_number = 8;
+    gain.sort_number = 4;
+    sink.sort_number = 0;
+    USampBlock& in = *source.get_plug(2)->GetSampleBlock();
+    USampBlock& out = *gain.get_plug(1)->GetSampleBlock();
+    in.Fill(0.8f);
+    start_modules(engine, {&source, &gain, &sink});
+
+    engine.RunBlock(64);
+    engine.RunBlock(64);
+    EXPECT_FALSE(engine.IsLinked(&gain));
+    EXPECT_FLOAT_EQ(out.GetAt(0), 0.4f);
+    EXPECT_FLOAT_EQ(out.GetAt(63), 0.4f);
+
+    // The source starts to move 16 samples into the next block.
+    source.during = [&](recording_module& self, int offset, int count) {
+        for (int i = 0; i < count; ++i) in.SetAt(offset + i, static_cast<float>(offset + i));
+        if (self.clock == 128) self.get_plug(2)->TransmitState(128 + 16, ST_RUN);
+    };
+    engine.RunBlock(64);
+    EXPECT_TRUE(engine.IsLinked(&gain));
+    EXPECT_FLOAT_EQ(out.GetAt(15), 0.4f); // still the settled value
+    EXPECT_FLOAT_EQ(out.GetAt(16), 8.0f);
+    EXPECT_FLOAT_EQ(out.GetAt(63), 31.5f);
+    ASSERT_FALSE(sink.events.empty());
+    EXPECT_EQ(sink.events.back().time, 144u); // the gain passed ST_RUN on at once
+    EXPECT_EQ(sink.get_plug(0)->state, ST_RUN);
+}
+
+} // namespace
