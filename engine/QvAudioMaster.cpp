@@ -3,6 +3,7 @@
 #include "engine/fpu_state.h"
 #include "engine/helpers.h"
 #include "engine/my_msg_que_stream.h"
+#include "engine/shared_lookup_store.h"
 #include "engine/ug_base.h"
 #include "framework/os.h"
 
@@ -43,6 +44,22 @@ QvAudioMaster::~QvAudioMaster() {
     engine_running_.store(false, std::memory_order_release);
     handles_.clear();
     if (own_handle_ != qv::no_handle) qv::handle_registry::release(own_handle_);
+}
+
+// --- shared tables -----------------------------------------------------------
+
+ULookup* QvAudioMaster::GetLookupTable(const CString& name, int32_t key) {
+    if (app_)
+        if (ULookup* t = app_->GetLookupTable(name, key)) return t;
+    if (!own_tables_) own_tables_ = std::make_unique<shared_lookup_store>();
+    return own_tables_->GetLookupTable(name, key);
+}
+
+ULookup_Integer* QvAudioMaster::GetLookupTableInteger(const CString& name, int32_t key) {
+    if (app_)
+        if (ULookup_Integer* t = app_->GetLookupTableInteger(name, key)) return t;
+    if (!own_tables_) own_tables_ = std::make_unique<shared_lookup_store>();
+    return own_tables_->GetLookupTableInteger(name, key);
 }
 
 // --- settings ----------------------------------------------------------------

@@ -53,8 +53,12 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 class ug_base;
+class shared_lookup_store;
+class ULookup;
+class ULookup_Integer;
 class my_input_stream;
 
 class QvAudioMaster : public dsp_engine, public EventProcessor, public dsp_msg_target {
@@ -63,8 +67,8 @@ public:
     static constexpr double default_sample_rate = 44100.0;
 
     // Registers the engine under the application's handle. app may be null:
-    // no UI messages, no host, no shared tables (the engine then takes a
-    // handle of its own from the registry).
+    // no UI messages, no host (the engine then takes a handle of its own from
+    // the registry, and keeps the shared tables itself).
     explicit QvAudioMaster(engine_application* app);
     ~QvAudioMaster() override;
 
@@ -180,6 +184,12 @@ public:
     VstIntPtr CallHost(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt);
     engine_application* GetApplication() const { return app_; }
 
+    // --- shared tables (build thread) -----------------------------------------
+    // The application's named tables; the engine's own when there is no
+    // application or it keeps none (those live as long as the engine).
+    ULookup* GetLookupTable(const CString& name, int32_t key);
+    ULookup_Integer* GetLookupTableInteger(const CString& name, int32_t key);
+
     // --- block errors --------------------------------------------------------
     uint32_t GetBlockErrorCount() const { return block_errors_; }
 
@@ -230,7 +240,8 @@ private:
     VstTimeInfo time_info_{};
     std::map<qv::msg_handle, dsp_msg_target*> handles_;
 
-    qv::msg_handle own_handle_ = qv::no_handle; // taken when there is no application
+    qv::msg_handle own_handle_ = qv::no_handle;       // taken when there is no application
+    std::unique_ptr<shared_lookup_store> own_tables_; // made when first asked for
     uint32_t block_errors_ = 0;
     bool error_reported_ = false;
 };

@@ -31,8 +31,10 @@ public:
     virtual audioMasterCallback GetHostCallback() const { return nullptr; }
     virtual AEffect* GetEffect() const { return nullptr; }
 
-    // The process's shared named tables: made empty on first request, their
-    // filled mark cleared when the key differs from the stored one.
+    // The instance's shared named tables (a shared_lookup_store the
+    // application owns): made empty on first request, their filled mark
+    // cleared when the key differs from the stored one. None: the engine
+    // keeps tables of its own.
     virtual ULookup* GetLookupTable(const CString& /*name*/, int32_t /*key*/) { return nullptr; }
     virtual ULookup_Integer* GetLookupTableInteger(const CString& /*name*/, int32_t /*key*/) {
         return nullptr;

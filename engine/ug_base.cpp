@@ -610,15 +610,13 @@ CString ug_base::get_module_name() const {
 // --- shared tables -----------------------------------------------------------
 
 void ug_base::get_shared_lookup(const CString& name, ULookup*& table, int32_t key) {
-    const QvAudioMaster* e = get_engine();
-    engine_application* app = e ? e->GetApplication() : nullptr;
-    table = app ? app->GetLookupTable(name, key) : nullptr;
+    QvAudioMaster* e = get_engine();
+    table = e ? e->GetLookupTable(name, key) : nullptr;
 }
 
 void ug_base::get_shared_lookup_integer(const CString& name, ULookup_Integer*& table, int32_t key) {
-    const QvAudioMaster* e = get_engine();
-    engine_application* app = e ? e->GetApplication() : nullptr;
-    table = app ? app->GetLookupTableInteger(name, key) : nullptr;
+    QvAudioMaster* e = get_engine();
+    table = e ? e->GetLookupTableInteger(name, key) : nullptr;
 }
 
 // --- identity and relations --------------------------------------------------

@@ -253,8 +253,13 @@ public:
     CString get_module_name() const;
 
     // --- shared tables -------------------------------------------------------
+    // The engine's named table for this instance (see LookupTable.h for the
+    // fill protocol); none only for a module without an engine. Build thread.
     void get_shared_lookup(const CString& name, ULookup*& table, int32_t key);
     void get_shared_lookup_integer(const CString& name, ULookup_Integer*& table, int32_t key);
+    // "Sine-C Interpolation": 33 phases of an 8-tap windowed sinc, each
+    // summing to 1 (entries 8j..8j+7 for phase j of 32), filled on first use.
+    ULookup* get_sinc_interpolation_table();
 
     // --- identity and relations ---------------------------------------------
     dsp_document_module* get_document_module() const { return document_; }

@@ -6,6 +6,7 @@
 #include "engine/dsp_document_module.h"
 #include "engine/engine_application.h"
 #include "engine/message_rings.h"
+#include "engine/shared_lookup_store.h"
 #include "engine/ug_base.h"
 
 #include <functional>
@@ -25,6 +26,14 @@ struct test_application : engine_application {
     void ApplyPendingValues() override { ++pending_value_calls; }
     audioMasterCallback GetHostCallback() const override { return host; }
     AEffect* GetEffect() const override { return effect; }
+    // The instance's named tables, as the application object keeps them.
+    shared_lookup_store tables;
+    ULookup* GetLookupTable(const CString& name, int32_t key) override {
+        return tables.GetLookupTable(name, key);
+    }
+    ULookup_Integer* GetLookupTableInteger(const CString& name, int32_t key) override {
+        return tables.GetLookupTableInteger(name, key);
+    }
 
     // One message read back from the DSP-to-UI ring.
     struct message {

@@ -1,0 +1,86 @@
+#include "engine/LookupTable.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+template <class T> void replace_entries(T*& data, int32_t& size, int32_t n) {
+    if (n < 0) n = 0;
+    T* fresh = new T[static_cast<size_t>(n)]();
+    delete[] data;
+    data = fresh;
+    size = n;
+}
+
+} // namespace
+
+// --- ULookup -----------------------------------------------------------------
+
+ULookup::~ULookup() {
+    delete[] data;
+}
+
+ULookup::ULookup(ULookup&& other) noexcept
+    : LookupTable(std::move(other)), data(std::exchange(other.data, nullptr)) {
+    other.size = 0;
+    other.filled = false;
+}
+
+ULookup& ULookup::operator=(ULookup&& other) noexcept {
+    if (this != &other) {
+        delete[] data;
+        LookupTable::operator=(std::move(other));
+        data = std::exchange(other.data, nullptr);
+        other.size = 0;
+        other.filled = false;
+    }
+    return *this;
+}
+
+void ULookup::SetSize(int32_t n) {
+    replace_entries(data, size, n);
+}
+
+void ULookup::SetValue(int32_t index, float value) {
+    if (value != 0.0f && std::fabs(value) < 1e-20f) value = 0.0f;
+    data[index] = value;
+}
+
+float ULookup::GetValueInterpolated(float x) const {
+    if (size <= 0) return 0.0f;
+    const int32_t last = size - 1;
+    // Negative (by its sign bit, so -0 too) and not-a-number read entry 0.
+    if (std::signbit(x) || std::isnan(x)) return data[0];
+    const float p = x * 512.0f;
+    if (!(p < static_cast<float>(last))) return data[last];
+    const auto k = static_cast<int32_t>(p); // truncates
+    return data[k] + (data[k + 1] - data[k]) * (p - static_cast<float>(k));
+}
+
+// --- ULookup_Integer ---------------------------------------------------------
+
+ULookup_Integer::~ULookup_Integer() {
+    delete[] data;
+}
+
+ULookup_Integer::ULookup_Integer(ULookup_Integer&& other) noexcept
+    : LookupTable(std::move(other)), data(std::exchange(other.data, nullptr)) {
+    other.size = 0;
+    other.filled = false;
+}
+
+ULookup_Integer& ULookup_Integer::operator=(ULookup_Integer&& other) noexcept {
+    if (this != &other) {
+        delete[] data;
+        LookupTable::operator=(std::move(other));
+        data = std::exchange(other.data, nullptr);
+        other.size = 0;
+        other.filled = false;
+    }
+    return *this;
+}
+
+void ULookup_Integer::SetSize(int32_t n) {
+    replace_entries(data, size, n);
+}
