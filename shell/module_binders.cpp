@@ -1,12 +1,19 @@
 #include "shell/module_binders.h"
 
 #include "engine/ModuleRegistry.h"
+#include "engine/engine_bindings.h"
+#include "modules/midi_play/midi_play_bindings.h"
+#include "modules/signal/signal_bindings.h"
 
 // One call per folder, in this fixed order. Each folder defines its
 // function in its own bindings file (for example modules/signal/
 // signal_bindings.cpp: void bind_signal_modules(ModuleRegistry&)) and adds
 // its call here.
-void bind_all_module_factories(ModuleRegistry&) {}
+void bind_all_module_factories(ModuleRegistry& r) {
+    bind_engine_modules(r);
+    bind_signal_modules(r);
+    bind_midi_play_modules(r);
+}
 
 void install_module_binders() {
     ModuleRegistry::InstallBinder(&bind_all_module_factories);

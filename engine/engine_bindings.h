@@ -1,0 +1,7 @@
+#pragma once
+// Binds the engine's own module classes (containers and their I/O module)
+// to their registered types.
+
+class ModuleRegistry;
+
+void bind_engine_modules(ModuleRegistry& r);

@@ -1,0 +1,15 @@
+#include "modules/midi_play/midi_play_bindings.h"
+
+#include "engine/module_binding.h"
+#include "modules/midi_play/ug_adder_midi.h"
+#include "modules/midi_play/ug_midi_filter.h"
+#include "modules/midi_play/ug_midi_in.h"
+#include "modules/midi_play/ug_midi_out.h"
+
+void bind_midi_play_modules(ModuleRegistry& r) {
+    // MIDI device modules
+    bind_dsp_class<ug_adder_midi>(r, "MIDI Adder2");
+    bind_dsp_class<ug_midi_filter>(r, "MIDI Filter");
+    bind_dsp_class<ug_midi_in>(r, "MIDI In");
+    bind_dsp_class<ug_midi_out>(r, "MIDI Out");
+}

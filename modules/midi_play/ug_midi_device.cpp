@@ -1,0 +1,26 @@
+#include "modules/midi_play/ug_midi_device.h"
+
+ug_midi_device::ug_midi_device() = default;
+
+void ug_midi_device::handle_event(ug_event* e) {
+    if (e->kind == UET_MIDI) {
+        on_midi(e->timestamp, static_cast<uint32_t>(e->parm1));
+        return;
+    }
+    ug_base::handle_event(e);
+}
+
+void ug_midi_device::list_interface(InterfaceObjectArray& pins) {
+    pins.emplace_back(&midi_in_.channel_filter, pin_value_type::int16, "Channel", DR_IN, DT_ENUM, "-1",
+                      "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", IO_AUDIO_INPUT | IO_SETTING,
+                      "MIDI Channel", nullptr);
+    pins.emplace_back(&midi_in_, pin_value_type::midi_input, "MIDI In", DR_IN, DT_MIDI, "0", "", 0, "",
+                      nullptr);
+}
+
+void ug_midi_device::open() {
+    set_process(&ug_base::process_sleep);
+    ug_base::open();
+}
+
+void ug_midi_device::on_midi(uint32_t, uint32_t) {}

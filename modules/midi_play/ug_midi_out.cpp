@@ -1,0 +1,22 @@
+#include "modules/midi_play/ug_midi_out.h"
+
+#include <new>
+
+ug_midi_out::ug_midi_out() {
+    set_process(&ug_midi_out::process_out);
+}
+
+ug_base* ug_midi_out::create_instance() {
+    return new (std::nothrow) ug_midi_out;
+}
+
+void ug_midi_out::list_interface(InterfaceObjectArray& pins) {
+    pins.emplace_back(&midi_in_, pin_value_type::midi_input, "MIDI In", DR_IN, DT_MIDI, "0", "", 0, "",
+                      nullptr);
+}
+
+void ug_midi_out::send_midi() {}
+
+void ug_midi_out::process_out(int, int) {
+    send_midi();
+}
