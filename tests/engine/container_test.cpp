@@ -127,12 +127,12 @@ TEST(ContainerSort, FeedbackPathThrowsCodeOneNamingTheLoop) {
 
 TEST(ContainerFlatten, WiresThroughContainerWallsBecomeDirectWires) {
     container_rig rig;
-    auto* osc = rig.add<audio_source>();
+    auto* osc = rig.add<rig_source>();
     osc->value = 0.5f;
     ug_container* outer = rig.add_container();
     ug_container* inner = rig.add_container(outer);
     auto* filter = rig.add<recording_module>(inner);
-    auto* sink = rig.add<audio_probe>();
+    auto* sink = rig.add<rig_capture>();
 
     // osc -> outer wall -> inner wall -> filter; filter -> inner wall -> sink.
     UPlug* outer_in = rig.add_wall(*outer, DR_IN, DT_AUDIO);
@@ -158,12 +158,12 @@ TEST(ContainerFlatten, WiresThroughContainerWallsBecomeDirectWires) {
     EXPECT_EQ(osc->get_plug(0)->connectors.size(), 1u);
 
     // A later wire from the container's output goes to the real source.
-    auto* late = rig.add<audio_probe>();
+    auto* late = rig.add<rig_capture>();
     connector* c = connect_plugs(inner_out, late->get_plug(0));
     EXPECT_EQ(c->source, filter->get_plug(2));
 
     // And the signal arrives.
-    auto* listener = rig.add<audio_probe>(inner);
+    auto* listener = rig.add<rig_capture>(inner);
     connect_plugs(inner_in->linked_plug, listener->get_plug(0));
     rig.root.sort_modules();
     rig.engine.Start(&rig.root);
@@ -175,7 +175,7 @@ TEST(ContainerFlatten, WiresThroughContainerWallsBecomeDirectWires) {
 TEST(ContainerFlatten, UnwiredWallsAndWallsWithoutPartnersStay) {
     container_rig rig;
     ug_container* sub = rig.add_container();
-    auto* m = rig.add<audio_probe>(sub);
+    auto* m = rig.add<rig_capture>(sub);
     UPlug* in = rig.add_wall(*sub, DR_IN, DT_AUDIO); // nothing outside
     connect_plugs(in->linked_plug, m->get_plug(0));
     auto* lone = new UPlug(sub, DR_IN, DT_AUDIO); // no partner inside
@@ -198,14 +198,13 @@ std::vector<ug_adder*> adders_in(const ug_container& c) {
 
 TEST(ContainerFanIn, TwoAndThreeWiresIntoOneAudioInputShareOneAdder) {
     container_rig rig;
-    auto* s1 = rig.add<audio_source>();
-    auto* s2 = rig.add<audio_source>();
-    auto* s3 = rig.add<audio_source>();
-    auto* probe = rig.add<audio_probe>();
+    auto* s1 = rig.add<rig_source>();
+    auto* s2 = rig.add<rig_source>();
+    auto* s3 = rig.add<rig_source>();
+    auto* probe = rig.add<rig_capture>();
     s1->value = 0.1f;
     s2->value = 0.2f;
-    s3->streaming = true;
-    s3->slope = 0.01f;
+    s3->stream = [](uint32_t t) { return 0.01f * static_cast<float>(t); };
     UPlug* in = probe->get_plug(0);
 
     connect_plugs(s1->get_plug(0), in);
@@ -252,9 +251,9 @@ TEST(ContainerFanIn, AnAdderThatCannotBeMadeFailsTheBuild) {
     register_builtin_modules(registry); // "Float Adder" without its class
     container_rig rig;
     rig.root.set_module_registry(&registry);
-    auto* s1 = rig.add<audio_source>();
-    auto* s2 = rig.add<audio_source>();
-    auto* probe = rig.add<audio_probe>();
+    auto* s1 = rig.add<rig_source>();
+    auto* s2 = rig.add<rig_source>();
+    auto* probe = rig.add<rig_capture>();
     connect_plugs(s1->get_plug(0), probe->get_plug(0));
     EXPECT_THROW(connect_plugs(s2->get_plug(0), probe->get_plug(0)), std::runtime_error);
 

@@ -1,7 +1,7 @@
 #include "modules/signal/ug_adder.h"
 
 #include "engine/connector.h"
-#include "tests/engine/container_fixture.h"
+#include "tests/modules/module_rig_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,43 +16,39 @@ public:
     bool runs(void (open_adder::*r)(int, int)) const {
         return get_process() == static_cast<process_routine>(r);
     }
-    using ug_adder::process_static;
     using ug_adder::process_sum;
     using ug_adder::process_sum_offset;
 };
 
-// Sources into one adder into a probe, built and opened; one block run.
-struct FloatAdder : ::testing::Test {
-    container_rig rig{16};
-    open_adder* adder = nullptr;
-    audio_probe* probe = nullptr;
-    std::vector<audio_source*> sources;
+float ramp(uint32_t t) {
+    return 0.125f * static_cast<float>(t);
+}
 
+// Sources into one adder, its output captured; the first block run.
+struct FloatAdder : ::testing::Test {
+    module_rig rig{16};
+    open_adder* adder = nullptr;
+    rig_capture* out = nullptr;
+    std::vector<rig_source*> sources;
+
+    // One source per value; the one at index streaming streams the ramp.
     void make(std::vector<float> values, int streaming = -1) {
-        adder = rig.add<open_adder>();
-        probe = rig.add<audio_probe>();
-        connect_plugs(adder->get_plug(0), probe->get_plug(0));
+        adder = &rig.add(new open_adder);
         for (size_t i = 0; i < values.size(); ++i) {
-            auto* s = rig.add<audio_source>();
-            s->value = values[i];
-            if (static_cast<int>(i) == streaming) {
-                s->streaming = true;
-                s->slope = 0.125f;
-            }
-            connect_plugs(s->get_plug(0), adder->get_plug(1));
-            sources.push_back(s);
+            rig_source& s = static_cast<int>(i) == streaming ? rig.stream(ramp) : rig.constant(values[i]);
+            rig.connect(s, 0, *adder, 1);
+            sources.push_back(&s);
         }
-        rig.build();
+        out = &rig.capture(*adder, 0);
         rig.run(16);
     }
-    std::vector<float> last_block() const { return {probe->samples.end() - 16, probe->samples.end()}; }
+    std::vector<float> last_block() const { return {out->samples.end() - 16, out->samples.end()}; }
 };
 
 TEST_F(FloatAdder, WithoutInputsItOutputsZeroAnnouncedStaticAndSleeps) {
     make({});
     EXPECT_EQ(last_block(), std::vector<float>(16, 0.0f));
-    ASSERT_FALSE(probe->changes.empty());
-    EXPECT_EQ(probe->changes.front().state, ST_STATIC);
+    EXPECT_EQ(out->last_state(), ST_STATIC);
     rig.run(16);
     EXPECT_FALSE(rig.engine.IsLinked(adder));
 }
@@ -60,42 +56,41 @@ TEST_F(FloatAdder, WithoutInputsItOutputsZeroAnnouncedStaticAndSleeps) {
 TEST_F(FloatAdder, StaticInputsAreOneOffsetOnTheStreamingOne) {
     make({0.1f, 0.2f, 0.0f}, 2); // 1 V, 2 V and a ramp
     EXPECT_TRUE(adder->runs(&open_adder::process_sum_offset));
-    EXPECT_EQ(probe->changes.back().state, ST_RUN);
-    std::vector<float> out = last_block();
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(out[static_cast<size_t>(i)], 0.3f + 0.125f * i, 1e-6f);
+    EXPECT_EQ(out->last_state(), ST_RUN);
+    std::vector<float> got = last_block();
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[static_cast<size_t>(i)], 0.3f + ramp(i), 1e-6f);
 
     // A static input changes within the block: the offset moves at its time.
-    sources[0]->post_function_event(rig.engine.now() + 5,
-                                    [](ug_base& m) { static_cast<audio_source&>(m).set_static(0.4f); });
-    rig.run(16);
-    out = last_block();
-    EXPECT_NEAR(out[4], 0.3f + 0.125f * 20, 1e-5f);
-    EXPECT_NEAR(out[5], 0.6f + 0.125f * 21, 1e-5f);
+    rig.run(5);
+    sources[0]->set_value(rig.now(), 0.4f);
+    rig.run(11);
+    got = last_block();
+    EXPECT_NEAR(got[4], 0.3f + ramp(20), 1e-5f);
+    EXPECT_NEAR(got[5], 0.6f + ramp(21), 1e-5f);
     EXPECT_NEAR(adder->static_sum(), 0.6f, 1e-6f);
 }
 
 TEST_F(FloatAdder, AllStaticGivesTheirSumThenSleepsUntilAnInputMoves) {
     make({0.1f, 0.2f, -0.05f});
     for (float v : last_block()) EXPECT_NEAR(v, 0.25f, 1e-6f);
-    EXPECT_EQ(probe->changes.back().state, ST_STATIC);
+    EXPECT_EQ(out->last_state(), ST_STATIC);
     rig.run(16); // the countdown ran out during the first block
     EXPECT_FALSE(rig.engine.IsLinked(adder));
     EXPECT_TRUE(adder->waiting);
 
-    sources[1]->set_ramp(0.0f, 0.125f); // wakes it at once
-    EXPECT_TRUE(rig.engine.IsLinked(adder));
+    sources[1]->set_stream(rig.now(), ramp);
     rig.run(16);
-    std::vector<float> out = last_block();
-    EXPECT_NEAR(out[0], 0.05f, 1e-6f);
-    EXPECT_NEAR(out[15], 0.05f + 0.125f * 15, 1e-5f);
-    EXPECT_EQ(probe->changes.back().state, ST_RUN);
+    std::vector<float> got = last_block();
+    EXPECT_NEAR(got[0], 0.05f + ramp(32), 1e-5f);
+    EXPECT_NEAR(got[15], 0.05f + ramp(47), 1e-5f);
+    EXPECT_EQ(out->last_state(), ST_RUN);
 }
 
 TEST_F(FloatAdder, StaticInputsSummingToZeroUseThePlainSum) {
     make({0.25f, -0.25f, 0.0f}, 2);
     EXPECT_TRUE(adder->runs(&open_adder::process_sum));
-    std::vector<float> out = last_block();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(out[static_cast<size_t>(i)], 0.125f * i);
+    std::vector<float> got = last_block();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(got[static_cast<size_t>(i)], ramp(i));
 }
 
 TEST_F(FloatAdder, RemovingAWireDropsItsEntryAndState) {
