@@ -14,6 +14,7 @@
 
 class Module_Info;
 class QvAudioMaster;
+class dsp_control_slots;
 
 // One document plug, as the DSP build needs it. flags carries the pin flag
 // bits of the plug (IO_UI_FEATURE, IO_PATCH_STORE, IO_AUTODUPLICATE,
@@ -49,4 +50,8 @@ public:
     // it has refreshed.
     virtual bool ClaimRefresh() = 0;
     virtual bool IsRefreshPending() const = 0;
+
+    // A panel control's stored values (see dsp_control_slots.h); none for
+    // every other module.
+    virtual dsp_control_slots* GetControlSlots() { return nullptr; }
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Binds the engine's own module classes (containers and their I/O module)
-// to their registered types.
+// Binds the engine's own module classes (containers and their I/O module,
+// the list selector) to their registered types.
 
 class ModuleRegistry;
 

@@ -1,0 +1,17 @@
+#pragma once
+// What a DSP control reads of its document control's per-program values.
+// The document control implements it; engine tests use a double.
+//
+// Threads: the audio thread reads while the UI thread may be writing the same
+// slot, so implementations keep slot values in atomics (the UI side writes
+// the slot, then sends the command that makes the DSP side read it).
+
+#include <cstdint>
+
+class dsp_control_slots {
+public:
+    virtual ~dsp_control_slots() = default;
+    // The value stored for a program; a negative slot means the current one.
+    virtual int32_t GetSlotInt(int32_t slot) const = 0;
+    virtual double GetSlotDouble(int32_t slot) const = 0;
+};
