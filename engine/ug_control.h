@@ -30,11 +30,6 @@ extern const char* const controller_id_list;
 // no automation.
 class ug_control : public ug_base, public controller_client {
 public:
-    // Controller ids under which NRPN / RPN controls are filed (under 6, the
-    // data-entry controller).
-    static constexpr int16_t nrpn_controller = 99;
-    static constexpr int16_t rpn_controller = 101;
-
     ug_control();
 
     void list_interface(InterfaceObjectArray& pins) override;
