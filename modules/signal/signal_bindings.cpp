@@ -7,6 +7,8 @@
 #include "modules/signal/ug_filter_biquad.h"
 #include "modules/signal/ug_filter_eq_parametric.h"
 #include "modules/signal/ug_filter_sv.h"
+#include "modules/signal/ug_oscillator2.h"
+#include "modules/signal/ug_oscillator_pd.h"
 
 void bind_signal_modules(ModuleRegistry& r) {
     // fan-in adder
@@ -21,4 +23,8 @@ void bind_signal_modules(ModuleRegistry& r) {
     bind_dsp_class<ug_filter_biquad>(r, "Filter obs");
     bind_dsp_class<ug_filter_eq_parametric>(r, "Parametric EQ");
     bind_dsp_class<ug_filter_sv>(r, "SV Filter");
+
+    // Oscillators
+    bind_dsp_class<ug_oscillator2>(r, "Oscillator");
+    bind_dsp_class<ug_oscillator_pd>(r, "Phase Dist Osc");
 }
