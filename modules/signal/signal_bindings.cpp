@@ -9,6 +9,9 @@
 #include "modules/signal/ug_filter_sv.h"
 #include "modules/signal/ug_oscillator2.h"
 #include "modules/signal/ug_oscillator_pd.h"
+#include "modules/signal/ug_system_command.h"
+#include "modules/signal/ug_wave_shaper.h"
+#include "modules/signal/ug_wave_shaper2.h"
 
 void bind_signal_modules(ModuleRegistry& r) {
     // fan-in adder
@@ -27,4 +30,9 @@ void bind_signal_modules(ModuleRegistry& r) {
     // Oscillators
     bind_dsp_class<ug_oscillator2>(r, "Oscillator");
     bind_dsp_class<ug_oscillator_pd>(r, "Phase Dist Osc");
+
+    // wave shapers and the command-line module
+    bind_dsp_class<ug_wave_shaper>(r, "WaveShaper");
+    bind_dsp_class<ug_wave_shaper2>(r, "WaveShaper2");
+    bind_dsp_class<ug_system_command>(r, "OS Command");
 }

@@ -89,6 +89,12 @@ void module_rig::add_module(ug_base* m) {
     make_plugs(*m, engine);
 }
 
+void module_rig::adopt_module(ug_base* m) {
+    if (started_) throw std::logic_error("module_rig: add before start");
+    modules_.emplace_back(m);
+    m->set_engine(&engine);
+}
+
 rig_source& module_rig::constant(float value) {
     sources_.push_back(std::make_unique<rig_source>());
     rig_source& s = *sources_.back();

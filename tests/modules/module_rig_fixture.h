@@ -92,6 +92,12 @@ public:
         add_module(module);
         return *module;
     }
+    // Takes a module whose plugs are made already (by setup_from_document
+    // from a document double, as the engine build makes them).
+    template <class T> T& adopt(T* module) {
+        adopt_module(module);
+        return *module;
+    }
     rig_source& constant(float value);
     // A constant source wired straight into module's input plug.
     rig_source& constant(float value, ug_base& module, int input_plug);
@@ -112,6 +118,7 @@ public:
 
 private:
     void add_module(ug_base* m);
+    void adopt_module(ug_base* m);
     std::vector<std::unique_ptr<rig_source>> sources_;
     std::vector<std::unique_ptr<ug_base>> modules_;
     std::vector<std::unique_ptr<rig_capture>> captures_;
