@@ -1,6 +1,7 @@
-// The host tool's readers of untrusted files: Standard MIDI Files and WAV
-// files. The first byte picks the reader.
+// The host tool's readers of untrusted files: Standard MIDI Files, WAV
+// files and program and bank files. The first byte picks the reader.
 
+#include "tools/qvhost/fx_file.h"
 #include "tools/qvhost/host_error.h"
 #include "tools/qvhost/smf_reader.h"
 #include "tools/qvhost/wav_file.h"
@@ -12,10 +13,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     std::vector<uint8_t> bytes(data + 1, data + size);
     try {
-        if (data[0] & 1)
-            qvhost::decode_wav(bytes);
-        else
+        switch (data[0] % 3) {
+        case 0:
             qvhost::read_smf(bytes);
+            break;
+        case 1:
+            qvhost::decode_wav(bytes);
+            break;
+        default:
+            qvhost::decode_fx(bytes);
+            break;
+        }
     } catch (const qvhost::host_error&) {
     }
     return 0;

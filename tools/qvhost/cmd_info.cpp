@@ -4,6 +4,7 @@
 #include "tools/qvhost/commands.h"
 #include "tools/qvhost/host_error.h"
 #include "tools/qvhost/plugin_instance.h"
+#include "tools/qvhost/state_steps.h"
 
 #include <ostream>
 
@@ -56,10 +57,25 @@ std::string id_text(VstInt32 id) {
 
 } // namespace
 
+void print_programs_and_parameters(plugin_instance& plugin, std::ostream& out) {
+    const AEffect* e = plugin.effect();
+    out << "programs:   " << e->numPrograms << " (current " << plugin.program() << ")\n";
+    for (VstInt32 i = 0; i < e->numPrograms; ++i)
+        out << qv::format_c("  %3d  ", i) << plugin.program_name(i) << "\n";
+    out << "parameters: " << e->numParams << "\n";
+    for (VstInt32 i = 0; i < e->numParams; ++i) {
+        std::string label = plugin.parameter_label(i);
+        out << qv::format_c("  %3d  ", i) << plugin.parameter_name(i) << " = " << plugin.parameter_display(i)
+            << (label.empty() ? "" : " ") << label << "\n";
+    }
+}
+
 int run_info(const command_args& args, std::ostream& out, std::ostream&) {
     option_reader opts(args);
     std::string path;
+    state_steps setup;
     while (opts.next()) {
+        if (setup.read(opts)) continue;
         if (opts.is_positional() && path.empty())
             path = opts.current();
         else
@@ -73,6 +89,7 @@ int run_info(const command_args& args, std::ostream& out, std::ostream&) {
     plugin.open();
     plugin.set_sample_rate(host.sample_rate);
     plugin.set_block_size(host.block_size);
+    setup.apply(plugin);
     const AEffect* e = plugin.effect();
 
     out << "library:    " << plugin.path() << "\n";
@@ -87,15 +104,7 @@ int run_info(const command_args& args, std::ostream& out, std::ostream&) {
     out << "flags:      " << flag_names(e->flags) << "\n";
     const VstInt32 category = plugin.category();
     out << "category:   " << category << " " << category_name(category) << "\n";
-    out << "programs:   " << e->numPrograms << " (current " << plugin.program() << ")\n";
-    for (VstInt32 i = 0; i < e->numPrograms; ++i)
-        out << qv::format_c("  %3d  ", i) << plugin.program_name(i) << "\n";
-    out << "parameters: " << e->numParams << "\n";
-    for (VstInt32 i = 0; i < e->numParams; ++i) {
-        std::string label = plugin.parameter_label(i);
-        out << qv::format_c("  %3d  ", i) << plugin.parameter_name(i) << " = " << plugin.parameter_display(i)
-            << (label.empty() ? "" : " ") << label << "\n";
-    }
+    print_programs_and_parameters(plugin, out);
     return 0;
 }
 

@@ -4,8 +4,10 @@
 #include "tools/qvhost/audio_measure.h"
 #include "tools/qvhost/commands.h"
 #include "tools/qvhost/host_error.h"
+#include "tools/qvhost/midi_capture.h"
 #include "tools/qvhost/renderer.h"
 #include "tools/qvhost/smf_reader.h"
+#include "tools/qvhost/state_steps.h"
 #include "tools/qvhost/wav_file.h"
 
 #include <algorithm>
@@ -28,7 +30,36 @@ const char* const render_help = R"(usage: qvhost render PLUGIN.so -o OUT.wav [op
                         at velocity V (default 100); repeat for more notes
       --tempo BPM       tempo of the time information (default 120; a MIDI file brings its own)
   -q, --quiet           no progress line
+      --midi-out FILE   write the MIDI the effect sends to a Standard MIDI File
+      --midi-list FILE  write it as a text listing with exact frames ("-": standard output)
+changes during the render, made before the block that holds their time:
+      --param-at T:P=V  set parameter P (index or name) to V (0 to 1) at T seconds; repeatable
+      --program-at T:N  select program N at T seconds; repeatable
+      --changes-on W    audio (the default: from the audio thread, as automation plays)
+                        or ui (from the UI thread between blocks)
+set-up before the render:
 )";
+
+// "T:REST" with T a time in seconds; throws host_error (usage).
+double split_time(const std::string& text, const char* option, std::string& rest) {
+    const size_t colon = text.find(':');
+    int used = 0;
+    const std::string t = text.substr(0, colon);
+    const double seconds = qv::parse_double(t.c_str(), &used);
+    if (colon == std::string::npos || t.empty() || used != static_cast<int>(t.size()) || !(seconds >= 0) ||
+        !std::isfinite(seconds))
+        throw host_error(exit_code::usage, std::string(option) + " '" + text +
+                                               "': expected a time in seconds, a colon and the change");
+    rest = text.substr(colon + 1);
+    return seconds;
+}
+
+struct pending_change {
+    double seconds;
+    bool program;
+    std::string target; // parameter or program number
+    float value;
+};
 
 // Long renders show how far they are: one updating line on a terminal,
 // else a line every tenth.
@@ -45,10 +76,33 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
     bool seconds_given = false;
     wav_format format = wav_format::float32;
     bool quiet = false;
+    state_steps setup;
+    std::vector<pending_change> pending;
+    std::string midi_out_path, midi_list_path;
     while (opts.next()) {
         if (opts.is("--help", "-h")) {
-            out << render_help;
+            out << render_help << state_steps::help_text();
             return 0;
+        } else if (setup.read(opts)) {
+        } else if (opts.is("--param-at")) {
+            pending_change c{0, false, {}, 0};
+            std::string rest;
+            c.seconds = split_time(opts.value(), "--param-at", rest);
+            parse_parameter_setting(rest, c.target, c.value);
+            pending.push_back(c);
+        } else if (opts.is("--program-at")) {
+            pending_change c{0, true, {}, 0};
+            c.seconds = split_time(opts.value(), "--program-at", c.target);
+            pending.push_back(c);
+        } else if (opts.is("--changes-on")) {
+            std::string w = opts.value();
+            if (w != "audio" && w != "ui")
+                throw host_error(exit_code::usage, "--changes-on is audio or ui, not '" + w + "'");
+            ro.changes_on_audio_thread = w == "audio";
+        } else if (opts.is("--midi-out")) {
+            midi_out_path = opts.value();
+        } else if (opts.is("--midi-list")) {
+            midi_list_path = opts.value();
         } else if (opts.is("--out", "-o"))
             out_path = opts.value();
         else if (opts.is("--seconds", "-s")) {
@@ -97,8 +151,29 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
     }
     ro.seconds = seconds_given ? seconds : midi.events.empty() ? 2.0 : midi.end_seconds + 1.0;
 
+    for (const pending_change& c : pending)
+        if (c.seconds >= ro.seconds)
+            throw host_error(
+                exit_code::usage,
+                qv::format_c("a change at %g s lies beyond the render's end (%g s)", c.seconds, ro.seconds));
+
+    check_render_options(ro);
     host_context host;
     plugin_instance plugin(path, host);
+    plugin.open();
+    plugin.set_sample_rate(ro.sample_rate);
+    plugin.set_block_size(ro.block_size);
+    setup.apply(plugin);
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const pending_change& a, const pending_change& b) { return a.seconds < b.seconds; });
+    for (const pending_change& c : pending) {
+        timed_change t;
+        t.seconds = c.seconds;
+        t.program = c.program;
+        t.index = c.program ? parse_program(plugin, c.target) : find_parameter(plugin, c.target);
+        t.value = c.value;
+        ro.changes.push_back(t);
+    }
 
     const bool show = !quiet && ro.seconds >= long_render_seconds;
     const bool tty = &err == &std::cerr && isatty(STDERR_FILENO);
@@ -131,6 +206,18 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
         << out_path << (format == wav_format::float32 ? " as 32-bit float\n" : " as 16-bit PCM\n");
     out << qv::format_c("peak %.2f dBFS (%.5f), RMS %.2f dBFS (%.5f)\n", amplitude_to_db(peak), peak,
                         amplitude_to_db(rms), rms);
+    const auto midi_out = host.midi_output();
+    if (!midi_out_path.empty()) {
+        write_file_bytes(midi_out_path, encode_midi_capture(midi_out, ro.sample_rate));
+        out << "captured " << midi_out.size() << " MIDI events to " << midi_out_path << "\n";
+    }
+    if (midi_list_path == "-") {
+        out << midi_capture_listing(midi_out, ro.sample_rate);
+    } else if (!midi_list_path.empty()) {
+        const std::string text = midi_capture_listing(midi_out, ro.sample_rate);
+        write_file_bytes(midi_list_path, std::vector<uint8_t>(text.begin(), text.end()));
+        out << "listed " << midi_out.size() << " MIDI events in " << midi_list_path << "\n";
+    }
     return 0;
 }
 

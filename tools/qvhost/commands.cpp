@@ -13,7 +13,7 @@ namespace {
 int run_help(const command_args&, std::ostream& out, std::ostream&) {
     out << "qvhost: a command-line VST 2 host\n\nusage:\n";
     for (const command& c : command_table())
-        out << "  qvhost " << c.name << " " << c.usage << "\n      " << c.summary << "\n";
+        if (c.summary) out << "  qvhost " << c.name << " " << c.usage << "\n      " << c.summary << "\n";
     out << "\nexit codes: 0 done, 1 failed, 2 bad command line, 3 library missing or not loadable,\n"
            "4 no entry point, 5 the effect refused to open\n";
     return 0;
@@ -23,10 +23,19 @@ int run_help(const command_args&, std::ostream& out, std::ostream&) {
 
 const std::vector<command>& command_table() {
     static const std::vector<command> table = {
-        {"info", "PLUGIN.so", "print the effect's names, ids, pins, flags, category, programs and parameters",
-         run_info},
+        {"info", "PLUGIN.so [set-up options]",
+         "print the effect's names, ids, pins, flags, category, programs and parameters", run_info},
         {"render", "PLUGIN.so -o OUT.wav [options]  (qvhost render --help lists them)",
          "render audio with MIDI from a file or from notes and write a WAV file", run_render},
+        {"chunk", "save|load PLUGIN.so FILE [--preset] [set-up options]",
+         "save the effect's bank (or program) chunk to a file, or load one and print the state", run_chunk},
+        {"fxp", "save|load PLUGIN.so FILE.fxp [set-up options]",
+         "save the current program to a program file, or load one and print the state", run_fxp},
+        {"fxb", "save|load PLUGIN.so FILE.fxb [set-up options]",
+         "save all programs to a bank file, or load one and print the state", run_fxb},
+        {"validate", "PLUGIN.so [--quick] [--seed N] [--level 1..10] [--check NAMES]",
+         "run the torture suite of checks on the effect, each in a process of its own", run_validate},
+        {"validate-check", "CHECK PLUGIN.so --report-fd FD [options]", nullptr, run_validate_check},
         {"help", "", "print this text", run_help},
     };
     return table;

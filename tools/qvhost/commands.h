@@ -14,7 +14,7 @@ using command_args = std::vector<std::string>;
 struct command {
     const char* name;
     const char* usage;   // arguments after the name
-    const char* summary; // one line
+    const char* summary; // one line; null for commands help does not list
     int (*run)(const command_args& args, std::ostream& out, std::ostream& err);
 };
 
@@ -26,6 +26,19 @@ int run_qvhost(const command_args& args, std::ostream& out, std::ostream& err);
 
 int run_info(const command_args& args, std::ostream& out, std::ostream& err);
 int run_render(const command_args& args, std::ostream& out, std::ostream& err);
+int run_chunk(const command_args& args, std::ostream& out, std::ostream& err);
+int run_fxp(const command_args& args, std::ostream& out, std::ostream& err);
+int run_fxb(const command_args& args, std::ostream& out, std::ostream& err);
+int run_validate(const command_args& args, std::ostream& out, std::ostream& err);
+int run_validate_check(const command_args& args, std::ostream& out, std::ostream& err);
+
+// The program validate starts for each check: qvhost itself (main sets
+// it; a test program that calls run_validate names the qvhost it built).
+void set_validate_program(const std::string& path);
+
+class plugin_instance;
+// The program list and the parameters with their displays, as info prints them.
+void print_programs_and_parameters(plugin_instance& plugin, std::ostream& out);
 
 // Option reading shared by the subcommands. Options come as "--name value"
 // or "--name=value"; anything not starting with "-" is positional.

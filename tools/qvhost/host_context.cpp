@@ -1,4 +1,5 @@
 #include "tools/qvhost/host_context.h"
+#include "tools/qvhost/alloc_tracker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,8 @@ void host_context::detach(AEffect* effect) {
 
 VstIntPtr host_context::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                  float opt) {
+    // The host's own work: what it allocates is not the effect's doing.
+    alloc_tracker::pause host_work;
     host_context* host = nullptr;
     {
         routing& r = routes();

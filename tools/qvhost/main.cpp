@@ -6,6 +6,7 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
+    qvhost::set_validate_program("/proc/self/exe");
     qvhost::command_args args(argv + 1, argv + argc);
     return qvhost::run_qvhost(args, std::cout, std::cerr);
 }

@@ -7,7 +7,8 @@
 
 namespace qvhost {
 
-plugin_instance::plugin_instance(const std::string& library_path, host_context& host) : host_(host) {
+plugin_instance::plugin_instance(const std::string& library_path, host_context& host, const char* entry_name)
+    : host_(host) {
     std::error_code ec;
     // dlopen searches the library path for names without a slash; the user
     // means the file they named.
@@ -21,12 +22,17 @@ plugin_instance::plugin_instance(const std::string& library_path, host_context& 
         throw host_error(exit_code::no_library,
                          "cannot load plug-in library '" + library_path + "': " + why.str());
 
-    auto entry = reinterpret_cast<VstPluginMainProc>(qv::dynamic_library::symbol(library_, "VSTPluginMain"));
-    if (!entry) entry = reinterpret_cast<VstPluginMainProc>(qv::dynamic_library::symbol(library_, "main"));
+    auto find = [&](const char* name) {
+        return reinterpret_cast<VstPluginMainProc>(qv::dynamic_library::symbol(library_, name));
+    };
+    VstPluginMainProc entry = entry_name ? find(entry_name) : find("VSTPluginMain");
+    if (!entry && !entry_name) entry = find("main");
     if (!entry) {
         qv::dynamic_library::close(library_);
         throw host_error(exit_code::no_entry,
-                         "'" + library_path + "' has no VST 2 entry point (neither VSTPluginMain nor main)");
+                         entry_name ? "'" + library_path + "' has no entry point named " + entry_name
+                                    : "'" + library_path +
+                                          "' has no VST 2 entry point (neither VSTPluginMain nor main)");
     }
     host_.begin_loading();
     effect_ = entry(&host_context::callback);
@@ -44,12 +50,17 @@ plugin_instance::plugin_instance(const std::string& library_path, host_context& 
 }
 
 plugin_instance::~plugin_instance() {
+    if (abandoned_) return;
     if (effect_) {
         if (resumed_) suspend();
         dispatch(effClose);
         host_.detach(effect_);
     }
     if (library_) qv::dynamic_library::close(library_);
+}
+
+void plugin_instance::abandon() {
+    abandoned_ = true;
 }
 
 VstIntPtr plugin_instance::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
@@ -143,6 +154,27 @@ std::string plugin_instance::program_name(VstInt32 program) {
     std::string name = text_call(effGetProgramName);
     set_program(current);
     return name;
+}
+
+void plugin_instance::set_program_name(const std::string& name) {
+    char buf[kVstMaxProgNameLen] = {};
+    name.copy(buf, sizeof buf - 1);
+    dispatch(effSetProgramName, 0, 0, buf);
+}
+
+std::vector<uint8_t> plugin_instance::get_chunk(bool preset) const {
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, preset ? 1 : 0, 0, &data);
+    if (size <= 0 || !data) return {};
+    const auto* p = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(p, p + size);
+}
+
+VstIntPtr plugin_instance::set_chunk(const std::vector<uint8_t>& chunk, bool preset) {
+    // An empty chunk still comes with a pointer, as hosts pass one.
+    uint8_t none = 0;
+    void* data = chunk.empty() ? &none : const_cast<uint8_t*>(chunk.data());
+    return dispatch(effSetChunk, preset ? 1 : 0, static_cast<VstIntPtr>(chunk.size()), data);
 }
 
 std::string plugin_instance::parameter_name(VstInt32 index) const {

@@ -6,18 +6,24 @@
 #include "framework/vst2/vst2_abi.h"
 #include "tools/qvhost/host_context.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qvhost {
 
 class plugin_instance {
 public:
     // Loads the library (RTLD_NOW | RTLD_LOCAL), finds VSTPluginMain, else
-    // main, and calls it with the host callback. Throws host_error:
-    // no_library, no_entry, refused (no effect, or not a VST 2 effect).
-    plugin_instance(const std::string& library_path, host_context& host);
+    // main (or only the entry named), and calls it with the host callback.
+    // Throws host_error: no_library, no_entry, refused (no effect, or not a
+    // VST 2 effect).
+    plugin_instance(const std::string& library_path, host_context& host, const char* entry_name = nullptr);
     // Suspends a resumed effect, closes it and unloads the library.
     ~plugin_instance();
+    // From now on the destructor neither closes the effect nor unloads the
+    // library, as with an instance a host never closes.
+    void abandon();
     plugin_instance(const plugin_instance&) = delete;
     plugin_instance& operator=(const plugin_instance&) = delete;
 
@@ -55,6 +61,14 @@ public:
     // current program is selected again afterwards).
     std::string program_name(VstInt32 program);
 
+    void set_program_name(const std::string& name);
+
+    // State chunks (effGetChunk, effSetChunk): preset true for the current
+    // program, false for the whole bank. get_chunk copies the effect's
+    // bytes (none when it gives none); set_chunk answers the effect's answer.
+    std::vector<uint8_t> get_chunk(bool preset) const;
+    VstIntPtr set_chunk(const std::vector<uint8_t>& chunk, bool preset);
+
     std::string parameter_name(VstInt32 index) const;
     std::string parameter_display(VstInt32 index) const;
     std::string parameter_label(VstInt32 index) const;
@@ -68,7 +82,7 @@ private:
     host_context& host_;
     void* library_ = nullptr;
     AEffect* effect_ = nullptr;
-    bool opened_ = false, resumed_ = false;
+    bool opened_ = false, resumed_ = false, abandoned_ = false;
 };
 
 } // namespace qvhost

@@ -1,68 +1,25 @@
 #include "tools/qvhost/renderer.h"
+#include "tools/qvhost/audio_worker.h"
 #include "tools/qvhost/host_error.h"
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 namespace qvhost {
 
-namespace {
-
-// Runs one job at a time on its own thread; run() returns when it is done.
-class audio_worker {
-public:
-    explicit audio_worker(bool threaded) {
-        if (threaded) thread_ = std::thread([this] { loop(); });
-    }
-    ~audio_worker() {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    void run(const std::function<void()>& job) {
-        if (!thread_.joinable()) return job();
-        std::unique_lock<std::mutex> g(lock_);
-        job_ = &job;
-        wake_.notify_all();
-        done_.wait(g, [this] { return job_ == nullptr; });
-    }
-
-private:
-    void loop() {
-        std::unique_lock<std::mutex> g(lock_);
-        for (;;) {
-            wake_.wait(g, [this] { return quit_ || job_; });
-            if (quit_) return;
-            (*job_)();
-            job_ = nullptr;
-            done_.notify_all();
-        }
-    }
-    std::thread thread_;
-    std::mutex lock_;
-    std::condition_variable wake_, done_;
-    const std::function<void()>* job_ = nullptr;
-    bool quit_ = false;
-};
-
-} // namespace
-
-audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const render_options& options,
-                    render_stats* stats) {
+void check_render_options(const render_options& options) {
     if (!(options.sample_rate >= 1000.0 && options.sample_rate <= 768000.0))
         throw host_error(exit_code::failure, "the sample rate must lie between 1000 and 768000 Hz");
     if (options.block_size < 1 || options.block_size > 65536)
         throw host_error(exit_code::failure, "the block size must lie between 1 and 65536 frames");
     if (!(options.seconds >= 0) || options.seconds > 3600.0)
         throw host_error(exit_code::failure, "the length must lie between 0 and 3600 seconds");
+}
+
+audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const render_options& options,
+                    render_stats* stats) {
+    check_render_options(options);
     AEffect* e = plugin.effect();
     if (e->numOutputs <= 0) throw host_error(exit_code::failure, "the effect has no audio outputs");
     if (e->numInputs < 0 || e->numInputs > 1024 || e->numOutputs > 1024)
@@ -98,6 +55,19 @@ audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const re
     std::vector<VstMidiEvent> block_events;
     std::vector<uint8_t> events_storage;
     size_t next_event = 0;
+    std::vector<int64_t> change_frames;
+    for (const timed_change& c : options.changes)
+        change_frames.push_back(std::llround(c.seconds * options.sample_rate));
+    size_t next_change = 0;
+    auto make_changes = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const timed_change& c = options.changes[i];
+            if (c.program)
+                plugin.set_program(c.index);
+            else
+                plugin.set_parameter(c.index, c.value);
+        }
+    };
 
     audio_worker worker(options.audio_thread);
     render_stats local;
@@ -123,10 +93,17 @@ audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const re
                 events->events[i] = reinterpret_cast<VstEvent*>(&block_events[i]);
             local.events_sent += events->numEvents;
         }
+        // This block's changes: those due before its end.
+        const size_t first_change = next_change;
+        while (next_change < change_frames.size() && change_frames[next_change] < pos + n) ++next_change;
+        const size_t end_change = next_change;
+        local.changes_made += static_cast<int64_t>(end_change - first_change);
         host.set_position(pos, true, pos == 0);
         for (auto& b : out_buf) std::fill(b.begin(), b.end(), 0.0f);
 
+        if (!options.changes_on_audio_thread) make_changes(first_change, end_change);
         worker.run([&] {
+            if (options.changes_on_audio_thread) make_changes(first_change, end_change);
             if (events) plugin.dispatch(effProcessEvents, 0, 0, events);
             if (replacing)
                 e->processReplacing(e, ins.data(), outs.data(), n);

@@ -10,8 +10,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace qvhost {
+
+// A parameter or program change during a render, made just before the
+// block that holds its time.
+struct timed_change {
+    double seconds = 0;
+    bool program = false; // true: select program index; false: set parameter index
+    VstInt32 index = 0;
+    float value = 0; // parameters: the normalised value
+};
 
 struct render_options {
     double sample_rate = 44100.0;
@@ -20,6 +30,12 @@ struct render_options {
     // Audio calls on a separate thread, as hosts make them (the calling
     // thread stays the UI thread); false runs everything on the caller's.
     bool audio_thread = true;
+    // In time order (equal times keep their order). Made on the audio
+    // thread before the block's events, as hosts play automation, or with
+    // changes_on_audio_thread false on the calling (UI) thread between
+    // blocks.
+    std::vector<timed_change> changes;
+    bool changes_on_audio_thread = true;
     // Called after every block with the frames done and the frames due.
     std::function<void(int64_t done, int64_t total)> progress;
 };
@@ -27,7 +43,11 @@ struct render_options {
 struct render_stats {
     int64_t blocks = 0;
     int64_t events_sent = 0;
+    int64_t changes_made = 0;
 };
+
+// Throws host_error (failure) for a rate, block size or length out of range.
+void check_render_options(const render_options& options);
 
 // Opens the effect when it is not open yet, sets rate and block size,
 // resumes, renders, and suspends again. The effect's outputs become the

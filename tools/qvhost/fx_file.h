@@ -1,0 +1,52 @@
+#pragma once
+// Program ("fxp") and bank ("fxb") files in their chunk form: a big-endian
+// header ("CcnK", byte size, "FPCh" or "FBCh", format version, effect id,
+// effect version, program count; a program file then has the program name
+// in 28 bytes, a bank file 128 reserved bytes) followed by the chunk's size
+// and the chunk the effect gave.
+//
+// The reader refuses what a damaged file shows: a header cut short, a
+// chunk size that does not match the bytes that follow, a byte size that is
+// neither 0 (which older writers leave) nor the file's size after its first
+// eight bytes. Files in the parameter form ("FxCk", "FxBk") are refused too.
+
+#include "tools/qvhost/plugin_instance.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qvhost {
+
+struct fx_file {
+    bool bank = false;
+    VstInt32 fx_id = 0;
+    VstInt32 fx_version = 0;
+    VstInt32 program_count = 1;
+    std::string program_name; // program files only
+    std::vector<uint8_t> chunk;
+};
+
+constexpr size_t fxp_header_bytes = 60;
+constexpr size_t fxb_header_bytes = 160;
+constexpr size_t fxp_name_bytes = 28;
+
+// The name is cut to 27 bytes so the field keeps a terminating zero.
+std::vector<uint8_t> encode_fx(const fx_file& file);
+// Throws host_error (failure) saying what is wrong.
+fx_file decode_fx(const std::vector<uint8_t>& bytes);
+
+// The effect's current program (bank false) or all its programs (bank
+// true) as a file. Throws host_error (failure) for an effect whose programs
+// are not chunks or that gives no chunk.
+fx_file fx_from_effect(plugin_instance& plugin, bool bank);
+// Hands the file to the effect: the program name, then the chunk. The
+// file's effect id must be the effect's or four blanks. Answers the
+// effect's setChunk answer; throws host_error (failure) for a file of
+// another effect, of the wrong kind or for an effect without chunks.
+VstIntPtr fx_to_effect(plugin_instance& plugin, const fx_file& file, bool bank);
+
+// The effect id as four characters, '?' for those not printable.
+std::string fourcc_text(VstInt32 id);
+
+} // namespace qvhost
