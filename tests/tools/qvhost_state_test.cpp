@@ -169,6 +169,15 @@ TEST(QvhostStateCommands, ProgramAndBankFilesRoundTrip) {
     EXPECT_NE(r.out.find("Wave = Saw"), std::string::npos) << r.out;
     ASSERT_EQ(run({"fxb", "save", QV_TEST_SYNTH, again, "--fxb", fxb}).code, 0);
     EXPECT_EQ(read_file_bytes(again), b);
+    // Files of any effect: four blanks, or the system's own product id.
+    for (const char* id : {"    ", "QVdt"}) {
+        bytes any = b;
+        std::copy(id, id + 4, any.begin() + 16);
+        write_file_bytes(again, any);
+        r = run({"fxb", "load", QV_TEST_SYNTH, again});
+        EXPECT_EQ(r.code, 0) << id << ": " << r.err;
+        EXPECT_NE(r.out.find("Wave = Saw"), std::string::npos) << r.out;
+    }
 
     // A program file goes into the current program, named as in the file.
     r = run({"fxp", "load", QV_TEST_SYNTH, fxp, "--program", "0"});

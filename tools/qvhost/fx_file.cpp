@@ -12,6 +12,7 @@ constexpr VstInt32 chunk_magic = vst_fourcc('C', 'c', 'n', 'K');
 constexpr VstInt32 program_magic = vst_fourcc('F', 'P', 'C', 'h');
 constexpr VstInt32 bank_magic = vst_fourcc('F', 'B', 'C', 'h');
 constexpr VstInt32 blank_id = vst_fourcc(' ', ' ', ' ', ' ');
+constexpr VstInt32 own_product_id = vst_fourcc('Q', 'V', 'd', 't');
 
 void put(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
@@ -112,7 +113,8 @@ VstIntPtr fx_to_effect(plugin_instance& plugin, const fx_file& file, bool bank) 
         throw host_error(exit_code::failure, std::string("the file is a ") +
                                                  (file.bank ? "bank" : "program") + " file, not a " +
                                                  (bank ? "bank" : "program") + " file");
-    if (file.fx_id != e->uniqueID && file.fx_id != blank_id)
+    if (file.fx_id != e->uniqueID && file.fx_id != blank_id && file.fx_id != own_product_id &&
+        e->uniqueID != own_product_id)
         throw host_error(exit_code::failure, "the file belongs to effect '" + fourcc_text(file.fx_id) +
                                                  "', not to '" + fourcc_text(e->uniqueID) + "'");
     if (!(e->flags & effFlagsProgramChunks))

@@ -41,7 +41,9 @@ fx_file decode_fx(const std::vector<uint8_t>& bytes);
 // are not chunks or that gives no chunk.
 fx_file fx_from_effect(plugin_instance& plugin, bool bank);
 // Hands the file to the effect: the program name, then the chunk. The
-// file's effect id must be the effect's or four blanks. Answers the
+// file's effect id must be the effect's, four blanks or "QVdt" (the
+// system's own product id, which any effect reads, as does an effect with
+// that id any file). Answers the
 // effect's setChunk answer; throws host_error (failure) for a file of
 // another effect, of the wrong kind or for an effect without chunks.
 VstIntPtr fx_to_effect(plugin_instance& plugin, const fx_file& file, bool bank);
