@@ -27,6 +27,9 @@ struct document_plug_info {
     bool unused_spare = false;   // a spare copy with no wire (no DSP plug)
     bool uses_own_value = false; // its value text goes to the DSP plug
     CString value_text;
+    // The plug's enum list; a plug that takes its list from its wire holds
+    // its partner's. Read by modules that convert to list entries.
+    CString enum_list;
 };
 
 class dsp_document_module {

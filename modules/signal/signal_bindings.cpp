@@ -12,6 +12,18 @@
 #include "modules/signal/ug_system_command.h"
 #include "modules/signal/ug_wave_shaper.h"
 #include "modules/signal/ug_wave_shaper2.h"
+#include "modules/signal/UThrasher.h"
+#include "modules/signal/ug_fixed_values.h"
+#include "modules/signal/ug_generic_1_1.h"
+#include "modules/signal/ug_logic_gate.h"
+#include "modules/signal/ug_logic_not.h"
+#include "modules/signal/ug_math_base.h"
+#include "modules/signal/ug_monostable.h"
+#include "modules/signal/ug_peak_det.h"
+#include "modules/signal/ug_sample_hold.h"
+#include "modules/signal/ug_test_tone.h"
+#include "modules/signal/ug_voltage_to_enum.h"
+#include "modules/signal/ug_volts_to_float.h"
 
 void bind_signal_modules(ModuleRegistry& r) {
     // fan-in adder
@@ -35,4 +47,31 @@ void bind_signal_modules(ModuleRegistry& r) {
     bind_dsp_class<ug_wave_shaper>(r, "WaveShaper");
     bind_dsp_class<ug_wave_shaper2>(r, "WaveShaper2");
     bind_dsp_class<ug_system_command>(r, "OS Command");
+
+    // logic, math, one-in one-out, control voltages, converters, test tone
+    bind_dsp_class<ug_logic_AND>(r, "AND Gate");
+    bind_dsp_class<ug_logic_OR>(r, "OR Gate");
+    bind_dsp_class<ug_logic_XOR>(r, "XOR Gate");
+    bind_dsp_class<ug_logic_NAND>(r, "NAND Gate");
+    bind_dsp_class<ug_logic_NOR>(r, "NOR Gate");
+    bind_dsp_class<ug_logic_not>(r, "NOT Gate");
+    bind_dsp_class<ug_denormal_detect>(r, "Denormal Detector");
+    bind_dsp_class<ug_denormal_stop>(r, "Denormal Cleaner");
+    bind_dsp_class<ug_inverter>(r, "Inverter");
+    bind_dsp_class<ug_rectifier>(r, "Rectifier");
+    bind_dsp_class<ug_math_ceil>(r, "Ceil");
+    bind_dsp_class<ug_math_floor>(r, "Floor");
+    bind_dsp_class<ug_math_div>(r, "Divide");
+    bind_dsp_class<ug_math_mult>(r, "Multiply");
+    bind_dsp_class<ug_math_sub>(r, "Subtract");
+    bind_dsp_class<ug_multiplier>(r, "Ring Modulator");
+    bind_dsp_class<ug_quantiser>(r, "Quantiser");
+    bind_dsp_class<ug_monostable>(r, "Monostable");
+    bind_dsp_class<ug_peak_det>(r, "Peak Follower");
+    bind_dsp_class<ug_sample_hold>(r, "Sample and Hold");
+    bind_dsp_class<ug_fixed_values>(r, "Fixed Values");
+    bind_dsp_class<ug_voltage_to_enum>(r, "Voltage To List");
+    r.BindDspFactory("VoltsToFloat", &make_dsp_object<ug_volts_to_float>); // pins from its fixed table
+    bind_dsp_class<ug_test_tone>(r, "1 KHz Tone");
+    bind_dsp_class<UThrasher>(r, "Thrasher");
 }

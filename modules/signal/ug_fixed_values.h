@@ -1,0 +1,13 @@
+#pragma once
+// "Fixed Values": any number of outputs, each holding the voltage set on its
+// document plug. The module computes nothing; the values arrive from the
+// document (as plug value texts) and are announced by the base.
+
+#include "engine/ug_base.h"
+
+class ug_fixed_values : public ug_base {
+public:
+    ug_base* create_instance() override;
+    void list_interface(InterfaceObjectArray& pins) override;
+    void open() override;
+};

@@ -1,0 +1,75 @@
+#include "modules/signal/ug_peak_det.h"
+
+#include "engine/QvAudioMaster.h"
+#include "engine/connector.h"
+
+#include <cmath>
+#include <new>
+
+namespace {
+constexpr float anti_denormal = 1e-18f;
+
+float follow(float level, float x, float attack, float decay) {
+    x = std::fabs(x);
+    float next = x + (level - x) * (x > level ? attack : decay);
+    next += anti_denormal;
+    next -= anti_denormal;
+    return next;
+}
+} // namespace
+
+ug_peak_det::ug_peak_det() {
+    set_process(&ug_peak_det::follow_static);
+}
+
+ug_base* ug_peak_det::create_instance() {
+    return new (std::nothrow) ug_peak_det;
+}
+
+void ug_peak_det::list_interface(InterfaceObjectArray& pins) {
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal in", DR_IN, DT_AUDIO, "0", "", 1,
+                      "Input signal", &in_);
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Attack", DR_IN, DT_AUDIO, "8", "", 1,
+                      "Rate at which current_level rises to track input level", &attack_);
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Decay", DR_IN, DT_AUDIO, "7", "", 1,
+                      "Rate at which current_level falls to track input level", &decay_);
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "0", "", 0,
+                      "current_level Signal", &out_);
+}
+
+float ug_peak_det::coefficient(float r, double sample_rate) {
+    const double rate = r > 0.001f ? double{r} : 0.001;
+    return static_cast<float>(std::exp(-100.0 / (rate * sample_rate)));
+}
+
+void ug_peak_det::open() {
+    ug_base::open();
+    get_plug(3)->TransmitState(clock, ST_RUN);
+}
+
+void ug_peak_det::on_plug_state_change(uint32_t, connector* c, state_type) {
+    const double sr = get_engine()->GetSampleRate();
+    if (c->destination == get_plug(1)) attack_coef_ = coefficient(get_plug(1)->GetSampleValue(), sr);
+    if (c->destination == get_plug(2)) decay_coef_ = coefficient(get_plug(2)->GetSampleValue(), sr);
+    reset_sleep_countdown();
+    if (get_plug(1)->state == ST_RUN || get_plug(2)->state == ST_RUN)
+        set_process(&ug_peak_det::follow_stream);
+    else
+        set_process(&ug_peak_det::follow_static);
+}
+
+void ug_peak_det::follow_static(int offset, int count) {
+    const float attack = attack_coef_;
+    const float decay = decay_coef_;
+    float level = level_;
+    for (int i = offset; i < offset + count; ++i) out_[i] = level = follow(level, in_[i], attack, decay);
+    level_ = level;
+}
+
+void ug_peak_det::follow_stream(int offset, int count) {
+    const double sr = get_engine()->GetSampleRate();
+    float level = level_;
+    for (int i = offset; i < offset + count; ++i)
+        out_[i] = level = follow(level, in_[i], coefficient(attack_[i], sr), coefficient(decay_[i], sr));
+    level_ = level;
+}
