@@ -18,8 +18,8 @@ void UThrasher::list_interface(InterfaceObjectArray& pins) {
                       nullptr);
     pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Resonance", DR_OUT, DT_AUDIO, "", "", 1, "",
                       nullptr);
-    pins.emplace_back(&test_points_, pin_value_type::float64, "Number of test points", DR_PARAMETER, DT_DOUBLE,
-                      "20", "", 0, "", nullptr);
+    pins.emplace_back(&test_points_, pin_value_type::float64, "Number of test points", DR_PARAMETER,
+                      DT_DOUBLE, "20", "", 0, "", nullptr);
 }
 
 void UThrasher::open() {

@@ -14,12 +14,15 @@
 #include "modules/signal/ug_wave_shaper2.h"
 #include "modules/signal/UThrasher.h"
 #include "modules/signal/ug_fixed_values.h"
+#include "modules/signal/ug_float_to_volts.h"
 #include "modules/signal/ug_generic_1_1.h"
+#include "modules/signal/ug_logic_complex.h"
 #include "modules/signal/ug_logic_gate.h"
 #include "modules/signal/ug_logic_not.h"
 #include "modules/signal/ug_math_base.h"
 #include "modules/signal/ug_monostable.h"
 #include "modules/signal/ug_peak_det.h"
+#include "modules/signal/ug_random.h"
 #include "modules/signal/ug_sample_hold.h"
 #include "modules/signal/ug_test_tone.h"
 #include "modules/signal/ug_voltage_to_enum.h"
@@ -55,6 +58,11 @@ void bind_signal_modules(ModuleRegistry& r) {
     bind_dsp_class<ug_logic_NAND>(r, "NAND Gate");
     bind_dsp_class<ug_logic_NOR>(r, "NOR Gate");
     bind_dsp_class<ug_logic_not>(r, "NOT Gate");
+    bind_dsp_class<ug_logic_counter>(r, "Step Counter");
+    bind_dsp_class<ug_logic_counter2>(r, "Step Counter2");
+    bind_dsp_class<ug_logic_decade>(r, "Decade Counter");
+    bind_dsp_class<ug_logic_Bin_Count>(r, "Binary Counter");
+    bind_dsp_class<ug_logic_shift>(r, "Shift Register");
     bind_dsp_class<ug_denormal_detect>(r, "Denormal Detector");
     bind_dsp_class<ug_denormal_stop>(r, "Denormal Cleaner");
     bind_dsp_class<ug_inverter>(r, "Inverter");
@@ -68,9 +76,11 @@ void bind_signal_modules(ModuleRegistry& r) {
     bind_dsp_class<ug_quantiser>(r, "Quantiser");
     bind_dsp_class<ug_monostable>(r, "Monostable");
     bind_dsp_class<ug_peak_det>(r, "Peak Follower");
+    bind_dsp_class<ug_random>(r, "random");
     bind_dsp_class<ug_sample_hold>(r, "Sample and Hold");
     bind_dsp_class<ug_fixed_values>(r, "Fixed Values");
     bind_dsp_class<ug_voltage_to_enum>(r, "Voltage To List");
+    r.BindDspFactory("FloatToVolts", &make_dsp_object<ug_float_to_volts>); // pins from its fixed table
     r.BindDspFactory("VoltsToFloat", &make_dsp_object<ug_volts_to_float>); // pins from its fixed table
     bind_dsp_class<ug_test_tone>(r, "1 KHz Tone");
     bind_dsp_class<UThrasher>(r, "Thrasher");

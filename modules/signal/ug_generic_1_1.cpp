@@ -26,10 +26,10 @@ ug_generic_1_1::ug_generic_1_1() {
 }
 
 void ug_generic_1_1::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal in", DR_IN, DT_AUDIO, "0", "", 0x1, "",
-                      &in_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "", "", 0, "",
-                      &out_);
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal in", DR_IN, DT_AUDIO, "0", "", 0x1,
+                      "", &in_);
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "", "", 0,
+                      "", &out_);
 }
 
 void ug_generic_1_1::open() {

@@ -24,12 +24,12 @@ void ug_math_base::list_three_pins(InterfaceObjectArray& pins, const char* in1, 
                                    int32_t in1_flags, const char* in1_hint, const char* in2,
                                    const char* in2_default, int32_t in2_flags, const char* out,
                                    const char* out_default) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, in1, DR_IN, DT_AUDIO, in1_default, "", in1_flags,
-                      in1_hint, &in1_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, in2, DR_IN, DT_AUDIO, in2_default, "", in2_flags,
-                      "", &in2_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, out, DR_OUT, DT_AUDIO, out_default, "", 0, "",
-                      &out_);
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, in1, DR_IN, DT_AUDIO, in1_default, "",
+                      in1_flags, in1_hint, &in1_);
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, in2, DR_IN, DT_AUDIO, in2_default, "",
+                      in2_flags, "", &in2_);
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, out, DR_OUT, DT_AUDIO, out_default, "", 0,
+                      "", &out_);
 }
 
 void ug_math_base::on_plug_state_change(uint32_t time, connector*, state_type) {
@@ -89,8 +89,8 @@ ug_base* ug_math_div::create_instance() {
 }
 
 void ug_math_div::list_interface(InterfaceObjectArray& pins) {
-    list_three_pins(pins, "Input 1", "8", 0x200, "Input 1 is Divided by Input 2", "Input 2", "8", 0x1, "Output",
-                    "0");
+    list_three_pins(pins, "Input 1", "8", 0x200, "Input 1 is Divided by Input 2", "Input 2", "8", 0x1,
+                    "Output", "0");
 }
 
 void ug_math_div::kernel_both(int offset, int count) {
@@ -147,8 +147,8 @@ ug_base* ug_math_sub::create_instance() {
 }
 
 void ug_math_sub::list_interface(InterfaceObjectArray& pins) {
-    list_three_pins(pins, "Input 1", "8", 0x1, "Input 2 is Subtracted from Input 1", "Input 2", "8", 0x1, "Output",
-                    "0");
+    list_three_pins(pins, "Input 1", "8", 0x1, "Input 2 is Subtracted from Input 1", "Input 2", "8", 0x1,
+                    "Output", "0");
 }
 
 void ug_math_sub::kernel_both(int offset, int count) {
@@ -172,9 +172,10 @@ ug_base* ug_multiplier::create_instance() {
 }
 
 void ug_multiplier::list_interface(InterfaceObjectArray& pins) {
-    list_three_pins(pins, "Input 1", "8", 0x200,
-                    "The 2 inputs are Multiplied. Then 'normalised' eg 5V multiplied by 2 V = 1V, (5 * 2 ) / 10 ",
-                    "Input 2", "8", 0x200, "Output", "0");
+    list_three_pins(
+        pins, "Input 1", "8", 0x200,
+        "The 2 inputs are Multiplied. Then 'normalised' eg 5V multiplied by 2 V = 1V, (5 * 2 ) / 10 ",
+        "Input 2", "8", 0x200, "Output", "0");
 }
 
 void ug_multiplier::kernel_both(int offset, int count) {
@@ -200,12 +201,12 @@ ug_base* ug_quantiser::create_instance() {
 }
 
 void ug_quantiser::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal In", DR_IN, DT_AUDIO, "0", "", 0x1, "",
-                      &in1_);
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal In", DR_IN, DT_AUDIO, "0", "", 0x1,
+                      "", &in1_);
     pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Step Size", DR_IN, DT_AUDIO, "1", "", 0x1,
                       "Quantisation step size in Volts", &in2_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "", "", 0, "",
-                      &out_);
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "", "", 0,
+                      "", &out_);
 }
 
 void ug_quantiser::kernel_both(int offset, int count) {

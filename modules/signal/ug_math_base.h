@@ -23,9 +23,9 @@ protected:
     virtual void kernel_in1_static(int offset, int count) = 0;
 
     // Pins in the order input 1, input 2, output.
-    void list_three_pins(InterfaceObjectArray& pins, const char* in1, const char* in1_default, int32_t in1_flags,
-                         const char* in1_hint, const char* in2, const char* in2_default, int32_t in2_flags,
-                         const char* out, const char* out_default);
+    void list_three_pins(InterfaceObjectArray& pins, const char* in1, const char* in1_default,
+                         int32_t in1_flags, const char* in1_hint, const char* in2, const char* in2_default,
+                         int32_t in2_flags, const char* out, const char* out_default);
 
     float* in1_ = nullptr;
     float* in2_ = nullptr;

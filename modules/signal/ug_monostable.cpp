@@ -17,10 +17,10 @@ ug_base* ug_monostable::create_instance() {
 void ug_monostable::list_interface(InterfaceObjectArray& pins) {
     pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal in", DR_IN, DT_AUDIO, "0", "", 1, "",
                       &in_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Pulse Length", DR_IN, DT_AUDIO, "0.1", "", 1,
-                      "10 Volt = 1 Second", &length_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "", "", 0, "",
-                      &out_);
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Pulse Length", DR_IN, DT_AUDIO, "0.1", "",
+                      1, "10 Volt = 1 Second", &length_);
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "", "", 0,
+                      "", &out_);
 }
 
 void ug_monostable::on_plug_state_change(uint32_t, connector* c, state_type s) {

@@ -47,7 +47,8 @@ void ug_voltage_to_enum::open() {
         range_start_ = it.IsDone() ? 0 : it.CurrentItem()->value;
         count_ = it.IsDone() ? 0 : it.count();
     } else {
-        for (it.First(); !it.IsDone(); it.Next()) values_.push_back(static_cast<int16_t>(it.CurrentItem()->value));
+        for (it.First(); !it.IsDone(); it.Next())
+            values_.push_back(static_cast<int16_t>(it.CurrentItem()->value));
         count_ = static_cast<int>(values_.size());
     }
     if (count_ > 0) set_bounds(0);
@@ -79,6 +80,9 @@ void ug_voltage_to_enum::convert(float x, uint32_t time) {
 void ug_voltage_to_enum::on_plug_state_change(uint32_t, connector* c, state_type s) {
     if (c->destination != get_plug(0)) return;
     if (s == ST_RUN) {
+        // The present sample first: the windows only tell when to look again,
+        // and the output must name an entry from the start.
+        convert(get_plug(0)->GetSampleValue(), clock);
         set_process(&ug_voltage_to_enum::process_convert);
     } else {
         convert(get_plug(0)->GetSampleValue(), clock);

@@ -68,7 +68,8 @@ int32_t ug_volts_to_float::update_interval(double sample_rate, int rate) {
 
 // A reading outside the list counts as the default, Volts DC (Fast).
 ug_volts_to_float::response_kind ug_volts_to_float::response() const {
-    return response_ >= db_vu && response_ <= volts_rms ? static_cast<response_kind>(response_) : volts_dc_fast;
+    return response_ >= db_vu && response_ <= volts_rms ? static_cast<response_kind>(response_)
+                                                        : volts_dc_fast;
 }
 
 void ug_volts_to_float::set_coefficients() {
@@ -161,7 +162,8 @@ void ug_volts_to_float::timer() {
 
 void ug_volts_to_float::measure_peak(int offset, int count) {
     float envelope = envelope_;
-    for (int i = offset; i < offset + count; ++i) envelope = follow_peak(envelope, std::fabs(in_[i]), attack_, release_);
+    for (int i = offset; i < offset + count; ++i)
+        envelope = follow_peak(envelope, std::fabs(in_[i]), attack_, release_);
     envelope_ = envelope;
 }
 

@@ -17,23 +17,21 @@ uint32_t bits(float f) {
     return std::bit_cast<uint32_t>(f);
 }
 
-TEST(SignalMath, DenormalDetectorAndCleanerByBitPattern) {
+TEST(SignalMathModules, DenormalDetectorAndCleanerByBitPattern) {
     struct row {
         uint32_t in;
         float detected;
         uint32_t cleaned;
     };
     const row table[] = {
-        {0x00000000u, 0.0f, 0x00000000u}, // +0
-        {0x80000000u, 0.0f, 0x00000000u}, // -0 leaves as +0
-        {0x00000001u, 5.0f, 0x00000000u}, // smallest denormal
-        {0x007FFFFFu, 5.0f, 0x00000000u}, // largest denormal
-        {0x80000001u, 5.0f, 0x00000000u}, // negative denormals
-        {0x807FFFFFu, 5.0f, 0x00000000u},
-        {0x00800000u, 0.0f, 0x00800000u}, // smallest normal passes
-        {0x80800000u, 0.0f, 0x80800000u},
-        {0x3F800000u, 0.0f, 0x3F800000u}, // 1.0
-        {0xC2C80000u, 0.0f, 0xC2C80000u}, // -100
+        {0x00000000u, 0.0f, 0x00000000u},                                   // +0
+        {0x80000000u, 0.0f, 0x00000000u},                                   // -0 leaves as +0
+        {0x00000001u, 5.0f, 0x00000000u},                                   // smallest denormal
+        {0x007FFFFFu, 5.0f, 0x00000000u},                                   // largest denormal
+        {0x80000001u, 5.0f, 0x00000000u},                                   // negative denormals
+        {0x807FFFFFu, 5.0f, 0x00000000u}, {0x00800000u, 0.0f, 0x00800000u}, // smallest normal passes
+        {0x80800000u, 0.0f, 0x80800000u}, {0x3F800000u, 0.0f, 0x3F800000u}, // 1.0
+        {0xC2C80000u, 0.0f, 0xC2C80000u},                                   // -100
     };
     constexpr int n = sizeof table / sizeof table[0];
     module_rig rig;
@@ -52,13 +50,13 @@ TEST(SignalMath, DenormalDetectorAndCleanerByBitPattern) {
     }
 }
 
-TEST(SignalMath, CeilAndFloorToVoltSteps) {
+TEST(SignalMathModules, CeilAndFloorToVoltSteps) {
     struct row {
         float in, floor, ceil;
     };
     // Floor rounds toward zero; exact steps of either sign stay.
     const row table[] = {
-        {-0.15f, -0.1f, -0.1f}, {0.15f, 0.1f, 0.2f}, {0.2f, 0.2f, 0.2f},  {-0.2f, -0.2f, -0.2f},
+        {-0.15f, -0.1f, -0.1f}, {0.15f, 0.1f, 0.2f},   {0.2f, 0.2f, 0.2f}, {-0.2f, -0.2f, -0.2f},
         {0.7f, 0.7f, 0.7f},     {-0.7f, -0.7f, -0.7f}, {0.0f, 0.0f, 0.0f}, {0.34f, 0.3f, 0.4f},
     };
     for (const row& r : table) {
@@ -77,7 +75,7 @@ TEST(SignalMath, CeilAndFloorToVoltSteps) {
     }
 }
 
-TEST(SignalMath, OneInOneOutFollowsItsInputAndRests) {
+TEST(SignalMathModules, OneInOneOutFollowsItsInputAndRests) {
     module_rig rig;
     auto& inv = rig.add(new ug_inverter);
     auto& rect = rig.add(new ug_rectifier);
@@ -137,7 +135,7 @@ void check_all_paths(const two_input_case& k) {
     }
 }
 
-TEST(SignalMath, TwoInputKernels) {
+TEST(SignalMathModules, TwoInputKernels) {
     const two_input_case cases[] = {
         {"Divide", &make<ug_math_div>, 0.5f, 0.2f, 0.25f}, // 5 V / 2 V = 2.5 V
         {"Divide by zero", &make<ug_math_div>, 0.5f, 0.0f, 0.0f},
@@ -157,7 +155,7 @@ TEST(SignalMath, TwoInputKernels) {
     for (const two_input_case& k : cases) check_all_paths(k);
 }
 
-TEST(SignalMath, ResponseToStreamStates) {
+TEST(SignalMathModules, ResponseToStreamStates) {
     // A product with one input resting at exactly 0 is static; a difference
     // with the same inputs streams.
     module_rig rig;
@@ -184,7 +182,7 @@ TEST(SignalMath, ResponseToStreamStates) {
     EXPECT_NEAR(m.samples.back(), 0.263f, 1e-6f); // 1 V x 2.63 V
 }
 
-TEST(SignalMath, FlaggedInputNeedsBothInputsMarked) {
+TEST(SignalMathModules, FlaggedInputNeedsBothInputsMarked) {
     module_rig rig;
     auto& m = rig.add(new ug_math_sub);
     m.get_plug(0)->flags |= PF_MARKED;
