@@ -58,7 +58,9 @@ TEST(QvhostValidate, EachFaultyPluginFailsItsCheck) {
         {QV_CHUNK_CRASH_SYNTH,
          "state",
          "  5 state +FAIL",
-         {"crashed with signal", "at: setting a bank chunk cut to 1 of 176 bytes"}},
+         // A sanitizer build reports the fault itself and exits instead of
+         // dying by the signal.
+         {"CRASH", "at: setting a bank chunk cut to 1 of 176 bytes"}},
         {QV_HANG_SYNTH,
          "processing",
          "  3 processing +FAIL",
@@ -74,8 +76,14 @@ TEST(QvhostValidate, EachFaultyPluginFailsItsCheck) {
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(has_line(r.out, "  1 loading +pass")) << r.out;
         EXPECT_TRUE(has_line(r.out, row.line)) << r.out;
-        for (const std::string& f : row.findings)
-            EXPECT_NE(r.out.find(f), std::string::npos) << f << "\n" << r.out;
+        for (const std::string& f : row.findings) {
+            if (f == "CRASH")
+                EXPECT_TRUE(r.out.find("crashed with signal") != std::string::npos ||
+                            r.out.find("ended with exit code") != std::string::npos)
+                    << r.out;
+            else
+                EXPECT_NE(r.out.find(f), std::string::npos) << f << "\n" << r.out;
+        }
         EXPECT_NE(r.out.find("2 checks: 1 passed, 1 failed"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("repeat with --seed 3"), std::string::npos);
     }
