@@ -3,6 +3,7 @@
 #include "engine/Module_Info.h"
 #include "engine/QvAudioMaster.h"
 #include "engine/USampBlock.h"
+#include "engine/ug_container.h"
 #include "engine/connector.h"
 #include "engine/dsp_document_module.h"
 #include "engine/engine_application.h"
@@ -387,7 +388,15 @@ void ug_base::connect_clone_plugs(ug_base* original, clone_lookup& lookup) {
             ug_base* to = as_module(w.destination->owner);
             if (!to) continue;
             ug_base* to_clone = lookup.find_clone(to);
-            if (!to_clone) to_clone = to;
+            if (!to_clone) {
+                to_clone = to;
+                // Only audio and MIDI inputs can take a second wire (through
+                // an adder).
+                const UPlug* d = w.destination;
+                if (!(d->flags & PF_MULTI_INPUT) && d->IsConnected() && d->datatype != DT_AUDIO &&
+                    d->datatype != DT_MIDI)
+                    continue;
+            }
             ::connect_plugs(mine, to_clone->get_plug(w.destination->GetIndex()));
         } else {
             // Wires from cloned sources are made from the source's side.
@@ -397,7 +406,7 @@ void ug_base::connect_clone_plugs(ug_base* original, clone_lookup& lookup) {
     }
 }
 
-void ug_base::on_program_change(int32_t) {}
+void ug_base::on_program_change(int32_t, int32_t) {}
 
 dsp_patch_manager* ug_base::forward_to_container() {
     return parent_ ? parent_->forward_to_container() : nullptr;
@@ -633,6 +642,11 @@ ug_base* ug_base::get_original() {
     if (!document_ || !e) return this;
     auto* m = dynamic_cast<ug_base*>(e->FindMsgTarget(document_->GetHandle()));
     return m ? m : this;
+}
+
+Voice* ug_base::get_voice() const {
+    ug_container* c = get_parent_container();
+    return c ? c->GetVoice(voice_number) : nullptr;
 }
 
 ug_base* ug_base::first_downstream_module() const {

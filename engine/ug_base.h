@@ -85,6 +85,7 @@ class ug_container;
 class dsp_patch_manager;
 class dsp_document_module;
 class ULookup;
+class Voice;
 class ULookup_Integer;
 class my_input_stream;
 struct connector;
@@ -109,10 +110,13 @@ enum : uint32_t {
 };
 
 // While one voice is cloned: the clone made of a voice-0 module, or none when
-// that module is not cloned (it is then its own counterpart).
+// that module is not cloned (it is then its own counterpart). A cloned
+// container records the pairs of the modules it clones inside itself, so
+// that wires into it find them (CUGLookupList).
 class clone_lookup {
 public:
     virtual ~clone_lookup() = default;
+    virtual void add_pair(const ug_base* original, ug_base* clone) = 0;
     virtual ug_base* find_clone(const ug_base* original) const = 0;
 };
 
@@ -191,9 +195,13 @@ public:
     virtual void bind_pin_variable(int pin_index, UPlug* plug);
     // Wires this clone like its voice-0 module: wires from the original's
     // outputs run from this clone to the destinations' clones; wires into the
-    // original from modules that are not cloned also feed this clone.
+    // original from modules that are not cloned also feed this clone. A wire
+    // into a single input of a module that is not cloned, whose datatype has
+    // no fan-in adder, stays voice 0's alone.
     virtual void connect_clone_plugs(ug_base* original, clone_lookup& lookup);
-    virtual void on_program_change(int32_t program);
+    // A program change for this instance; channel -1 when it came from the
+    // container rather than from MIDI.
+    virtual void on_program_change(int32_t channel, int32_t program);
     // The patch manager of the nearest enclosing container that owns one.
     virtual dsp_patch_manager* forward_to_container();
     virtual bool is_idle() const { return !has_events(); }
@@ -267,6 +275,10 @@ public:
     // The voice-0 object registered for the document module, else itself.
     ug_base* get_original();
     ug_container* get_parent_container() const { return parent_ ? parent_->as_container() : nullptr; }
+    // The parent container's voice whose index is the voice number; none
+    // without a parent. Throws std::out_of_range for a number that names no
+    // voice (before voices are set up, or -1).
+    Voice* get_voice() const;
     ug_base* get_parent_module() const { return parent_; }
     // container: the containing ug_container as a module.
     void set_parent_container(ug_base* container) { parent_ = container; }

@@ -9,6 +9,7 @@
 #include "engine/connector.h"
 #include "engine/controller_client.h"
 #include "engine/ug_io_mod.h"
+#include "engine/voice_links.h"
 
 #include <algorithm>
 #include <cstring>
@@ -171,6 +172,32 @@ ug_base* ug_container::create_instance() {
     return new (std::nothrow) ug_container;
 }
 
+ug_base* ug_container::clone(clone_lookup& lookup) {
+    std::unique_ptr<ug_container> c(static_cast<ug_container*>(ug_base::clone(lookup)));
+    if (!c) return nullptr;
+    c->polyphony = polyphony;
+    c->registry_ = registry_;
+    for (ug_base* m : GetVoice(0)->modules) {
+        if (!(m->flags & UGF_POLYPHONIC)) continue;
+        ug_base* k = m->clone(lookup);
+        if (!k) throw std::bad_alloc();
+        k->set_polyphonic(true);
+        c->add_module(k);
+        lookup.add_pair(m, k);
+    }
+    return c.release();
+}
+
+void ug_container::connect_clone_plugs(ug_base* original, clone_lookup& lookup) {
+    ug_base::connect_clone_plugs(original, lookup);
+    ug_container* from = original->as_container();
+    if (!from) return;
+    for (ug_base* m : from->GetVoice(0)->modules) {
+        if (!(m->flags & UGF_POLYPHONIC)) continue;
+        if (ug_base* k = lookup.find_clone(m)) k->connect_clone_plugs(m, lookup);
+    }
+}
+
 void ug_container::list_interface(InterfaceObjectArray& pins) {
     pins.emplace_back(nullptr, pin_value_type::none, "Spare", DR_CONTAINER_IO, DT_AUDIO, "0", "",
                       IO_RENAME | IO_AUTODUPLICATE | IO_VARIABLE, "Connection to a module inside", nullptr);
@@ -249,6 +276,31 @@ ug_base* ug_container::create_adder(int32_t datatype) {
     ug_base* a = adder.release();
     add_module(a);
     return a;
+}
+
+ug_base* ug_container::create_voice_monitor(Voice& voice) {
+    static constexpr const char* id = "VoiceMonitor";
+    Module_Info* type = registry().LookupModule(id);
+    std::unique_ptr<ug_base> monitor(type ? type->CreateDspObject() : nullptr);
+    const std::string failed = std::string("Voice monitor '") + id + "' ";
+    if (!monitor) throw std::runtime_error(failed + "could not be created");
+    monitor->set_engine(get_engine());
+    monitor->create_plugs_from_pins();
+    monitor->count_stream_plugs();
+    voice_watcher* watcher = voice_watcher::of(monitor.get());
+    bool usable = watcher && monitor->plug_count() >= 2;
+    if (usable) {
+        const UPlug* in = monitor->get_plug(1);
+        usable =
+            in->direction == DR_IN && in->datatype == DT_AUDIO && (in->flags & PF_MULTI_INPUT) && in->data;
+    }
+    if (!usable) throw std::runtime_error(failed + "has no audio multi-input to watch");
+    watcher->watch_voice(&voice);
+    monitor->set_polyphonic(true);
+    monitor->set_parent_container(this);
+    ug_base* m = monitor.release();
+    voice.AddModule(m);
+    return m;
 }
 
 ug_base* ug_container::find_service(uint32_t flag) const {

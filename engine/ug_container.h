@@ -50,6 +50,11 @@ public:
     // The own patch manager, else the parent's answer.
     dsp_patch_manager* forward_to_container() override;
 
+    // A polyphonic sub-container: a clone with clones of the polyphonic
+    // modules of voice 0 (recorded in lookup), wired like the originals.
+    ug_base* clone(clone_lookup& lookup) override;
+    void connect_clone_plugs(ug_base* original, clone_lookup& lookup) override;
+
     ug_container* as_container() override { return this; }
     plug_container* as_plug_container() override { return this; }
 
@@ -73,6 +78,11 @@ public:
     ug_base* get_patch_param_setter();
     ug_base* get_patch_param_watcher();
     ug_base* get_setter_module() override { return get_patch_param_setter(); }
+    // A "VoiceMonitor" from the registry, with its plugs and storage,
+    // watching voice, polyphonic, in that voice. Throws std::runtime_error
+    // when the type cannot be made or is not a voice watcher with an audio
+    // multi-input at plug 1.
+    ug_base* create_voice_monitor(Voice& voice);
 
     void flatten();
     void sort_modules();
@@ -121,6 +131,9 @@ public:
         adopt_patch_manager(manager, [](dsp_patch_manager* p) { delete static_cast<M*>(p); });
     }
     dsp_patch_manager* get_patch_manager() const { return patch_manager_.get(); }
+
+protected:
+    ug_container* as_voice_container() override { return this; }
 
 private:
     using manager_deleter = void (*)(dsp_patch_manager*);

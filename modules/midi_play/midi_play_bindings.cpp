@@ -5,6 +5,9 @@
 #include "modules/midi_play/ug_midi_filter.h"
 #include "modules/midi_play/ug_midi_in.h"
 #include "modules/midi_play/ug_midi_out.h"
+#include "modules/midi_play/ug_notesource.h"
+#include "modules/midi_play/ug_voice_combiner.h"
+#include "modules/midi_play/ug_voice_monitor.h"
 
 void bind_midi_play_modules(ModuleRegistry& r) {
     // MIDI device modules
@@ -12,4 +15,9 @@ void bind_midi_play_modules(ModuleRegistry& r) {
     bind_dsp_class<ug_midi_filter>(r, "MIDI Filter");
     bind_dsp_class<ug_midi_in>(r, "MIDI In");
     bind_dsp_class<ug_midi_out>(r, "MIDI Out");
+
+    // note source, voice combiner and voice monitor
+    bind_dsp_class<ug_notesource>(r, "Notesource");
+    bind_dsp_class<ug_voice_combiner>(r, "Voice Combiner");
+    bind_dsp_class<ug_voice_monitor>(r, "VoiceMonitor");
 }
