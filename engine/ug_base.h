@@ -116,7 +116,8 @@ enum : uint32_t {
 class clone_lookup {
 public:
     virtual ~clone_lookup() = default;
-    virtual void add_pair(const ug_base* original, ug_base* clone) = 0;
+    // Lookups that only answer (test doubles) may ignore it.
+    virtual void add_pair(const ug_base* /*original*/, ug_base* /*clone*/) {}
     virtual ug_base* find_clone(const ug_base* original) const = 0;
 };
 

@@ -53,9 +53,8 @@ public:
     // UI thread (the document control's refresh): the value as text.
     virtual CString get_value_text() const;
 
-    using ug_base::on_program_change;
     // Reloads the program's value, unless program changes are ignored.
-    virtual void on_program_change(int32_t ignored, int32_t program);
+    void on_program_change(int32_t ignored, int32_t program) override;
 
     bool ignores_program_change() const { return ignore_program_change_; }
 

@@ -1,6 +1,5 @@
 #include "ug_doubles_fixture.h"
 
-#include "engine/CUGLookupList.h"
 #include "engine/Module_Info.h"
 #include "engine/USampBlock.h"
 #include "engine/connector.h"
@@ -273,7 +272,9 @@ TEST_F(UgBaseDocument, ValuesGoToTheDspPlugOfTheSamePosition) {
 TEST_F(UgBaseDocument, ACloneBuildsEveryPlugLikeTheOriginal) {
     recording_module m;
     m.setup_from_document(&doc);
-    CUGLookupList lookup;
+    struct no_clones : clone_lookup {
+        ug_base* find_clone(const ug_base*) const override { return nullptr; }
+    } lookup;
     m.flags |= UGF_POLYPHONIC | UGF_OPEN;
     m.sort_number = 12;
     std::unique_ptr<ug_base> c(m.clone(lookup));
