@@ -2,6 +2,10 @@
 
 #include "engine/module_binding.h"
 #include "modules/signal/ug_adder.h"
+#include "modules/signal/ug_clipper.h"
+#include "modules/signal/ug_comparator.h"
+#include "modules/signal/ug_delay.h"
+#include "modules/signal/ug_feedback_delay.h"
 #include "modules/signal/ug_filter_1pole.h"
 #include "modules/signal/ug_filter_allpass.h"
 #include "modules/signal/ug_filter_biquad.h"
@@ -9,6 +13,7 @@
 #include "modules/signal/ug_filter_sv.h"
 #include "modules/signal/ug_oscillator2.h"
 #include "modules/signal/ug_oscillator_pd.h"
+#include "modules/signal/ug_switch.h"
 #include "modules/signal/ug_system_command.h"
 #include "modules/signal/ug_wave_shaper.h"
 #include "modules/signal/ug_wave_shaper2.h"
@@ -84,4 +89,17 @@ void bind_signal_modules(ModuleRegistry& r) {
     r.BindDspFactory("VoltsToFloat", &make_dsp_object<ug_volts_to_float>); // pins from its fixed table
     bind_dsp_class<ug_test_tone>(r, "1 KHz Tone");
     bind_dsp_class<UThrasher>(r, "Thrasher");
+
+    // Delays, the feedback delay pair (its output side is made by its
+    // document module), switches, comparator and clipper; with the legacy
+    // ids that name the same classes.
+    bind_dsp_class<ug_delay>(r, "Delay");
+    bind_dsp_class<ug_delay>(r, "MIDI Adder(obsolete)");
+    bind_dsp_class<ug_delay2>(r, "Delay2");
+    bind_dsp_class<ug_feedback_delay>(r, "Feedback Delay");
+    bind_dsp_class<ug_switch>(r, "Switch (1->Many)");
+    bind_dsp_class<ug_switch>(r, "Z-Filter obsolete");
+    bind_dsp_class<ug_switch2>(r, "Switch (Many->1)");
+    bind_dsp_class<ug_comparator>(r, "Comparator");
+    bind_dsp_class<ug_clipper>(r, "Clipper");
 }

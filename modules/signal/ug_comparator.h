@@ -1,0 +1,31 @@
+#pragma once
+// "Comparator": outputs "Hi Out Val" while Input A is strictly above Input
+// B, else "Lo Out Val" (both in volts, so equal inputs give the low level).
+// A streaming input is compared sample by sample; a static one is read once
+// per call at the call's first sample.
+//
+// Pins: 0 "Input A", 1 "Input B", 2 "Output", 3 "Hi Out Val", 4 "Lo Out Val".
+// Threads: the engine's thread.
+
+#include "engine/ug_base.h"
+
+class ug_comparator : public ug_base {
+public:
+    ug_comparator();
+
+    ug_base* create_instance() override;
+    void on_plug_state_change(uint32_t time, connector* c, state_type s) override;
+    void list_interface(InterfaceObjectArray& pins) override;
+
+private:
+    // Which inputs stream: both, only B (A read once), only A (B read once).
+    enum class streams { both, b_only, a_only };
+    template <streams S> void process_compare(int offset, int count);
+    void process_static(int offset, int count);
+
+    float* a_ = nullptr;
+    float* b_ = nullptr;
+    float* output_ = nullptr;
+    double hi_value_ = 5.0;
+    double lo_value_ = -5.0;
+};

@@ -1,0 +1,198 @@
+#include "modules/signal/ug_delay.h"
+
+#include "engine/QvAudioMaster.h"
+#include "engine/connector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+enum : int {
+    pin_in = 0,
+    pin_modulation = 1,
+    pin_out = 2,
+    pin_time = 3,
+    pin_interpolate = 4,
+    pin_feedback = 5,
+};
+
+// A vanishing value becomes 0, so a decaying feedback tail ends in silence.
+inline float flush(float v) {
+    return (v + 1e-18f) - 1e-18f;
+}
+
+} // namespace
+
+ug_delay::ug_delay(float centre, float seconds) : max_time_(seconds), centre_(centre) {
+    set_process(&ug_delay::process_line<false, false, false>);
+}
+
+ug_delay::~ug_delay() = default;
+
+ug_base* ug_delay::create_instance() {
+    return new (std::nothrow) ug_delay;
+}
+
+ug_base* ug_delay2::create_instance() {
+    return new (std::nothrow) ug_delay2;
+}
+
+void ug_delay::list_pins(InterfaceObjectArray& pins, const char* modulation_default,
+                         const char* modulation_range, const char* modulation_hint,
+                         const char* time_default) {
+    using vt = pin_value_type;
+    pins.emplace_back(nullptr, vt::sample_block_ptr, "Signal In", DR_IN, DT_AUDIO, "", "", 512, "", &input_);
+    pins.emplace_back(nullptr, vt::sample_block_ptr, "Modulation", DR_IN, DT_AUDIO, modulation_default,
+                      modulation_range, 1, modulation_hint, &modulation_);
+    pins.emplace_back(nullptr, vt::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "", "", 0, "", &output_);
+    pins.emplace_back(&max_time_, vt::float32, "Delay Time (secs)", DR_PARAMETER, DT_FLOAT, time_default, "",
+                      0, "Max delay time in Seconds. Limited to maximum 10s.", nullptr);
+    pins.emplace_back(&interpolate_, vt::boolean, "Interpolate Output", DR_PARAMETER, DT_BOOL, "0", "", 0,
+                      "Provides smoother modulation of delay time, but increases CPU load", nullptr);
+    pins.emplace_back(nullptr, vt::sample_block_ptr, "Feedback", DR_IN, DT_AUDIO, "0", "10,0,10,0", 1, "",
+                      &feedback_buffer_);
+}
+
+void ug_delay::list_interface(InterfaceObjectArray& pins) {
+    list_pins(pins, "5", "5,-5,5,-5", "Varies the delay time dynamically ( -5V to +5V )", "0.25");
+}
+
+void ug_delay2::list_interface(InterfaceObjectArray& pins) {
+    list_pins(pins, "10", "10,0,10,0", "Varies the delay time dynamically ( 0 to 10V )", "1.0");
+}
+
+int ug_delay::ring_size_for(float seconds, double sample_rate) {
+    // Clamped before sizing: a huge or undefined time must not size the ring.
+    double t = std::isnan(seconds) ? 0.0 : std::clamp(static_cast<double>(seconds), 0.0, double{max_seconds});
+    if (!(sample_rate > 0.0)) sample_rate = 0.0;
+    const double n = std::trunc(sample_rate * t);
+    return n < 1.0 ? 1 : static_cast<int>(n);
+}
+
+void ug_delay::open() {
+    ug_base::open();
+    get_plug(pin_out)->TransmitState(clock, ST_RUN);
+    const double fs = get_engine()->GetSampleRate();
+    if (!ring_) {
+        // Room for the longest time, so a later change never allocates.
+        capacity_ = ring_size_for(max_seconds, fs);
+        ring_.reset(new float[static_cast<size_t>(capacity_)]);
+    }
+    size_ring();
+    last_out_ = 0;
+    set_read_offset(get_plug(pin_modulation)->GetSampleValue());
+    feedback_ = get_plug(pin_feedback)->GetSampleValue();
+    choose_routine();
+    sleep_countdown = size_;
+    if (get_plug(pin_in)->state != ST_RUN) {
+        inner_ = get_process();
+        set_process(&ug_delay::process_silence_watch);
+    }
+}
+
+void ug_delay::size_ring() {
+    if (!ring_) return;
+    size_ = std::min(ring_size_for(max_time_, get_engine()->GetSampleRate()), capacity_);
+    std::fill_n(ring_.get(), size_, 0.0f);
+    write_index_ = 0;
+    last_out_ = 0;
+}
+
+void ug_delay::set_read_offset(float m) {
+    const float p = (centre_ - m) * static_cast<float>(size_);
+    float whole = std::trunc(p);
+    fraction_ = std::isnan(p) ? 0.0f : p - whole;
+    if (!(whole >= 1.0f)) whole = 1.0f;
+    if (whole > static_cast<float>(size_)) whole = static_cast<float>(size_);
+    read_offset_ = static_cast<int>(whole);
+}
+
+void ug_delay::choose_routine() {
+    const bool mod_runs = get_plug(pin_modulation)->state == ST_RUN;
+    const bool fb_runs = get_plug(pin_feedback)->state == ST_RUN;
+    if (interpolate_) {
+        if (mod_runs)
+            fb_runs ? set_process(&ug_delay::process_line<true, true, true>)
+                    : set_process(&ug_delay::process_line<true, true, false>);
+        else
+            fb_runs ? set_process(&ug_delay::process_line<true, false, true>)
+                    : set_process(&ug_delay::process_line<true, false, false>);
+    } else {
+        if (mod_runs)
+            fb_runs ? set_process(&ug_delay::process_line<false, true, true>)
+                    : set_process(&ug_delay::process_line<false, true, false>);
+        else
+            fb_runs ? set_process(&ug_delay::process_line<false, false, true>)
+                    : set_process(&ug_delay::process_line<false, false, false>);
+    }
+}
+
+void ug_delay::on_plug_state_change(uint32_t time, connector* c, state_type) {
+    const UPlug* changed = c ? c->destination : nullptr;
+    if (changed == get_plug(pin_time)) {
+        size_ring();
+        set_read_offset(get_plug(pin_modulation)->GetSampleValue());
+        return;
+    }
+    if (changed == get_plug(pin_feedback))
+        feedback_ = get_plug(pin_feedback)->GetSampleValue();
+    else if (changed == get_plug(pin_modulation))
+        set_read_offset(get_plug(pin_modulation)->GetSampleValue());
+    choose_routine();
+    if (changed == get_plug(pin_in)) {
+        sleep_countdown = size_;
+        get_plug(pin_out)->TransmitState(time, ST_RUN);
+    }
+    if (get_plug(pin_in)->state != ST_RUN) {
+        inner_ = get_process();
+        set_process(&ug_delay::process_silence_watch);
+    }
+}
+
+template <bool Interpolate, bool ModRuns, bool FeedbackRuns>
+void ug_delay::process_line(int offset, int count) {
+    const float* in = input_ + offset;
+    const float* mod = ModRuns ? modulation_ + offset : nullptr;
+    const float* fb = FeedbackRuns ? feedback_buffer_ + offset : nullptr;
+    float* out = output_ + offset;
+    float* ring = ring_.get();
+    const int size = size_;
+    const float f = feedback_;
+    int w = write_index_;
+    float last = last_out_;
+    for (int i = 0; i < count; ++i) {
+        if constexpr (ModRuns) set_read_offset(mod[i]);
+        ring[w] = in[i] + last * (FeedbackRuns ? fb[i] : f);
+        int r = w + read_offset_;
+        if (r >= size) r -= size;
+        float y;
+        if constexpr (Interpolate) {
+            const int r1 = r + 1 < size ? r + 1 : 0;
+            y = (1.0f - fraction_) * ring[r] + fraction_ * ring[r1];
+        } else {
+            y = ring[r];
+        }
+        y = flush(y);
+        out[i] = y;
+        last = y;
+        if (++w >= size) w = 0;
+    }
+    write_index_ = w;
+    last_out_ = last;
+}
+
+void ug_delay::process_silence_watch(int offset, int count) {
+    (this->*inner_)(offset, count);
+    const float* out = output_ + offset;
+    if (std::any_of(out, out + count, [](float y) { return y != 0.0f; })) {
+        sleep_countdown = size_;
+        return;
+    }
+    sleep_countdown -= count;
+    if (sleep_countdown <= 0) {
+        set_process(&ug_base::process_sleep);
+        get_plug(pin_out)->TransmitState(clock + static_cast<uint32_t>(count), ST_STATIC);
+    }
+}

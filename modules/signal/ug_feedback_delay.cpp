@@ -1,0 +1,170 @@
+#include "modules/signal/ug_feedback_delay.h"
+
+#include "engine/QvAudioMaster.h"
+#include "engine/connector.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+enum : int { pin_audio_in = 0, pin_audio_out = 1, pin_delay_time_out = 2 };
+
+} // namespace
+
+// --- input side --------------------------------------------------------------
+
+ug_feedback_delay::ug_feedback_delay() {
+    set_process(&ug_feedback_delay::process_copy);
+}
+
+ug_base* ug_feedback_delay::create_instance() {
+    return new (std::nothrow) ug_feedback_delay;
+}
+
+void ug_feedback_delay::list_interface(InterfaceObjectArray& pins) {
+    using vt = pin_value_type;
+    pins.emplace_back(nullptr, vt::sample_block_ptr, "Audio In", DR_IN, DT_AUDIO, "0", "", 512, "", &input_);
+    pins.emplace_back(nullptr, vt::sample_block_ptr, "Audio Out", DR_OUT, DT_AUDIO, "5", "", 0, "", nullptr);
+    pins.emplace_back(nullptr, vt::sample_block_ptr, "Delay Time Out", DR_OUT, DT_AUDIO, "5", "", 0,
+                      "The delay in milliseconds that this module adds to the signal (OUTPUT ONLY).",
+                      nullptr);
+}
+
+ug_feedback_delay_out* ug_feedback_delay::make_output_side(dsp_document_module* doc) {
+    auto* out = new (std::nothrow) ug_feedback_delay_out;
+    if (!out) return nullptr;
+    out->setup_from_document(doc);
+    link(out);
+    return out;
+}
+
+void ug_feedback_delay::link(ug_feedback_delay_out* out) {
+    partner_ = out;
+    if (!out) return;
+    out->set_partner(this);
+    for (const char* name : {"Audio Out", "Delay Time Out"}) {
+        UPlug* mine = get_plug_by_name(name);
+        UPlug* theirs = out->get_plug_by_name(name);
+        if (mine && theirs) mine->alias = theirs;
+    }
+}
+
+ug_base* ug_feedback_delay::clone(clone_lookup& lookup) {
+    auto* c = static_cast<ug_feedback_delay*>(ug_base::clone(lookup));
+    if (!c || !partner_) return c;
+    // Whichever side is cloned second completes the link; a partner that is
+    // not cloned stays with voice 0 and only the new clone points at it.
+    if (auto* pc = dynamic_cast<ug_feedback_delay_out*>(lookup.find_clone(partner_))) {
+        c->partner_ = pc;
+        pc->set_partner(c);
+    } else if (!(partner_->flags & UGF_POLYPHONIC)) {
+        c->partner_ = partner_;
+    }
+    return c;
+}
+
+void ug_feedback_delay::open() {
+    ug_base::open();
+    set_process(&ug_feedback_delay::process_copy);
+}
+
+void ug_feedback_delay::on_plug_state_change(uint32_t time, connector*, state_type s) {
+    // The output side announces the state one sub-block later, in step with
+    // the samples it then carries.
+    if (partner_) {
+        const auto delay = static_cast<uint32_t>(get_engine()->sub_block_size());
+        partner_->add_event(partner_->new_event(time + delay, UET_FEEDBACK_STATE, s), true);
+    }
+    if (s == ST_RUN) {
+        set_process(&ug_feedback_delay::process_copy);
+    } else {
+        set_process(&ug_feedback_delay::process_copy_count);
+        reset_sleep_countdown();
+    }
+}
+
+void ug_feedback_delay::process_copy(int offset, int count) {
+    float* to = partner_ ? partner_->audio_out() : nullptr;
+    if (!to || !input_) return;
+    std::copy_n(input_ + offset, count, to + offset);
+}
+
+void ug_feedback_delay::process_copy_count(int offset, int count) {
+    process_copy(offset, count);
+    sleep_countdown -= count;
+    if (sleep_countdown <= 0) set_process(&ug_base::process_sleep);
+}
+
+void ug_feedback_delay::propagate_downstream_mark() {
+    ug_base::propagate_downstream_mark();
+    if (partner_) partner_->propagate_downstream_mark();
+}
+
+void ug_feedback_delay::propagate_voice_downstream(int32_t voice) {
+    ug_base::propagate_voice_downstream(voice);
+    if (partner_) partner_->propagate_voice_downstream(voice);
+}
+
+// --- output side -------------------------------------------------------------
+
+ug_feedback_delay_out::ug_feedback_delay_out() {
+    set_process(&ug_feedback_delay_out::process_delay_time);
+}
+
+ug_base* ug_feedback_delay_out::create_instance() {
+    return new (std::nothrow) ug_feedback_delay_out;
+}
+
+void ug_feedback_delay_out::list_interface(InterfaceObjectArray& pins) {
+    using vt = pin_value_type;
+    pins.emplace_back(&unused_, vt::int16, "", DR_IN, DT_ENUM, "0", "", 0, "", nullptr);
+    pins.emplace_back(nullptr, vt::sample_block_ptr, "Audio Out", DR_OUT, DT_AUDIO, "5", "", 0, "",
+                      &audio_out_);
+    pins.emplace_back(nullptr, vt::sample_block_ptr, "Delay Time Out", DR_OUT, DT_AUDIO, "5", "", 0, "",
+                      &delay_time_);
+}
+
+ug_base* ug_feedback_delay_out::clone(clone_lookup& lookup) {
+    auto* c = static_cast<ug_feedback_delay_out*>(ug_base::clone(lookup));
+    if (!c || !partner_) return c;
+    if (auto* pc = dynamic_cast<ug_feedback_delay*>(lookup.find_clone(partner_))) {
+        c->partner_ = pc;
+        pc->set_partner(c);
+    } else if (!(partner_->flags & UGF_POLYPHONIC)) {
+        c->partner_ = partner_;
+    }
+    return c;
+}
+
+void ug_feedback_delay_out::open() {
+    ug_base::open();
+    get_plug(pin_delay_time_out)->TransmitState(clock, ST_STATIC);
+}
+
+void ug_feedback_delay_out::handle_event(ug_event* e) {
+    if (e->kind == UET_FEEDBACK_STATE) {
+        get_plug(pin_audio_out)->TransmitState(e->timestamp, static_cast<state_type>(e->parm1));
+        return;
+    }
+    ug_base::handle_event(e);
+}
+
+void ug_feedback_delay_out::process_delay_time(int offset, int count) {
+    const QvAudioMaster* e = get_engine();
+    // 1 V per millisecond of delay: one sub-block, in tens of milliseconds.
+    const auto ms = static_cast<float>(e->sub_block_size() / e->GetSampleRate() * 100.0);
+    std::fill_n(delay_time_ + offset, count, ms);
+    sleep_countdown -= count;
+    if (sleep_countdown <= 0) set_process(&ug_base::process_sleep);
+}
+
+void ug_feedback_delay_out::propagate_upstream_mark() {
+    ug_base::propagate_upstream_mark();
+    if (partner_) partner_->propagate_upstream_mark();
+}
+
+void ug_feedback_delay_out::propagate_voice_upstream(int32_t voice) {
+    ug_base::propagate_voice_upstream(voice);
+    if (partner_) partner_->propagate_voice_upstream(voice);
+}
