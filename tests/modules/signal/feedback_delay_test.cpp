@@ -7,7 +7,9 @@
 
 #include "engine/ModuleRegistry.h"
 #include "engine/Module_Info.h"
+#include "engine/Voice.h"
 #include "engine/connector.h"
+#include "engine/voice_links.h"
 #include "modules/signal/ug_adder.h"
 #include "tests/engine/container_fixture.h"
 #include "tests/modules/module_rig_fixture.h"
@@ -156,6 +158,78 @@ TEST(SignalFeedbackDelay, CloningLinksEachVoicesPairWhicheverSideComesFirst) {
         EXPECT_EQ(p.in->partner(), p.out);
         EXPECT_EQ(p.out->partner(), p.in);
     }
+}
+
+// Starts a voice per note; one audio output.
+class note_stub : public ug_base, public voice_note_source {
+public:
+    note_stub() { flags |= UGF_POLYPHONIC | UGF_NEVER_SUSPEND; }
+    ug_base* create_instance() override { return new note_stub; }
+    void list_interface(InterfaceObjectArray& pins) override {
+        pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Out", DR_OUT, DT_AUDIO, "0", "", 0, "",
+                          &out_);
+    }
+    bool allocates_voices_per_note() override { return true; }
+    void add_envelope(ug_base*) override {}
+
+private:
+    float* out_ = nullptr;
+};
+
+TEST(SignalFeedbackDelay, EachVoiceOfAPolyphonicLoopHasItsOwnLinkedPair) {
+    // In a synth of 3 voices: notes + the pair's output -> sum -> f -> the
+    // pair's input; f (an input that takes voice marking) also leaves the
+    // synth for a monophonic capture.
+    container_rig rig;
+    ug_container* synth = rig.add_container();
+    synth->polyphony = 3;
+    auto* notes = rig.add<note_stub>(synth);
+    auto* sum = rig.add<ug_adder>(synth);
+    auto* f = rig.add<recording_module>(synth);
+    auto* in = rig.add<ug_feedback_delay>(synth);
+    auto* out = rig.add<ug_feedback_delay_out>(synth);
+    in->link(out);
+    UPlug* wall = rig.add_wall(*synth, DR_OUT, DT_AUDIO);
+    auto* heard = rig.add<rig_capture>();
+    connect_plugs(notes->get_plug(0), sum->get_plug(1));
+    connect_plugs(in->get_plug(pin_audio_out), sum->get_plug(1));
+    connect_plugs(sum->get_plug(0), f->get_plug(0));
+    connect_plugs(f->get_plug(2), in->get_plug(pin_audio_in));
+    connect_plugs(f->get_plug(2), wall->linked_plug);
+    connect_plugs(wall, heard->get_plug(0));
+    ASSERT_NO_THROW(rig.build());
+
+    ASSERT_EQ(synth->voice_count(), 3);
+    std::vector<ug_feedback_delay*> inputs;
+    for (int v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        ug_feedback_delay* vin = nullptr;
+        ug_feedback_delay_out* vout = nullptr;
+        ug_adder* vsum = nullptr;
+        recording_module* vf = nullptr;
+        for (ug_base* m : synth->GetVoice(v)->modules) {
+            if (auto* i = dynamic_cast<ug_feedback_delay*>(m)) vin = i;
+            if (auto* o = dynamic_cast<ug_feedback_delay_out*>(m)) vout = o;
+            if (auto* a = dynamic_cast<ug_adder*>(m); a && (a->flags & UGF_POLYPHONIC)) vsum = a;
+            if (auto* r = dynamic_cast<recording_module*>(m)) vf = r;
+        }
+        ASSERT_TRUE(vin && vout && vsum && vf);
+        EXPECT_TRUE(vin->flags & UGF_POLYPHONIC);
+        EXPECT_TRUE(vout->flags & UGF_POLYPHONIC);
+        EXPECT_EQ(vin->partner(), vout);
+        EXPECT_EQ(vout->partner(), vin);
+        EXPECT_EQ(v == 0, vin == in);
+        // The voice's own f feeds its input side; its own sum hears its
+        // output side.
+        ASSERT_EQ(vin->get_plug(pin_audio_in)->connectors.size(), 1u);
+        EXPECT_EQ(vin->get_plug(pin_audio_in)->connectors[0]->source, vf->get_plug(2));
+        bool heard_by_own_sum = false;
+        for (const connector* c : vout->get_plug(pin_audio_out)->connectors)
+            heard_by_own_sum |= c->destination->owner == vsum;
+        EXPECT_TRUE(heard_by_own_sum);
+        inputs.push_back(vin);
+    }
+    EXPECT_NE(inputs[1], inputs[2]);
 }
 
 TEST(SignalFeedbackDelay, AClonedSideWithAMonophonicPartnerPointsAtItAlone) {
