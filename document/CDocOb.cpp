@@ -146,4 +146,5 @@ CDocOb* CDocOb::CreateModuleByName(const CString& type_id) {
 
 void register_document_classes() {
     CRuntimeClass::Register(QV_RUNTIME_CLASS(CDocOb));
+    register_module_and_plug_classes();
 }

@@ -123,3 +123,6 @@ private:
 // Makes the document classes known to archives by their stored names.
 // Idempotent; the start-up and the tests call it.
 void register_document_classes();
+// Modules, plugs and wires (document/document_classes.cpp); part of the
+// above.
+void register_module_and_plug_classes();

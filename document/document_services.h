@@ -7,6 +7,7 @@
 #include "framework/CString.h"
 
 class CDocOb;
+class QvAudioMaster;
 
 // The container that holds a document object as a child.
 class doc_parent {
@@ -31,6 +32,16 @@ public:
     virtual void RemoveIdleClient(CDocOb* ob) = 0;
     // Shows a page of the help ("mdl_" + name + ".htm").
     virtual void ShowHelp(const CString& page) = 0;
+
+    // The engine, around edits that change what it was built from (a new
+    // wire, a module switched off): whether one runs, stopping it, and
+    // building and starting it anew. An application without an engine
+    // answers false and does nothing.
+    virtual bool IsEngineRunning() { return false; }
+    virtual void StopEngine() {}
+    virtual void RestartEngine() {}
+    // The engine being built (or running); none without one.
+    virtual QvAudioMaster* GetEngine() { return nullptr; }
 
 protected:
     ~application_services() = default;

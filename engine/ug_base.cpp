@@ -482,6 +482,10 @@ void ug_base::load_plug_values() {
     }
 }
 
+void ug_base::forget_document_module() {
+    for (ug_base* m = this; m; m = m->next_clone) m->document_ = nullptr;
+}
+
 void ug_base::init_clone(ug_base* original) {
     next_clone = original->next_clone;
     original->next_clone = this;

@@ -272,6 +272,9 @@ public:
 
     // --- identity and relations ---------------------------------------------
     dsp_document_module* get_document_module() const { return document_; }
+    // The document module is going: this object (and each of its voice
+    // clones) stops pointing at it. Build thread, while no block runs.
+    void forget_document_module();
     void set_polyphonic(bool on);
     // The voice-0 object registered for the document module, else itself.
     ug_base* get_original();

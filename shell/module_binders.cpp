@@ -1,5 +1,6 @@
 #include "shell/module_binders.h"
 
+#include "document/document_bindings.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/engine_bindings.h"
 #include "modules/midi_play/midi_play_bindings.h"
@@ -11,6 +12,7 @@
 // its call here.
 void bind_all_module_factories(ModuleRegistry& r) {
     bind_engine_modules(r);
+    bind_document_modules(r);
     bind_signal_modules(r);
     bind_midi_play_modules(r);
 }

@@ -8,6 +8,9 @@ const class_writer_table& default_class_writers() {
         register_content_form(t);
         register_test_class_writers(t);
         register_docob_class_writers(t);
+        register_plug_class_writers(t);
+        register_wire_class_writers(t);
+        register_module_class_writers(t);
         return t;
     }();
     return table;

@@ -15,5 +15,12 @@ void register_content_form(class_writer_table& t);
 void register_test_class_writers(class_writer_table& t);
 // CDocOb: the document-object part (docob_writers.cpp).
 void register_docob_class_writers(class_writer_table& t);
+// CPlug2 and its kinds (plug_writers.cpp).
+void register_plug_class_writers(class_writer_table& t);
+// CLine2, CLine, CGraphicObject (wire_writers.cpp).
+void register_wire_class_writers(class_writer_table& t);
+// CUG (module_writers.cpp); classes derived from it write its part first.
+void register_module_class_writers(class_writer_table& t);
+void write_module_part(object_writer& w, const json::value& node);
 
 } // namespace qv::patch

@@ -1,0 +1,38 @@
+// The stored class names of modules, plugs and wires, and the document
+// library's module binding.
+#include "document/CDocOb.h"
+#include "document/CLine.h"
+#include "document/CLine2.h"
+#include "document/CPlug2.h"
+#include "document/CPlugFeature.h"
+#include "document/CPlugGui.h"
+#include "document/CPlugIO2.h"
+#include "document/CPlugNameable.h"
+#include "document/CUG.h"
+#include "document/document_bindings.h"
+#include "engine/module_binding.h"
+
+void register_module_and_plug_classes() {
+    const CRuntimeClass* classes[] = {
+        QV_RUNTIME_CLASS(CUG),
+        QV_RUNTIME_CLASS(CLine2),
+        QV_RUNTIME_CLASS(CLine),
+        QV_RUNTIME_CLASS(CGraphicObject),
+        QV_RUNTIME_CLASS(CPlug2),
+        QV_RUNTIME_CLASS(CPlugNameable),
+        QV_RUNTIME_CLASS(CPlugControled),
+        QV_RUNTIME_CLASS(CPlugIO2),
+        QV_RUNTIME_CLASS(CPlugFeature),
+        QV_RUNTIME_CLASS(CPlugFeature2),
+        QV_RUNTIME_CLASS(CPlugFeature3),
+        QV_RUNTIME_CLASS(CPlugFeature4),
+        QV_RUNTIME_CLASS(CPlugGui),
+    };
+    for (const CRuntimeClass* c : classes) CRuntimeClass::Register(c);
+}
+
+void bind_document_modules(ModuleRegistry&) {
+    // Types registered without a document class of their own get a plain
+    // module.
+    Module_Info::SetPlainDocFactory(&make_doc_object<CUG>);
+}

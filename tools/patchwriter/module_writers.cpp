@@ -1,0 +1,26 @@
+// Writers of modules (keys of a class node; defaults in brackets):
+//   CUG: from version 37 the document-object part (docob_writers.h),
+//       "plugs" (object list of plug nodes), "title" text, up to version 7
+//       "legacy_index" int32 [-1] (the type, in the module's own record),
+//       "switched_off" uint16 [0], from version 37 "rect" (the structure
+//       rectangle) [0, 0, 0, 0]
+#include "tools/patchwriter/class_writers.h"
+#include "tools/patchwriter/docob_writers.h"
+
+namespace qv::patch {
+
+void write_module_part(object_writer& w, const json::value& n) {
+    const int v = w.version();
+    if (v >= 37) write_docob_part(w, n);
+    w.object_list(n, "plugs");
+    w.text(n, "title", "");
+    if (v <= 7) w.int32(n, "legacy_index", -1);
+    w.uint16(n, "switched_off", 0);
+    if (v >= 37) w.rect(n, "rect");
+}
+
+void register_module_class_writers(class_writer_table& t) {
+    t.add({"CUG", 1, &write_module_part});
+}
+
+} // namespace qv::patch
