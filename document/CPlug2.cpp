@@ -479,7 +479,11 @@ void CPlug2::RemoveAllLines() {
         if (w->GetSource() != this && w->GetDestination() != this) continue; // not ours to delete
         w->ClearEnd(this);
         w->ClearEnd(this); // both ends, for a wire from this plug to itself
-        delete w;
+        // A wire is deleted here only as a container's child, which it
+        // leaves. One without a parent belongs to whoever holds it (a
+        // document being read, or freed after a failed read) and is only
+        // detached.
+        if (w->GetParent()) delete w;
     }
 }
 

@@ -58,8 +58,8 @@ public:
     // The archive's plug: no owner, pin 0, empty value.
     CPlug2();
     CPlug2(CUG* owner, int pin_index, const CString& value);
-    // Detaches and deletes the remaining wires, tells the listeners (code
-    // 8) and deletes the value holder.
+    // Removes the remaining wires (RemoveAllLines), tells the listeners
+    // (code 8) and deletes the value holder.
     ~CPlug2() override;
 
     // Loading only: pin index (16-bit), value text, and from version 36 on
@@ -147,7 +147,9 @@ public:
     // Called by a wire that goes.
     void OnLineRemoved(CLine2* wire);
     // Deletes every wire that ends here (each wire's end on this plug is
-    // cleared first).
+    // cleared first). A wire without a parent container is only detached:
+    // while a document is read, or freed after a failed read, it belongs to
+    // whoever holds it.
     void RemoveAllLines();
     // Wires this plug to the far end of every wire of other, through the
     // owner's container.

@@ -28,8 +28,9 @@ using namespace plug_test;
 namespace {
 
 // The top-level objects of an archive written from a description, read as
-// a document of its version; the objects nobody claimed (wires outside a
-// container) are handed over separately.
+// a document of its version, then the objects nobody claimed (wires
+// outside a container), which are also listed in unclaimed. All are owned
+// here, as a loader owns them.
 struct loaded {
     std::vector<std::unique_ptr<CObject>> objects;
     std::vector<CObject*> unclaimed;
@@ -48,6 +49,7 @@ loaded load(const std::string& json, int count) {
     loaded r;
     for (int i = 0; i < count; ++i) r.objects.emplace_back(ar.ReadObject(nullptr));
     r.unclaimed = ar.TakeUnclaimed();
+    for (CObject* o : r.unclaimed) r.objects.emplace_back(o);
     r.left = ar.GetBytesLeft();
     return r;
 }
@@ -114,7 +116,6 @@ TEST(DocModuleArchive, ModuleAndWireRecordsAtVersions7_36And37) {
         EXPECT_EQ(b->GetPlugAt(0)->GetLines(), std::vector<CLine2*>{w});
         w->Setup(true);
         EXPECT_EQ(a->GetPlugAt(0)->GetLines(), std::vector<CLine2*>{w});
-        // The modules' deletion deletes the wire.
     }
 }
 
@@ -144,6 +145,9 @@ TEST(DocModuleArchive, AfterALoadWireListsAndWireEndsAgree) {
     CLine2* w1 = q->GetLines()[0];
     EXPECT_EQ(c->GetPlugAt(0)->GetLineCount(), 1);
     ASSERT_EQ(p->GetLineCount(), 2);
+    CLine2* w2 = p->GetLines()[0] == w1 ? p->GetLines()[1] : p->GetLines()[0];
+    for (auto& o : got.objects)
+        if (o.get() == w2) o.release(); // it deletes itself
     for (CObject* o : got.unclaimed) static_cast<CLine2*>(o)->Setup(true);
     // W2 went: only W1 is left on P.
     EXPECT_EQ(p->GetLines(), std::vector<CLine2*>{w1});
@@ -160,16 +164,13 @@ TEST(DocModuleArchive, AfterALoadWireListsAndWireEndsAgree) {
     w4->Setup(true);
     EXPECT_EQ(old.at<CUG>(0)->GetPlugAt(0)->GetLines(), std::vector<CLine2*>{w4});
     EXPECT_EQ(old.at<CUG>(1)->GetPlugAt(0)->GetLines(), std::vector<CLine2*>{w4});
-    old.objects[2].release(); // the plugs' module deletes it now
     // A wire to a plug no module holds goes as well.
     loaded orphan = load(v(30) + R"(
         {"object": {"class": "CUG", "plugs": [{"class": "CPlug2", "id": "O", "pin": 2}]}},
         {"object": {"class": "CLine2", "source": {"ref": "O"}, "destination": {"class": "CPlug2"}}}]})",
                          2);
-    orphan.at<CLine2>(1)->Setup(true);
-    orphan.objects[1].release(); // deleted itself
+    static_cast<CLine2*>(orphan.objects[1].release())->Setup(true); // deletes itself
     EXPECT_EQ(orphan.at<CUG>(0)->GetPlugAt(0)->GetLineCount(), 0);
-    for (CObject* o : orphan.unclaimed) delete o; // the orphan plug
 }
 
 TEST(DocModuleArchive, PlugListsKeepTheirOrderRefuseOtherObjectsAndBadPinsGetTheFallback) {
@@ -264,8 +265,6 @@ TEST(DocModuleArchive, ResolvingACycleOfPassThroughPlugsEndsAtTheStart) {
     // Pass-through plugs with nothing real behind them: the pass-through
     // flags.
     EXPECT_EQ(start->GetFlags(), 0x404C);
-    // Plugs delete their wires, as in a container.
-    for (size_t i = 6; i < 9; ++i) got.objects[i].release();
 }
 
 TEST(DocModuleArchive, ControlPlugAndFeatureRecords) {
