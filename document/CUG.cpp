@@ -8,12 +8,12 @@
 #include "document/CPlugNameable.h"
 #include "document/document_file_version.h"
 #include "document/document_visuals.h"
-#include "document/dsp_build_link.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/Module_Info.h"
 #include "engine/UPlug.h"
 #include "engine/helpers.h"
 #include "engine/ug_base.h"
+#include "engine/ug_container.h"
 #include "framework/CArchive.h"
 
 #include <algorithm>
@@ -26,7 +26,6 @@ constexpr int first_version_with_docob_part = 37;
 constexpr int last_version_with_own_type_index = 7;
 
 CUG::title_parameter_maker make_title_parameter = nullptr;
-dsp_module_adder add_dsp_module = nullptr;
 
 // Walks a snapshot of parameters: the list may change while it is walked.
 template <class T> class snapshot_iterator : public GenericIterator<generic_parameter> {
@@ -47,16 +46,6 @@ bool contains(const std::vector<CPlug2*>& plugs, const CPlug2* p) {
 }
 
 } // namespace
-
-dsp_module_adder set_dsp_module_adder(dsp_module_adder add) {
-    dsp_module_adder previous = add_dsp_module;
-    add_dsp_module = add;
-    return previous;
-}
-
-dsp_module_adder current_dsp_module_adder() {
-    return add_dsp_module;
-}
 
 void it_ug_clones::Next() {
     if (current_) current_ = current_->next_clone;
@@ -543,13 +532,13 @@ ug_base* CUG::CreateDspObject() {
 
 void CUG::BuildDsp(ug_container* dsp_container, ug_container* program_container) {
     if (!CreateDspObject()) return;
-    if (!add_dsp_module) {
+    if (!dsp_container) {
         // Nobody could own it.
         delete dsp_;
         dsp_ = nullptr;
         return;
     }
-    add_dsp_module(dsp_container, dsp_);
+    dsp_container->add_module(dsp_);
     if (GetTypeFlags() & MT_IO_MODULE) {
         for (CPlug2* p : plugs_) {
             CPlug2* partner = p->GetPartner();

@@ -9,9 +9,9 @@
 #include "document/CPlugIO2.h"
 #include "document/CUG.h"
 #include "document/document_visuals.h"
-#include "document/dsp_build_link.h"
 #include "engine/UPlug.h"
 #include "engine/ug_base.h"
+#include "engine/ug_container.h"
 
 #include "tests/document/fake_parameter.h"
 #include "tests/document/plugs_fixture.h"
@@ -174,60 +174,24 @@ TEST(DocModuleSwitch, AModuleInsideASwitchedOffContainerIsOff) {
     EXPECT_EQ(pin(m, AUDIO_IN)->CountLiveLines(), 1);
 }
 
-namespace {
-
-// The DSP side of a build: a container module that gives unwired inputs
-// their hidden sources, and an adder that puts modules into it.
-struct dsp_box : ug_base, plug_container {
-    test_dsp io;
-    std::vector<ug_base*> modules;
-    ~dsp_box() override {
-        for (ug_base* m : modules) delete m;
-    }
-    ug_base* create_instance() override { return nullptr; }
-    plug_container* as_plug_container() override { return this; }
-    plug_owner* create_adder(int32_t) override { return nullptr; }
-    plug_owner* get_io_module() override { return &io; }
-    plug_owner* get_setter_module() override { return &io; }
-};
-
-dsp_box* current_box = nullptr;
-ug_container* const program_marker = reinterpret_cast<ug_container*>(0x1234);
-
-void add_to_box(ug_container*, ug_base* m) {
-    m->set_parent_container(current_box);
-    current_box->modules.push_back(m);
-}
-
-struct adder_scope {
-    dsp_module_adder previous;
-    explicit adder_scope(dsp_box& box) : previous(set_dsp_module_adder(&add_to_box)) { current_box = &box; }
-    ~adder_scope() {
-        set_dsp_module_adder(previous);
-        current_box = nullptr;
-    }
-};
-
-} // namespace
-
 TEST(DocModuleDsp, BuildMapsDocumentPlugsToDspPlugsAndLoadsTheirValues) {
     QvAudioMaster engine(nullptr);
     test_doc doc;
     doc.app.engine = &engine;
-    dsp_box dsp;
-    dsp.io.set_engine(&engine);
-    adder_scope scope(dsp);
+    ug_container dsp;
+    dsp.set_engine(&engine);
     test_container box(type("Plug Test Box"), &doc);
     CUG* a = box.add("Plug Test");
     CUG* b = box.add("Plug Test");
     ASSERT_TRUE(pin(a, AUDIO_OUT)->ConnectTo(pin(b, SPARE_IN)));
     pin(b, FLOAT_IN)->SetValueText("2.75");
 
-    b->BuildDsp(nullptr, program_marker);
+    ug_container program;
+    b->BuildDsp(&dsp, &program);
     ug_base* d = b->GetDspObject();
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(dsp.modules.size(), 1u);
-    EXPECT_EQ(d->get_program_container(), program_marker);
+    EXPECT_EQ(d->get_parent_container(), &dsp);
+    EXPECT_EQ(d->get_program_container(), &program);
     EXPECT_EQ(d->get_document_module(), b);
     // Every document plug but the unused spare and the plain feature plugs
     // has a DSP plug, in document order.
@@ -247,8 +211,9 @@ TEST(DocModuleDsp, BuildMapsDocumentPlugsToDspPlugsAndLoadsTheirValues) {
     // The unwired float input's value went to a hidden source on the I/O
     // module.
     bool found = false;
-    for (int i = 0; i < dsp.io.plug_count(); ++i) {
-        UPlug* h = dsp.io.get_plug(i);
+    ug_base* io = dsp.get_io_module();
+    for (int i = 0; i < io->plug_count(); ++i) {
+        UPlug* h = io->get_plug(i);
         if (h->datatype == DT_FLOAT && h->data && *static_cast<float*>(h->data) == 2.75f) found = true;
     }
     EXPECT_TRUE(found);
@@ -265,8 +230,8 @@ TEST(DocModuleDsp, AnIoModuleLinksItsPlugsToTheirTwinsAcrossTheWall) {
     QvAudioMaster engine(nullptr);
     test_doc doc;
     doc.app.engine = &engine;
-    dsp_box dsp;
-    adder_scope scope(dsp);
+    ug_container dsp;
+    dsp.set_engine(&engine);
     test_container outer(type("Plug Test Box"), &doc);
     CUG* s = outer.add("Plug Test");
     auto* x = static_cast<test_container*>(outer.adopt(new test_container));
@@ -278,7 +243,7 @@ TEST(DocModuleDsp, AnIoModuleLinksItsPlugsToTheirTwinsAcrossTheWall) {
 
     ug_base* wall = x->CreateDspObject();
     ASSERT_NE(wall, nullptr);
-    io->BuildDsp(nullptr, nullptr);
+    io->BuildDsp(&dsp, &dsp);
     UPlug* in_pin = inside->GetDspPin();
     UPlug* out_pin = outside->GetDspPin();
     ASSERT_NE(in_pin, nullptr);
