@@ -34,9 +34,21 @@ void ug_feedback_delay::list_interface(InterfaceObjectArray& pins) {
 ug_feedback_delay_out* ug_feedback_delay::make_output_side(dsp_document_module* doc) {
     auto* out = new (std::nothrow) ug_feedback_delay_out;
     if (!out) return nullptr;
-    out->setup_from_document(doc);
+    try {
+        out->setup_from_document(doc);
+    } catch (...) {
+        delete out;
+        throw;
+    }
     link(out);
     return out;
+}
+
+void ug_feedback_delay::unlink() {
+    if (partner_ && partner_->partner() == this) partner_->set_partner(nullptr);
+    partner_ = nullptr;
+    for (const char* name : {"Audio Out", "Delay Time Out"})
+        if (UPlug* mine = get_plug_by_name(name)) mine->alias = nullptr;
 }
 
 void ug_feedback_delay::link(ug_feedback_delay_out* out) {

@@ -49,6 +49,8 @@ public:
     // Links the two sides and aliases this side's "Audio Out" and "Delay
     // Time Out" plugs to out's plugs of the same names.
     void link(ug_feedback_delay_out* out);
+    // Undoes link: neither side points at the other, no alias is left.
+    void unlink();
 
     ug_feedback_delay_out* partner() const { return partner_; }
     void set_partner(ug_feedback_delay_out* p) { partner_ = p; }

@@ -22,5 +22,7 @@ void register_wire_class_writers(class_writer_table& t);
 // CUG (module_writers.cpp); classes derived from it write its part first.
 void register_module_class_writers(class_writer_table& t);
 void write_module_part(object_writer& w, const json::value& node);
+// CFeedbackDelay, CSwitch: the module record (delay_switch_writers.cpp).
+void register_delay_switch_class_writers(class_writer_table& t);
 
 } // namespace qv::patch
