@@ -23,6 +23,7 @@
 class CArchive;
 class CLine2;
 class CPatchManager;
+class PatchParameter_base;
 class CUG;
 class CVisualOb;
 class UPlug;
@@ -191,7 +192,7 @@ public:
     // How plugs become per-program parameters: the patch manager's
     // GetPatchParameter, bound by the patch manager's code at start-up
     // (none: plugs stay plain). Process-wide, set once.
-    using patch_parameter_maker = generic_parameter* (*)(CPatchManager* manager, CPlug2* plug);
+    using patch_parameter_maker = PatchParameter_base* (*)(CPatchManager* manager, CPlug2* plug);
     static void SetPatchParameterMaker(patch_parameter_maker make);
 
 protected:

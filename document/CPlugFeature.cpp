@@ -78,8 +78,10 @@ CString CPlugFeature::GetEnumList() const {
 }
 
 void CPlugFeature::Setup(bool loaded) {
-    CPlug2::Setup(loaded);
+    // The stored value first: a per-program parameter bound next puts its
+    // own program value over it, not the other way round.
     if (loaded) PushValueToFeatureVariable();
+    CPlug2::Setup(loaded);
 }
 
 void CPlugFeature::Serialize(CArchive& ar) {

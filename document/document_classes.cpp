@@ -3,6 +3,7 @@
 #include "document/CDocOb.h"
 #include "document/CLine.h"
 #include "document/CLine2.h"
+#include "document/CPatchManager.h"
 #include "document/CPlug2.h"
 #include "document/CPlugFeature.h"
 #include "document/CPlugGui.h"
@@ -27,6 +28,7 @@ void register_module_and_plug_classes() {
         QV_RUNTIME_CLASS(CPlugFeature3),
         QV_RUNTIME_CLASS(CPlugFeature4),
         QV_RUNTIME_CLASS(CPlugGui),
+        QV_RUNTIME_CLASS(CPatchManager),
     };
     for (const CRuntimeClass* c : classes) CRuntimeClass::Register(c);
 }
@@ -35,4 +37,7 @@ void bind_document_modules(ModuleRegistry&) {
     // Types registered without a document class of their own get a plain
     // module.
     Module_Info::SetPlainDocFactory(&make_doc_object<CUG>);
+    // Parameter plugs become per-program parameters of their manager.
+    CPlug2::SetPatchParameterMaker(
+        [](CPatchManager* m, CPlug2* plug) { return m ? m->GetPatchParameter(plug) : nullptr; });
 }

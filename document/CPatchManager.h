@@ -1,0 +1,116 @@
+#pragma once
+// The programs of one container: which of the 128 programs is current, the
+// names programs were given, and the per-program parameters (keyed by a
+// persistent 16-bit number unique within the manager; every walk goes in
+// ascending key order). It selects programs, names them, writes and reads
+// the patch-memory stream (state chunks, bank and program files), lists the
+// host-visible parameters and, at every engine build, makes the DSP-side
+// manager and sends an "init" per parameter.
+//
+// A program change from a foreign thread goes as "patc" through the
+// automation queue to the DSP-side manager registered under this manager's
+// handle, which answers "pat2"; on_message then selects the program on the
+// UI thread through the container.
+//
+// Program numbers from documents, chunks, hosts and messages are kept to
+// 0..127. UI thread only.
+
+#include "engine/ui_msg_target.h"
+#include "framework/CObject.h"
+#include "framework/CString.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class CArchive;
+class CPlug2;
+class PatchParameter_base;
+class QvAudioMaster;
+class generic_parameter;
+class patch_program_container;
+class ug_container;
+
+class CPatchManager : public CObject, public ui_msg_target {
+    QV_DECLARE_SERIAL(CPatchManager)
+
+public:
+    static constexpr int program_count = 128;
+    // How many random keys NewKey draws before it takes the lowest free one.
+    static constexpr int key_draws = 64;
+
+    explicit CPatchManager(patch_program_container* container = nullptr);
+    // Deletes every parameter, in key order.
+    ~CPatchManager() override;
+
+    int GetCurrentProgram() const { return current_; }
+    // Kept to 0..127. Nothing happens for the current program; otherwise
+    // every parameter, in key order, takes the new program's value.
+    void SetCurrentProgram(int program);
+    // The stored name, else "Patch %3d" of program + 1. -1: the current
+    // program.
+    CString GetProgramName(int program = -1) const;
+    // -1: the current program; programs outside 0..127 are ignored.
+    void SetProgramName(const CString& name, int program = -1);
+    bool HasProgramName(int program) const { return names_.count(program) != 0; }
+    // Every parameter copies the current program's value into first..last.
+    void CopyCurrentProgram(int first, int last);
+
+    // A key no parameter holds: up to key_draws random draws, then the
+    // lowest free key; -1 when all 65536 are taken.
+    int32_t NewKey() const;
+    // Takes ownership. The parameter keeps a free key that is not negative,
+    // else gets a new one. When no key is free the parameter is deleted and
+    // the answer is false.
+    bool AddParameter(PatchParameter_base* p);
+    // Deletes the first parameter (key order) bound to the plug.
+    void RemoveParameter(const CPlug2* plug);
+    PatchParameter_base* FindByKey(int32_t key) const;
+    PatchParameter_base* FindByPlug(const CPlug2* plug) const;
+    // The plug's parameter, made on first use for enum, text, bool, float
+    // and int plugs (none for other data types), and bound to the plug's
+    // feature variable.
+    PatchParameter_base* GetPatchParameter(CPlug2* plug);
+    // The parameters that are not private, in key order: the effect makes
+    // one host-visible parameter for each.
+    std::vector<PatchParameter_base*> CollectHostParameters() const;
+    const std::map<int32_t, PatchParameter_base*>& GetParameters() const { return params_; }
+    int GetParameterCount() const { return static_cast<int>(params_.size()); }
+
+    // Engine build: the DSP-side manager for the container's DSP object (it
+    // takes ownership) and one "init" per parameter through the engine's
+    // UI-to-DSP queue.
+    void InitDsp(ug_container* dsp_container);
+    // "pat2": selects the program through the container. Other ids are
+    // ignored.
+    void on_message(int32_t id, my_input_stream& s) override;
+
+    // The document record (loading only; the manager is never stored). A
+    // parameter type id that no UI-side class has ends the read with the
+    // archive's exception.
+    void Serialize(CArchive& ar) override;
+
+    // The patch-memory stream (patch_memory.cpp). The writer always writes
+    // tag 852172, for all 128 programs or for the current program alone.
+    void WritePatchMemory(patch_program_container* container, CArchive& ar, bool current_program_only);
+    // Reads any accepted tag. The whole stream is read and checked before
+    // anything changes: a damaged or cut stream changes nothing, is reported
+    // in a message box and answers false. An unknown tag changes nothing
+    // and answers true.
+    bool ReadPatchMemory(patch_program_container* container, CArchive& ar, bool current_program_only);
+
+    patch_program_container* GetContainer() const { return container_; }
+    void SetContainer(patch_program_container* c) { container_ = c; }
+    // The engine the parameters send to; none without container or engine.
+    QvAudioMaster* GetDspEngine() const;
+
+    // Keeps a program number to 0..127.
+    static int ClampProgram(int program);
+    static CString DefaultProgramName(int program);
+
+private:
+    int32_t current_ = 0;
+    std::map<int32_t, CString> names_;
+    std::map<int32_t, PatchParameter_base*> params_; // owned
+    patch_program_container* container_ = nullptr;   // not owned
+};

@@ -1,0 +1,192 @@
+// The patch manager: programs, names, keys, the document record and the
+// round trip of a program change from a foreign thread.
+
+#include "document/CPatchManager.h"
+#include "document/PatchParameter.h"
+#include "document/document_file_version.h"
+#include "document/dsp_patch_manager.h"
+#include "engine/helpers.h"
+#include "engine/my_msg_que_stream.h"
+#include "framework/CArchive.h"
+#include "framework/CFile.h"
+#include "framework/random.h"
+#include "tests/document/patch_rig_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace patch_test;
+
+TEST(PatchManager, DefaultProgramNames) {
+    CPatchManager m;
+    EXPECT_EQ(m.GetProgramName(0), "Patch   1");
+    EXPECT_EQ(m.GetProgramName(9), "Patch  10");
+    EXPECT_EQ(m.GetProgramName(127), "Patch 128");
+    m.SetCurrentProgram(9);
+    m.SetProgramName("Lead"); // -1: the current program
+    EXPECT_EQ(m.GetProgramName(), "Lead");
+    EXPECT_EQ(m.GetProgramName(9), "Lead");
+    m.SetProgramName("Out", 128); // outside the bank: ignored
+    EXPECT_FALSE(m.HasProgramName(128));
+}
+
+TEST(PatchManager, CurrentProgramIsKeptToTheBank) {
+    CPatchManager m;
+    m.SetCurrentProgram(500);
+    EXPECT_EQ(m.GetCurrentProgram(), 127);
+    m.SetCurrentProgram(-3);
+    EXPECT_EQ(m.GetCurrentProgram(), 0);
+}
+
+TEST(PatchManager, KeysStayUnique) {
+    CPatchManager m;
+    auto* a = new PatchParameterInt(1);
+    a->SetKey(77);
+    ASSERT_TRUE(m.AddParameter(a));
+    EXPECT_EQ(a->GetKey(), 77); // a free key is kept
+    auto* b = new PatchParameterInt(2);
+    b->SetKey(77);
+    ASSERT_TRUE(m.AddParameter(b));
+    EXPECT_NE(b->GetKey(), 77); // a taken one is replaced
+    auto* c = new PatchParameterInt(3);
+    c->SetKey(-5);
+    ASSERT_TRUE(m.AddParameter(c));
+    EXPECT_GE(c->GetKey(), 0);
+    EXPECT_EQ(m.FindByKey(77), a);
+    EXPECT_EQ(m.GetParameterCount(), 3);
+}
+
+TEST(PatchManager, NewKeyFallsBackToTheLowestFreeKey) {
+    // Take every key the next draws would give, and key 0: the draws all
+    // collide and the lowest free key follows.
+    qv::srand15(1234);
+    std::vector<int32_t> draws;
+    for (int i = 0; i < CPatchManager::key_draws; ++i) draws.push_back(qv::rand15() & 0xFFFF);
+    CPatchManager m;
+    for (int32_t k : draws) {
+        auto* p = new PatchParameterBool(false);
+        p->SetKey(k);
+        m.AddParameter(p);
+    }
+    int32_t lowest = 0;
+    while (std::find(draws.begin(), draws.end(), lowest) != draws.end()) ++lowest;
+    qv::srand15(1234);
+    EXPECT_EQ(m.NewKey(), lowest);
+}
+
+TEST(PatchManager, ProgramChangeFromAForeignThreadWaitsForPat2) {
+    twin_rig dsp;
+    program_box box;
+    CPatchManager m(&box);
+    box.manager = &m;
+    box.engine = &dsp.engine;
+    m.InitDsp(&dsp.programs);
+    // The effect's setProgram on the audio thread: "patc" to the manager's
+    // handle through the automation queue.
+    my_msg_que_output_stream s(dsp.engine.GetAutomationQueue(), m.get_handle(), fourcc("patc"));
+    s.write_int(12);
+    s.send();
+    EXPECT_EQ(m.GetCurrentProgram(), 0);
+    dsp.engine.DrainAutomationQueue();
+    EXPECT_EQ(m.GetCurrentProgram(), 0); // nothing until the UI pump runs
+    EXPECT_EQ(pump_to_ui(dsp.app.to_ui), std::vector<int32_t>{fourcc("pat2")});
+    EXPECT_EQ(box.selected, std::vector<int>{12});
+    EXPECT_EQ(m.GetCurrentProgram(), 12);
+}
+
+TEST(PatchManager, PrivateParametersAreNotOfferedToTheHost) {
+    CPatchManager m;
+    auto* shown = new PatchParameterFloat(0);
+    shown->SetKey(2);
+    auto* hidden = new PatchParameterFloat(0);
+    hidden->SetKey(1);
+    hidden->SetPrivate(true);
+    m.AddParameter(shown);
+    m.AddParameter(hidden);
+    EXPECT_EQ(m.CollectHostParameters(), std::vector<PatchParameter_base*>{shown});
+}
+
+namespace {
+
+// A manager record as a document of the version stores it: current
+// program 3, names of programs 1 and 200, one float parameter (key 9).
+std::vector<uint8_t> manager_record(int version, bool with_terminator) {
+    CMemFile f;
+    {
+        CArchive ar(&f, CArchive::store);
+        ar << int32_t(3) << int32_t(2) << int32_t(1) << CString("One") << int32_t(200) << CString("Far");
+        if (version > 95310) {
+            if (version < 95321) ar << int32_t(1);
+            ar << int32_t(6) << int32_t(9); // type id, key
+            ar << uint16_t(0);              // no plug
+            if (version > 95390) ar << CString("Cutoff");
+            if (version > 95400) ar << uint8_t(1) << int32_t(0x2000007);
+            if (version > 95600) ar << uint8_t(1);
+            ar << int32_t(6) << int32_t(2) << 0.25f << 0.75f;
+            if (with_terminator) ar << int32_t(-1);
+        }
+        ar.Close();
+    }
+    const size_t n = f.GetLength();
+    uint8_t* data = f.Detach();
+    std::vector<uint8_t> b(data, data + n);
+    std::free(data);
+    return b;
+}
+
+std::unique_ptr<CPatchManager> read_manager(const std::vector<uint8_t>& b, int version) {
+    document_version_scope scope(version);
+    CMemFile f(b.data(), b.size());
+    CArchive ar(&f, CArchive::load);
+    auto m = std::make_unique<CPatchManager>();
+    m->Serialize(ar);
+    return m;
+}
+
+} // namespace
+
+TEST(PatchManager, DocumentRecordByVersion) {
+    struct row {
+        int version;
+        bool terminator;
+        int params;
+    } rows[] = {{95310, false, 0}, {95311, false, 1}, {95320, false, 1}, {95321, true, 1}, {95601, true, 1}};
+    for (const row& r : rows) {
+        auto m = read_manager(manager_record(r.version, r.terminator), r.version);
+        EXPECT_EQ(m->GetCurrentProgram(), 3) << r.version;
+        EXPECT_EQ(m->GetProgramName(1), "One") << r.version;
+        EXPECT_FALSE(m->HasProgramName(200)) << r.version;
+        ASSERT_EQ(m->GetParameterCount(), r.params) << r.version;
+        if (!r.params) continue;
+        auto* p = dynamic_cast<PatchParameterFloat*>(m->FindByKey(9));
+        ASSERT_NE(p, nullptr) << r.version;
+        EXPECT_EQ(p->GetManager(), m.get());
+        EXPECT_EQ(p->GetProgramValue(1), 0.75f);
+        EXPECT_EQ(p->GetName(), r.version > 95390 ? "Cutoff" : "");
+        EXPECT_EQ(p->IgnoresProgramChange(), r.version > 95400);
+        EXPECT_EQ(p->IsPrivate(), r.version > 95600);
+    }
+}
+
+TEST(PatchManager, DocumentRecordErrors) {
+    // An unknown type id, and a DSP-side id, end the read.
+    for (int32_t type : {3, 22}) {
+        CMemFile f;
+        {
+            CArchive ar(&f, CArchive::store);
+            ar << int32_t(0) << int32_t(0) << type << int32_t(1);
+            ar.Close();
+        }
+        std::vector<uint8_t> b(f.GetData(), f.GetData() + f.GetLength());
+        EXPECT_THROW(read_manager(b, 110000), CArchiveException) << type;
+    }
+    // A name count larger than the bytes left is refused before anything
+    // is allocated.
+    CMemFile f;
+    {
+        CArchive ar(&f, CArchive::store);
+        ar << int32_t(0) << int32_t(0x7FFFFFFF);
+        ar.Close();
+    }
+    std::vector<uint8_t> b(f.GetData(), f.GetData() + f.GetLength());
+    EXPECT_THROW(read_manager(b, 110000), CArchiveException);
+}
