@@ -5,6 +5,7 @@
 #include "tools/qvhost/commands.h"
 #include "tools/qvhost/host_error.h"
 #include "tools/qvhost/midi_capture.h"
+#include "tools/qvhost/render_bench.h"
 #include "tools/qvhost/renderer.h"
 #include "tools/qvhost/smf_reader.h"
 #include "tools/qvhost/state_steps.h"
@@ -20,6 +21,7 @@ namespace qvhost {
 namespace {
 
 const char* const render_help = R"(usage: qvhost render PLUGIN.so -o OUT.wav [options]
+       qvhost render PLUGIN.so --bench [--voices 1,8,16] [options]
   -o, --out FILE        the WAV file to write
   -s, --seconds N       length of the render (default: the MIDI's end plus 1 s, else 2 s)
   -r, --rate HZ         sample rate (default 44100)
@@ -32,6 +34,11 @@ const char* const render_help = R"(usage: qvhost render PLUGIN.so -o OUT.wav [op
   -q, --quiet           no progress line
       --midi-out FILE   write the MIDI the effect sends to a Standard MIDI File
       --midi-list FILE  write it as a text listing with exact frames ("-": standard output)
+      --bench           write no file: time the effect with 1, 8 and 16 notes held (-s seconds
+                        each, default 3, the first half second untimed; fastest of 3 runs) and
+                        print ns per frame, ns per voice-sample and the speed in real time;
+                        with -m also the speed of playing the MIDI file
+      --voices LIST     the note counts of --bench (1 to 100 each, e.g. 64)
 changes during the render, made before the block that holds their time:
       --param-at T:P=V  set parameter P (index or name) to V (0 to 1) at T seconds; repeatable
       --program-at T:N  select program N at T seconds; repeatable
@@ -79,6 +86,8 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
     state_steps setup;
     std::vector<pending_change> pending;
     std::string midi_out_path, midi_list_path;
+    bool bench = false;
+    std::vector<int> bench_voices = {1, 8, 16};
     while (opts.next()) {
         if (opts.is("--help", "-h")) {
             out << render_help << state_steps::help_text();
@@ -99,6 +108,10 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
             if (w != "audio" && w != "ui")
                 throw host_error(exit_code::usage, "--changes-on is audio or ui, not '" + w + "'");
             ro.changes_on_audio_thread = w == "audio";
+        } else if (opts.is("--bench")) {
+            bench = true;
+        } else if (opts.is("--voices")) {
+            bench_voices = parse_voice_counts(opts.value());
         } else if (opts.is("--midi-out")) {
             midi_out_path = opts.value();
         } else if (opts.is("--midi-list")) {
@@ -137,7 +150,11 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
     }
     if (path.empty())
         throw host_error(exit_code::usage, "render needs a plug-in library (qvhost render --help)");
-    if (out_path.empty()) throw host_error(exit_code::usage, "render needs an output file (-o OUT.wav)");
+    if (bench && !(out_path.empty() && midi_out_path.empty() && midi_list_path.empty()))
+        throw host_error(exit_code::usage,
+                         "render --bench writes no files (leave out -o and --midi-out/-list)");
+    if (!bench && out_path.empty())
+        throw host_error(exit_code::usage, "render needs an output file (-o OUT.wav)");
     if (seconds < 0) throw host_error(exit_code::usage, "--seconds must not be negative");
 
     midi_sequence midi = sequence_from_notes(notes, bpm);
@@ -150,12 +167,21 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
         midi = std::move(file);
     }
     ro.seconds = seconds_given ? seconds : midi.events.empty() ? 2.0 : midi.end_seconds + 1.0;
+    render_options bench_ro;
+    if (bench) {
+        bench_ro.seconds = seconds_given ? seconds : 3.0;
+        bench_ro.timing_from_seconds = std::min(0.5, bench_ro.seconds / 4);
+        if (!seconds_given) ro.seconds = midi.events.empty() ? 0.0 : midi.end_seconds + 1.0;
+        if (!(bench_ro.seconds > 0))
+            throw host_error(exit_code::usage, "render --bench needs a length above 0");
+    }
 
+    const double last_second = bench ? bench_ro.seconds : ro.seconds;
     for (const pending_change& c : pending)
-        if (c.seconds >= ro.seconds)
+        if (c.seconds >= last_second)
             throw host_error(
                 exit_code::usage,
-                qv::format_c("a change at %g s lies beyond the render's end (%g s)", c.seconds, ro.seconds));
+                qv::format_c("a change at %g s lies beyond the render's end (%g s)", c.seconds, last_second));
 
     check_render_options(ro);
     host_context host;
@@ -173,6 +199,24 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
         t.index = c.program ? parse_program(plugin, c.target) : find_parameter(plugin, c.target);
         t.value = c.value;
         ro.changes.push_back(t);
+    }
+
+    if (bench) {
+        bench_ro.sample_rate = ro.sample_rate;
+        bench_ro.block_size = ro.block_size;
+        bench_ro.changes = ro.changes;
+        bench_ro.changes_on_audio_thread = ro.changes_on_audio_thread;
+        out << qv::format_c("bench: %.0f Hz, block %d, %.1f s a run (timed after %.2f s), fastest of 3\n",
+                            ro.sample_rate, ro.block_size, bench_ro.seconds, bench_ro.timing_from_seconds);
+        out << bench_table(run_bench(plugin, bench_ro, bench_voices)) << std::flush;
+        if (!midi_path.empty()) {
+            render_stats stats;
+            render(plugin, midi, ro, &stats);
+            const bench_row r = row_from_stats(0, stats, ro.sample_rate);
+            out << qv::format_c("%s: %.3f s in %.4f s of audio calls, %.1f x real time\n", midi_path.c_str(),
+                                r.seconds, r.call_seconds, r.times_real_time);
+        }
+        return 0;
     }
 
     const bool show = !quiet && ro.seconds >= long_render_seconds;
@@ -206,6 +250,9 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
         << out_path << (format == wav_format::float32 ? " as 32-bit float\n" : " as 16-bit PCM\n");
     out << qv::format_c("peak %.2f dBFS (%.5f), RMS %.2f dBFS (%.5f)\n", amplitude_to_db(peak), peak,
                         amplitude_to_db(rms), rms);
+    const bench_row speed = row_from_stats(0, stats, ro.sample_rate);
+    out << qv::format_c("speed %.1f x real time (%.4f s in the audio calls)\n", speed.times_real_time,
+                        speed.call_seconds);
     const auto midi_out = host.midi_output();
     if (!midi_out_path.empty()) {
         write_file_bytes(midi_out_path, encode_midi_capture(midi_out, ro.sample_rate));

@@ -3,6 +3,7 @@
 #include "tools/qvhost/host_error.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -71,6 +72,7 @@ audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const re
 
     audio_worker worker(options.audio_thread);
     render_stats local;
+    const int64_t timed_from = std::llround(options.timing_from_seconds * options.sample_rate);
     for (int64_t pos = 0; pos < total; pos += static_cast<int64_t>(block)) {
         const VstInt32 n = static_cast<VstInt32>(std::min<int64_t>(static_cast<int64_t>(block), total - pos));
         block_events.clear();
@@ -102,14 +104,21 @@ audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const re
         for (auto& b : out_buf) std::fill(b.begin(), b.end(), 0.0f);
 
         if (!options.changes_on_audio_thread) make_changes(first_change, end_change);
+        std::chrono::steady_clock::duration took{};
         worker.run([&] {
+            const auto start = std::chrono::steady_clock::now();
             if (options.changes_on_audio_thread) make_changes(first_change, end_change);
             if (events) plugin.dispatch(effProcessEvents, 0, 0, events);
             if (replacing)
                 e->processReplacing(e, ins.data(), outs.data(), n);
             else
                 e->process(e, ins.data(), outs.data(), n); // adds into the silence above
+            took = std::chrono::steady_clock::now() - start;
         });
+        if (pos >= timed_from) {
+            local.audio_call_seconds += std::chrono::duration<double>(took).count();
+            local.timed_frames += n;
+        }
         for (size_t c = 0; c < out.channels.size(); ++c)
             std::copy(out_buf[c].begin(), out_buf[c].begin() + n, out.channels[c].begin() + pos);
         ++local.blocks;

@@ -38,12 +38,19 @@ struct render_options {
     bool changes_on_audio_thread = true;
     // Called after every block with the frames done and the frames due.
     std::function<void(int64_t done, int64_t total)> progress;
+    // Blocks that start before this time are left out of the timing in
+    // render_stats (the first notes may set things up).
+    double timing_from_seconds = 0.0;
 };
 
 struct render_stats {
     int64_t blocks = 0;
     int64_t events_sent = 0;
     int64_t changes_made = 0;
+    // Wall-clock time spent in the effect's audio calls (events, process),
+    // over the frames timed; thread hand-over and idle calls are not in it.
+    double audio_call_seconds = 0.0;
+    int64_t timed_frames = 0;
 };
 
 // Throws host_error (failure) for a rate, block size or length out of range.
