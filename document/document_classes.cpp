@@ -1,5 +1,6 @@
 // The stored class names of modules, plugs and wires, and the document
 // library's module binding.
+#include "document/CControl.h"
 #include "document/CDocOb.h"
 #include "document/CLine.h"
 #include "document/CLine2.h"
@@ -29,6 +30,7 @@ void register_module_and_plug_classes() {
         QV_RUNTIME_CLASS(CPlugFeature4),
         QV_RUNTIME_CLASS(CPlugGui),
         QV_RUNTIME_CLASS(CPatchManager),
+        QV_RUNTIME_CLASS(CControl),
     };
     for (const CRuntimeClass* c : classes) CRuntimeClass::Register(c);
 }

@@ -12,6 +12,7 @@ const class_writer_table& default_class_writers() {
         register_wire_class_writers(t);
         register_module_class_writers(t);
         register_delay_switch_class_writers(t);
+        register_control_class_writers(t);
         return t;
     }();
     return table;
