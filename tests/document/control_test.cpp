@@ -129,9 +129,10 @@ TEST(DocControlSlots, SlotTextsByType) {
 
 TEST(DocControlSlots, ASetNotifiesAndMarksOnlyWhenTheValueChanges) {
     test_doc doc;
+    std::unique_ptr<ug_base> engine_side; // goes after the control, which only forgets it
     program_box box(&doc);
     auto* c = box.add_control<CTestControlDouble>();
-    c->CreateDspObject();
+    engine_side.reset(c->CreateDspObject());
     auto* dsp = static_cast<control_dsp*>(c->GetDspObject());
     ASSERT_NE(dsp, nullptr);
     dsp->commands.clear();
