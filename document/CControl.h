@@ -23,6 +23,7 @@
 
 #include "document/CUG.h"
 #include "document/generic_parameter.h"
+#include "document/patch_program_container.h"
 #include "engine/InterfaceObject.h"
 #include "engine/dsp_control_slots.h"
 #include "framework/CString.h"
@@ -47,7 +48,9 @@ enum : int32_t {
     CONTROL_CMD_CREATED = 2,       // reload it quietly
 };
 
-class CControl : public CUG, public generic_parameter {
+// It is also the patch memory's program_slot_texts: the stream stores every
+// slot.
+class CControl : public CUG, public generic_parameter, public program_slot_texts {
     QV_DECLARE_SERIAL(CControl)
 
 public:
@@ -75,7 +78,7 @@ public:
     // narrowed to float, "%.3f" below 1, "%.2f" below 100, else "%.1f";
     // other types "UnSupported Datatype". An index outside the slots reads
     // slot 0, or the empty text without slots.
-    virtual CString GetSlotText(int index) const;
+    CString GetSlotText(int index) const override;
     // The value (slot 0 while the current program is negative; 0 outside the
     // slots); the other numeric slot type is converted.
     virtual double GetSlotDouble(int index) const;
@@ -87,7 +90,7 @@ public:
     virtual void SetSlotInt(int index, int32_t value);
     // By slot type: int and double slots parse the text; text slots store a
     // changed text like SetSlotDouble does.
-    virtual void SetSlotText(int index, const CString& text);
+    void SetSlotText(int index, const CString& text) override;
     // Stores without any notice (the DSP side reported the value).
     void ParseSlotValue(int index, const CString& text);
     // Copies slot source into first..last (limited to the slots); notifies

@@ -3,6 +3,7 @@
 // parameter face, and the stored records at each version gate.
 #include "document/CControl.h"
 #include "document/CLine2.h"
+#include "document/CPatchManager.h"
 #include "document/document_file_version.h"
 #include "engine/QvAudioMaster.h"
 #include "framework/CArchive.h"
@@ -11,6 +12,7 @@
 #include "tools/patchwriter/patch_writer.h"
 
 #include "tests/document/control_fixture.h"
+#include "tests/document/patch_rig_fixture.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -428,4 +430,27 @@ TEST(DocControlArchive, CountsBeyondTheSlotsAndTruncatedRecords) {
         EXPECT_THROW(load(110000, cls, R"("slot_count": 100000000, "double_slots": [1])"), CArchiveException)
             << cls;
     }
+}
+
+TEST(DocControlArchive, PatchMemoryKeepsEveryProgramsSlot) {
+    program_box box;
+    auto* c = box.add_control<CTestControlText>();
+    c->SetSlotText(0, "zero");
+    c->SetSlotText(127, "last");
+    patch_test::program_box programs;
+    programs.list = {c};
+    CPatchManager manager(&programs);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        manager.WritePatchMemory(&programs, ar, false);
+        ar.Close();
+    }
+    c->SetAllSlotsText("changed");
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    ASSERT_TRUE(manager.ReadPatchMemory(&programs, ar, false));
+    EXPECT_EQ(c->GetSlotText(0), "zero");
+    EXPECT_EQ(c->GetSlotText(64), "");
+    EXPECT_EQ(c->GetSlotText(127), "last");
 }
