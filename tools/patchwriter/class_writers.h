@@ -28,5 +28,8 @@ void register_delay_switch_class_writers(class_writer_table& t);
 // (control_writers.cpp).
 void register_control_class_writers(class_writer_table& t);
 void write_control_part(object_writer& w, const json::value& node);
+// The "document" form (the plug-in document's header and root) and
+// imbedded_file (document_writers.cpp).
+void register_document_form(class_writer_table& t);
 
 } // namespace qv::patch

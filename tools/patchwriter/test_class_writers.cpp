@@ -3,6 +3,9 @@
 //   CTestGroup     schema 1: the CTestItem fields, "children" (object list),
 //                  "link" (object reference), "labels" (text array)
 //   CTestVersioned schema 3, versionable: "word" uint16
+//   CTestContainer schema 1: "title" text, "off" bool, "fault" int32,
+//                  "children" (object list)
+//   CTestModule    schema 1: "title" text
 #include "tools/patchwriter/class_writers.h"
 
 namespace qv::patch {
@@ -23,12 +26,25 @@ void write_group(object_writer& w, const json::value& n) {
 void write_versioned(object_writer& w, const json::value& n) {
     w.uint16(n, "word", 0);
 }
+
+void write_test_container(object_writer& w, const json::value& n) {
+    w.text(n, "title", "");
+    w.boolean(n, "off", false);
+    w.int32(n, "fault", 0);
+    w.object_list(n, "children");
+}
+
+void write_test_module(object_writer& w, const json::value& n) {
+    w.text(n, "title", "");
+}
 } // namespace
 
 void register_test_class_writers(class_writer_table& t) {
     t.add({"CTestItem", 1, &write_item});
     t.add({"CTestGroup", 1, &write_group});
     t.add({"CTestVersioned", 3, &write_versioned});
+    t.add({"CTestContainer", 1, &write_test_container});
+    t.add({"CTestModule", 1, &write_test_module});
 }
 
 } // namespace qv::patch

@@ -1,0 +1,22 @@
+#pragma once
+// How the plug-in names its own files. Paths are document paths (Windows
+// separators; qv::native_path maps them where a file is opened).
+
+#include "framework/CString.h"
+
+// This library's folder, its separator kept ("...\").
+CString get_plugin_folder();
+
+// The module folder that belongs to a library file: the library's folder,
+// then its file name without extension and a backslash ("...\Organ\" for
+// "...\Organ.so"). For this library it is ModuleRegistry::GetDefaultFolder().
+CString module_folder_of(const CString& library_path);
+
+// A name from a patch made into a path: "." and the kind are appended when
+// the name has no extension; a name that is empty or holds no ':' is put
+// inside the module folder. A name that holds a drive letter or starts with
+// "/" names a file of another machine: it is kept when that path exists,
+// else the file is looked for by its last component in the module folder.
+CString make_full_path(const CString& name, const CString& kind, const CString& module_folder);
+// The same in this library's module folder.
+CString make_full_path(const CString& name, const CString& kind);

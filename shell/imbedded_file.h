@@ -1,0 +1,48 @@
+#pragma once
+// A file carried inside a patch: MIDI files, WAV files and SoundFont banks
+// that its modules play, external module libraries, anything else. Read from
+// the document header (stored form: name, 32-bit size, then the bytes); the
+// plug-in never writes one into an archive. UI thread (the loading thread).
+
+#include "framework/CObject.h"
+#include "framework/CString.h"
+
+#include <cstdint>
+#include <vector>
+
+class imbedded_file : public CObject {
+    QV_DECLARE_SERIAL(imbedded_file)
+
+public:
+    // Empty, as the archive's factory makes it.
+    imbedded_file() = default;
+    // The whole file at make_full_path(name, "*"); when it cannot be read the
+    // object stays empty and "Can't find/open imbeded file: %s" is shown.
+    explicit imbedded_file(const CString& name);
+
+    // Loading only. A size larger than the bytes left in the archive is
+    // refused before anything is allocated (end of file).
+    void Serialize(CArchive& ar) override;
+
+    // The name's last component (after the last "\" or "/"); empty when that
+    // is empty, "." or "..", which are never written anywhere.
+    static CString SafeFileName(const CString& name);
+
+    // Writes the file into the folder unless the copy there is at least as
+    // new as the reference time (a file system time, as qv::file_write_time
+    // gives it). The bytes go to a temporary file that is renamed over the
+    // target, so a failed write never leaves a damaged copy. Answers the
+    // target's path, also when an up-to-date copy made writing needless;
+    // empty for a refused name or a failed write.
+    CString extract(const CString& folder, int64_t reference_time) const;
+
+    const CString& GetName() const { return name_; }
+    // The name used to match and to write: the last path component.
+    CString GetFileName() const { return SafeFileName(name_); }
+    uint32_t GetSize() const { return static_cast<uint32_t>(data_.size()); }
+    const uint8_t* GetData() const { return data_.data(); }
+
+private:
+    CString name_;
+    std::vector<uint8_t> data_;
+};
