@@ -83,7 +83,7 @@ CString CCorvaluneAppBase::GetVendorString() {
 
 // --- engine ----------------------------------------------------------------------
 
-bool CCorvaluneAppBase::IsEngineRunning() const {
+bool CCorvaluneAppBase::IsEngineRunning() {
     return engine_ && engine_->IsRunning();
 }
 

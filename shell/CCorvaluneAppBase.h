@@ -68,8 +68,8 @@ public:
 
     // --- engine ------------------------------------------------------------------
     // An engine exists and its running mark is set.
-    bool IsEngineRunning() const;
-    QvAudioMaster* GetEngine() const { return engine_.get(); }
+    bool IsEngineRunning() override;
+    QvAudioMaster* GetEngine() override { return engine_.get(); }
     audio_call_gate& GetAudioGate() { return gate_; }
     // The sample rate and host block size the next engine is built for.
     virtual void SetSampleRate(double rate) { sample_rate_ = rate; }
@@ -95,13 +95,13 @@ public:
     // "Sound Engine not responding. Please Save and Exit" and the engine is
     // left as it was.
     void ShutdownEngine();
-    void StopEngine() { ShutdownEngine(); }
+    void StopEngine() override { ShutdownEngine(); }
     // How long ShutdownEngine waits (300 x 10 ms unless changed).
     void SetShutdownWait(int waits, int wait_ms) { shutdown_waits_ = waits, shutdown_wait_ms_ = wait_ms; }
     // Stops any engine, builds and starts one for root, and opens the gate
     // again when the host has resumed.
     void StartEngine(patch_container* root);
-    void RestartEngine();
+    void RestartEngine() override;
     void ToggleEngine();
     // The host's half of the gate: SuspendAudio closes it and waits for the
     // audio call to leave; ResumeAudio opens it when an engine runs.

@@ -1,6 +1,7 @@
 #include "shell/build_error_text.h"
 
 #include "document/CDocOb.h"
+#include "document/CUG.h"
 #include "engine/QvException.h"
 #include "engine/dsp_document_module.h"
 #include "engine/ug_base.h"
@@ -30,7 +31,10 @@ CString build_error_text(const QvException& e) {
     CDocOb* b = reported_document_module(e.GetFirst());
     CDocOb* a = reported_document_module(e.GetSecond());
     if (!a || !b) return "This patch contains a FEEDBACK path, Please remove.";
-    const CString note;
+    // The wires of the loop are shown red where the modules are real ones.
+    auto* ua = dynamic_cast<CUG*>(a);
+    auto* ub = dynamic_cast<CUG*>(b);
+    const CString note = ua && ub && ua->MarkWiresTo(ub) ? " (highlighed in red)" : "";
     return CString::Formatted("This patch contains a FEEDBACK path%s, Please remove.\n %s.%s -> %s.%s",
                               note.c_str(), parent_title(b).c_str(), b->GetTitle().c_str(),
                               parent_title(a).c_str(), a->GetTitle().c_str());

@@ -9,6 +9,7 @@
 #include "engine/ug_container.h"
 #include "framework/message_box.h"
 #include "shell/build_error_text.h"
+#include "tests/document/plugs_fixture.h"
 #include "tests/engine/container_fixture.h"
 
 #include <atomic>
@@ -105,6 +106,32 @@ TEST(ShellEngine, FeedbackReportFindsADocumentModuleDownstream) {
     EXPECT_EQ(reported_document_module(chain(4)), &doc);
     EXPECT_EQ(reported_document_module(chain(5)), nullptr);
     EXPECT_EQ(reported_document_module(chain(0)), &doc);
+}
+
+TEST(ShellEngine, FeedbackBetweenDocumentModulesMarksTheirWires) {
+    using namespace plug_test;
+    register_test_types();
+    QvAudioMaster engine(nullptr);
+    test_doc doc;
+    doc.app.engine = &engine;
+    test_container box(type("Plug Test Box"), &doc);
+    box.SetTitle("Voice");
+    CUG* osc = box.add("Plug Test");
+    CUG* filter = box.add("Plug Test");
+    osc->SetTitle("Osc");
+    filter->SetTitle("Filter");
+    ASSERT_TRUE(plugs_of_pin(filter, AUDIO_OUT)[0]->ConnectTo(plugs_of_pin(osc, AUDIO_IN)[0]));
+    test_dsp dsp_osc, dsp_filter;
+    dsp_osc.setup_from_document(osc);
+    dsp_filter.setup_from_document(filter);
+    // The loop's wire runs from the second module to the first.
+    const QvException e(QvException::feedback_path, &dsp_osc, &dsp_filter);
+    EXPECT_EQ(build_error_text(e), "This patch contains a FEEDBACK path (highlighed in red), Please "
+                                   "remove.\n Voice.Osc -> Voice.Filter");
+    // Without such a wire there is nothing to mark.
+    const QvException reverse(QvException::feedback_path, &dsp_filter, &dsp_osc);
+    EXPECT_EQ(build_error_text(reverse),
+              "This patch contains a FEEDBACK path, Please remove.\n Voice.Filter -> Voice.Osc");
 }
 
 TEST(ShellEngine, DocumentRoadStopsAndRestartsThroughTheGate) {

@@ -49,6 +49,8 @@ struct version_case {
     const char* vendor;
     int embedded; // files kept in memory
 };
+// Keeps the listed test names free of the padding bytes.
+void PrintTo(const version_case& c, std::ostream* os) { *os << "version " << c.version; }
 
 class ShellDocumentVersions : public ::testing::TestWithParam<version_case> {};
 
