@@ -6,6 +6,7 @@
 #include "document/CPlugGui.h"
 #include "document/CPlugIO2.h"
 #include "document/CPlugNameable.h"
+#include "document/doc_iterators.h"
 #include "document/document_file_version.h"
 #include "document/document_visuals.h"
 #include "engine/ModuleRegistry.h"
@@ -26,20 +27,6 @@ constexpr int first_version_with_docob_part = 37;
 constexpr int last_version_with_own_type_index = 7;
 
 CUG::title_parameter_maker make_title_parameter = nullptr;
-
-// Walks a snapshot of parameters: the list may change while it is walked.
-template <class T> class snapshot_iterator : public GenericIterator<generic_parameter> {
-public:
-    explicit snapshot_iterator(const std::vector<T*>& items) : items_(items.begin(), items.end()) {}
-    void First() override { i_ = 0; }
-    void Next() override { ++i_; }
-    bool IsDone() override { return i_ >= items_.size(); }
-    generic_parameter* CurrentItem() override { return IsDone() ? nullptr : items_[i_]; }
-
-private:
-    std::vector<generic_parameter*> items_;
-    size_t i_ = 0;
-};
 
 bool contains(const std::vector<CPlug2*>& plugs, const CPlug2* p) {
     return std::find(plugs.begin(), plugs.end(), p) != plugs.end();
@@ -415,8 +402,7 @@ void CUG::SetTitle(const CString& title) {
 }
 
 GenericIterator<generic_parameter>* CUG::CreateParameterIterator() {
-    return new DualIterator<generic_parameter>(new snapshot_iterator<CPlug2>(plugs_),
-                                               new snapshot_iterator<generic_parameter>(own_params_));
+    return new DualIterator<generic_parameter>(new it_parameter_cug_plugs(this), new it_parameter_list(own_params_));
 }
 
 bool CUG::GetFeature(int index, feature_description& d) {

@@ -1,6 +1,7 @@
 // The stored class names of modules, plugs and wires, and the document
 // library's module binding.
 #include "document/CControl.h"
+#include "document/CContainer.h"
 #include "document/CDocOb.h"
 #include "document/CLine.h"
 #include "document/CLine2.h"
@@ -10,13 +11,18 @@
 #include "document/CPlugGui.h"
 #include "document/CPlugIO2.h"
 #include "document/CPlugNameable.h"
+#include "document/CPortal.h"
 #include "document/CUG.h"
+#include "document/CUG2.h"
 #include "document/document_bindings.h"
 #include "engine/module_binding.h"
 
 void register_module_and_plug_classes() {
     const CRuntimeClass* classes[] = {
         QV_RUNTIME_CLASS(CUG),
+        QV_RUNTIME_CLASS(CContainer),
+        QV_RUNTIME_CLASS(CUG2),
+        QV_RUNTIME_CLASS(CPortal),
         QV_RUNTIME_CLASS(CLine2),
         QV_RUNTIME_CLASS(CLine),
         QV_RUNTIME_CLASS(CGraphicObject),
@@ -35,11 +41,24 @@ void register_module_and_plug_classes() {
     for (const CRuntimeClass* c : classes) CRuntimeClass::Register(c);
 }
 
-void bind_document_modules(ModuleRegistry&) {
+namespace {
+// A new container comes with its I/O module.
+CDocOb* make_container(Module_Info* type) {
+    auto* c = new (std::nothrow) CContainer(type);
+    if (c) c->EnsureIoModule();
+    return c;
+}
+} // namespace
+
+void bind_document_modules(ModuleRegistry& r) {
     // Types registered without a document class of their own get a plain
     // module.
     Module_Info::SetPlainDocFactory(&make_doc_object<CUG>);
     // Parameter plugs become per-program parameters of their manager.
     CPlug2::SetPatchParameterMaker(
         [](CPatchManager* m, CPlug2* plug) { return m ? m->GetPatchParameter(plug) : nullptr; });
+    r.BindDocFactory("Container", &make_container);
+    r.BindDocFactory("Sub Panel", &make_doc_object<CPortal>);
+    // Module types with a GUI side default to a module with a panel box.
+    Module_Info2::SetGuiDocFactory(&make_doc_object<CUG2>);
 }

@@ -54,6 +54,8 @@ public:
     virtual void OpenView(CDocOb* ob, int view_kind, const CString& caption) = 0;
     // None when the document runs without one.
     virtual application_services* GetApplication() = 0;
+    // The plug-in's four-character id text; empty without one.
+    virtual CString GetPluginIdText() { return CString(); }
 
 protected:
     ~document_services() = default;

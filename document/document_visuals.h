@@ -8,10 +8,15 @@
 
 #include <cstdint>
 
+#include "framework/geometry.h"
+
+class CContainer;
 class CLine2;
 class CPlug2;
+class CPortal;
 class CUG;
 class CVisualOb;
+class has_features;
 
 // Visual flags the document side sets.
 enum : uint32_t {
@@ -46,6 +51,34 @@ public:
     virtual void adopt_child(CVisualOb* visual, CVisualOb* child) = 0;
     // The view kind (128 panel, 256 structure) a visual belongs to.
     virtual int view_kind_of(CVisualOb* visual) = 0;
+
+    // --- containers and GUI modules; makers without a panel make nothing ----
+    // The root view (CMyView) of a view of that kind opened on the container.
+    virtual CVisualOb* create_root_view(CContainer*, int view_kind) { return (void)view_kind, nullptr; }
+    // The root view remembers that one of its children is a program selector.
+    virtual void note_patch_select(CVisualOb* root_view) { (void)root_view; }
+    // A scrolling window (ScrollDecorator) around the visual, scrolled to
+    // the position; answers the window.
+    virtual CVisualOb* wrap_in_scroller(CVisualOb* visual, CPoint scroll) { return (void)scroll, visual; }
+    // A program selector around the visual, for the module's programs
+    // (CPatchSelDecorator); the visual's flags are cleared. Answers it.
+    virtual CVisualOb* wrap_in_patch_select(CUG*, CVisualOb* visual) { return visual; }
+    // A self-sizing group (control_group_auto_size).
+    virtual CVisualOb* create_auto_size_group() { return nullptr; }
+    virtual uint32_t visual_flags(CVisualOb*) { return 0; }
+    virtual void set_visual_flags(CVisualOb*, uint32_t flags) { (void)flags; }
+    // The features a module's GUI object exposes; none.
+    virtual has_features* features_of(CVisualOb*) { return nullptr; }
+    // The view of a sub-panel (CPortalWnd), which shows its source's panel.
+    virtual CVisualOb* create_subpanel_view(CPortal*) { return nullptr; }
+    // Deletes a visual nobody adopted.
+    virtual void discard_visual(CVisualOb*) {}
+};
+
+// Visual flags the containers test and set.
+enum : uint32_t {
+    VF_GROUP_AUTO_SIZE = 0x4,     // set on a container's group of child controls
+    VF_NO_SCROLLER = 0x100000,    // a view window that wants no scrolling window
 };
 
 // Answers the previous maker (not owned).

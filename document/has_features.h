@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class generic_feature;
 class generic_variable;
 
 struct feature_description {
@@ -40,6 +41,9 @@ public:
     virtual void OnControlChanged(generic_control*) {}
     virtual void OnControlMetadataChanged(generic_control*) {}
     virtual void OnFeatureChanged(generic_variable*) {}
+    // The variable that stands for a module pin (by pin index): how a GUI
+    // object of a module takes its plugs' values. None in most classes.
+    virtual generic_feature* GetPinVariable(int pin_index) { return (void)pin_index, nullptr; }
 
     // The control end / variable of the first feature with that name
     // (case-sensitive), or none.

@@ -386,6 +386,23 @@ CObject* CArchive::read_object_body(const CRuntimeClass* expected, bool owning) 
     return obj;
 }
 
+bool CArchive::Claim(CObject* obj) {
+    check_loading();
+    if (!obj || obj->load_tracker_ != this || obj->load_index_ >= table_.size()) return false;
+    entry& e = table_[obj->load_index_];
+    if (e.is_class || !e.alive || e.obj != obj) return false;
+    if (e.reading)
+        fail(CArchiveException::badIndex,
+             CString::Formatted("object %u would own an object that contains it", obj->load_index_));
+    if (e.claimed) fail(CArchiveException::badIndex, CString::Formatted("object %u has an owner", obj->load_index_));
+    e.claimed = true;
+    return true;
+}
+
+void CArchive::DeleteUnclaimed() noexcept {
+    if (mode_ == load) discard_unclaimed();
+}
+
 std::vector<CObject*> CArchive::TakeUnclaimed() {
     std::vector<CObject*> out;
     for (entry& e : table_) {

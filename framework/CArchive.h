@@ -133,9 +133,19 @@ public:
         p = static_cast<T*>(ReadReference(T::ThisClass()));
     }
 
+    // Loading: makes the caller the owner of an object that ReadReference
+    // gave, as an owning read would have. Throws bad-index (failing the
+    // load) when the object has an owner already or is still being read
+    // (it would own an object that contains it). False for an object this
+    // archive did not make.
+    bool Claim(CObject* obj);
+
     // Loading: objects this archive made that nobody claimed (and are not
     // being read); the caller owns them from now on.
     std::vector<CObject*> TakeUnclaimed();
+    // Loading, at the end of a load: deletes the objects nobody claimed,
+    // last made first (a part before what it points back at).
+    void DeleteUnclaimed() noexcept;
 
     // Called by ~CObject for objects this archive still tracks.
     void ObjectDestroyed(uint32_t index) noexcept;

@@ -123,9 +123,10 @@ TEST(DocObArchive, VersionGatesFromPatchToolFixtures) {
         EXPECT_EQ(got.ob->GetModuleType(), r.type ? type_of(r.type) : nullptr) << json;
         EXPECT_EQ(got.left, 0u) << json;
     }
-    // The old parent link refers back to an object read before; it is dropped.
+    // The old parent link refers back to a container read before; it is
+    // dropped.
     bytes linked = qv::patch::write_patch(R"({"version": 40, "content": [
-        {"object": {"class": "CDocOb", "id": "p", "legacy_index": 3}},
+        {"object": {"class": "CContainer", "id": "p", "legacy_index": 3}},
         {"object": {"class": "CDocOb", "legacy_index": 37, "old_parent": {"ref": "p"}}}]})");
     register_document_classes();
     CMemFile file(linked.data(), linked.size());

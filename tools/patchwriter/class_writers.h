@@ -31,5 +31,7 @@ void write_control_part(object_writer& w, const json::value& node);
 // The "document" form (the plug-in document's header and root) and
 // imbedded_file (document_writers.cpp).
 void register_document_form(class_writer_table& t);
+// CContainer, CPortal, CUG2 (container_writers.cpp).
+void register_container_class_writers(class_writer_table& t);
 
 } // namespace qv::patch

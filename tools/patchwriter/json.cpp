@@ -93,6 +93,53 @@ std::vector<std::string> value::unused_keys() const {
     return out;
 }
 
+value value::make_null(const value& at) {
+    value v;
+    v.line_ = at.line_;
+    v.column_ = at.column_;
+    return v;
+}
+
+value value::make_int(int64_t n, const value& at) {
+    value v = make_null(at);
+    v.kind_ = int_value;
+    v.i_ = n;
+    return v;
+}
+
+value value::make_string(std::string s, const value& at) {
+    value v = make_null(at);
+    v.kind_ = string_value;
+    v.s_ = std::move(s);
+    return v;
+}
+
+value value::make_array(const value& at) {
+    value v = make_null(at);
+    v.kind_ = array_value;
+    return v;
+}
+
+value value::make_object(const value& at) {
+    value v = make_null(at);
+    v.kind_ = object_value;
+    return v;
+}
+
+value& value::push(value item) {
+    if (kind_ != array_value) fail(std::string("expected an array, found ") + kind_name(kind_));
+    items_.push_back(std::move(item));
+    return items_.back();
+}
+
+value& value::set(const std::string& key, value item) {
+    if (kind_ != object_value) fail(std::string("expected an object, found ") + kind_name(kind_));
+    if (find(key)) fail("the key \"" + key + "\" is given twice");
+    members_.emplace_back(key, std::move(item));
+    used_.push_back(false);
+    return members_.back().second;
+}
+
 class parser {
 public:
     explicit parser(std::string_view t) : text_(t) {}

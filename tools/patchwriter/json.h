@@ -56,6 +56,19 @@ public:
     int column() const noexcept { return column_; }
     [[noreturn]] void fail(const std::string& message) const;
 
+    // Building values in code (descriptions made from descriptions). A made
+    // value stands where `at` stood, so errors about it name that place.
+    static value make_null(const value& at);
+    static value make_int(int64_t n, const value& at);
+    static value make_string(std::string s, const value& at);
+    static value make_array(const value& at);
+    static value make_object(const value& at);
+    // Appends to an array; answers the new item.
+    value& push(value item);
+    // Adds a member to an object (a key present already throws error);
+    // answers the new member's value.
+    value& set(const std::string& key, value item);
+
 private:
     friend class parser;
     kind_t kind_ = null_value;
