@@ -11,13 +11,14 @@
 //   program; v > 94950 the hide-spare-plug byte
 #include "document/CContainer.h"
 
+#include "document/CControl.h"
 #include "document/CLine.h"
 #include "document/CLine2.h"
+#include "document/CPatchManager.h"
 #include "document/CPlug2.h"
 #include "document/doc_iterators.h"
 #include "document/document_file_version.h"
 #include "document/document_visuals.h"
-#include "document/program_slots.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/Module_Info.h"
 #include "engine/Voice.h"
@@ -29,9 +30,11 @@
 #include "engine/helpers.h"
 #include "engine/ug_container.h"
 #include "framework/CArchive.h"
+#include "framework/CFile.h"
 #include "framework/CStringArray.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 QV_IMPLEMENT_SERIAL(CContainer, CUG, 95 | VERSIONABLE_SCHEMA)
@@ -93,6 +96,9 @@ CContainer::CContainer(Module_Info* type)
 CContainer::~CContainer() {
     NotifyUntilDetached(NOTIFY_LEAVING);
     DeleteChildren();
+    delete patch_manager_;
+    patch_manager_ = nullptr;
+    std::free(chunk_);
 }
 
 void CContainer::DeleteChildren() {
@@ -186,6 +192,20 @@ CUG* CContainer::GetNextModule(int& pos) const {
         }
     pos = next;
     return m;
+}
+
+int CContainer::GetModuleCount() const {
+    int n = 0;
+    for (int pos = GetFirstModulePosition(); pos >= 0; GetNextModule(pos)) ++n;
+    return n;
+}
+
+CDocOb* CContainer::GetModule(int index) const {
+    for (int pos = GetFirstModulePosition(); pos >= 0;) {
+        CUG* m = GetNextModule(pos);
+        if (index-- == 0) return m;
+    }
+    return nullptr;
 }
 
 void CContainer::VisitChildren(NodeVisitor& visitor) {
@@ -560,8 +580,8 @@ void CContainer::CopyCurrentProgram(int first, int last) {
         SetProgramNameAt(i, CString::Formatted("(Copy %d) %s", k, GetPatchName(current).c_str()));
     it_parameter_container it(this);
     for (it.First(); !it.IsDone(); it.Next())
-        if (auto* slots = dynamic_cast<program_slots*>(it.CurrentItem()))
-            slots->CopySlot(current, first, last);
+        if (auto* control = dynamic_cast<CControl*>(it.CurrentItem()))
+            control->CopySlot(current, first, last);
     CopyManagerProgram(first, last);
 }
 
@@ -736,6 +756,13 @@ void CContainer::WireMidiAutomation(ug_container* target) {
     }
 }
 
+ug_container* CContainer::BuildDsp(QvAudioMaster*) {
+    ug_base* dsp = CreateDspObject();
+    if (!dsp) return nullptr;
+    FinishDspBuild();
+    return dsp->as_container();
+}
+
 void CContainer::FinishDspBuild() {
     ug_container* root = OwnDspContainer();
     if (!root) return;
@@ -751,42 +778,107 @@ CPatchManager* CContainer::GetPatchManager() {
     return CUG::GetPatchManager();
 }
 
-void CContainer::EnsurePatchManager() {}
-
-void CContainer::ReadPatchManager(CArchive& ar) {
-    // The program memory is not built yet: whatever the record holds is
-    // left to the archive, which frees it when the load ends.
-    (void)ar.ReadReference(nullptr);
+void CContainer::EnsurePatchManager() {
+    if (!patch_manager_) patch_manager_ = new CPatchManager(this);
 }
 
-void CContainer::ReadOldProgramNames(const CStringArray&, int32_t) {}
+void CContainer::ReadPatchManager(CArchive& ar) {
+    CPatchManager* read = nullptr;
+    ar >> read;
+    if (!read) return;
+    delete patch_manager_;
+    patch_manager_ = read;
+    patch_manager_->SetContainer(this);
+}
 
-void CContainer::BindPatchManager() {}
+void CContainer::ReadOldProgramNames(const CStringArray& names, int32_t current) {
+    EnsurePatchManager();
+    for (int i = 0; i < names.GetSize(); ++i) patch_manager_->SetProgramName(names[i], i);
+    patch_manager_->SetCurrentProgram(current);
+}
 
-void CContainer::SelectOwnProgram(int) {}
+void CContainer::BindPatchManager() {
+    if (patch_manager_) patch_manager_->SetContainer(this);
+}
 
+void CContainer::SelectOwnProgram(int program) {
+    if (patch_manager_) patch_manager_->SetCurrentProgram(program);
+}
+
+// The "Program" and "Program Name" pseudo-parameters are not built yet:
+// nobody listens to them.
 void CContainer::NotifyProgramParameter() {}
 
-void CContainer::CopyManagerProgram(int, int) {}
+void CContainer::CopyManagerProgram(int first, int last) {
+    if (CPatchManager* m = GetPatchManager()) m->CopyCurrentProgram(first, last);
+}
 
-void CContainer::InitManagerDsp(ug_container*) {}
+void CContainer::InitManagerDsp(ug_container* program_container) {
+    if (patch_manager_ && program_container) patch_manager_->InitDsp(program_container);
+}
 
-int CContainer::GetCurrentPatch() {
+QvAudioMaster* CContainer::GetPatchEngine() {
+    ug_base* dsp = GetDspObject();
+    return dsp ? dsp->get_engine() : nullptr;
+}
+
+int32_t CContainer::GetChunk(void** data, bool preset) {
+    std::free(chunk_);
+    chunk_ = nullptr;
+    *data = nullptr;
+    CPatchManager* m = GetPatchManager();
+    if (!m) return 0;
+    CMemFile file(1024);
+    {
+        CArchive ar(&file, CArchive::store, 4096);
+        m->WritePatchMemory(this, ar, preset);
+        ar.Close();
+    }
+    const auto length = static_cast<int32_t>(file.GetLength());
+    chunk_ = file.Detach();
+    *data = chunk_;
+    return length;
+}
+
+int32_t CContainer::SetChunk(const void* data, int32_t size, bool preset) {
+    CPatchManager* m = GetPatchManager();
+    if (!m || !data || size <= 0) return 0;
+    CMemFile file(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
+    CArchive ar(&file, CArchive::load, 4096);
+    m->ReadPatchMemory(this, ar, preset);
     return 0;
 }
 
-void CContainer::SetProgramNameAt(int, const CString&) {}
+int CContainer::GetCurrentPatch() {
+    CPatchManager* m = GetPatchManager();
+    return m ? m->GetCurrentProgram() : 0;
+}
 
-CString CContainer::GetPatchName(int) {
-    return CString();
+void CContainer::SetProgramNameAt(int program, const CString& name) {
+    CPatchManager* m = GetPatchManager();
+    if (!m) return;
+    m->SetProgramName(name, program);
+    if ((program & 0xFFFF) == m->GetCurrentProgram()) NotifyProgramParameter();
+}
+
+CString CContainer::GetPatchName(int program) {
+    CPatchManager* m = GetPatchManager();
+    return m ? m->GetProgramName(program) : CString();
 }
 
 void CContainer::OnProgramListChanged() {
     NotifyProgramsChanged();
+    NotifyProgramParameter();
 }
 
-void CContainer::SetProgramName(const CString&) {}
+void CContainer::SetProgramName(const CString& name) {
+    CPatchManager* m = GetPatchManager();
+    if (!m) return;
+    m->SetProgramName(name, m->GetCurrentProgram());
+    NotifyProgramsChanged();
+}
 
 CString CContainer::GetProgramName() {
-    return CString();
+    CPatchManager* m = GetPatchManager();
+    return m ? m->GetProgramName(-1) : CString();
 }

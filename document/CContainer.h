@@ -24,6 +24,8 @@
 // UI thread only.
 
 #include "document/CUG.h"
+#include "document/patch_container.h"
+#include "document/patch_program_container.h"
 #include "document/variable.h"
 #include "document/wire_container.h"
 #include "framework/geometry.h"
@@ -36,7 +38,11 @@ class CPatchManager;
 class CStringArray;
 class SkinInfo;
 
-class CContainer : public CUG, public doc_parent, public wire_container {
+class CContainer : public CUG,
+                   public doc_parent,
+                   public wire_container,
+                   public patch_program_container,
+                   public patch_container {
     QV_DECLARE_SERIAL(CContainer)
 
 public:
@@ -45,7 +51,7 @@ public:
     // "Container" type makes one and then its I/O module (EnsureIoModule).
     explicit CContainer(Module_Info* type = nullptr);
     // Listeners hear code 16 until they detach; the children go, last
-    // first; then the patch manager.
+    // first; then the patch manager and the last chunk handed out.
     ~CContainer() override;
 
     // --- CDocOb ---------------------------------------------------------------
@@ -104,7 +110,7 @@ public:
     // A wire goes to the end of the child list, anything else to the front.
     void InsertChild(CDocOb* object);
     // InsertChild, then the object's parent is this, then code 17.
-    CDocOb* AddChild(CDocOb* object);
+    CDocOb* AddChild(CDocOb* object) override;
     // The first child module with type flag 0x4, made ("IO Mod") when there
     // is none; none only when that type cannot be made.
     CUG* EnsureIoModule();
@@ -126,9 +132,11 @@ public:
     bool HasNoVoiceAllocator() const;
     int GetCurrentPatch();
     // Programs are numbered 0..127: an index outside is clamped.
-    void SetCurrentPatch(int program);
+    void SetCurrentPatch(int program) override;
     void SetProgramNameAt(int program, const CString& name);
-    CString GetPatchName(int program);
+    CString GetPatchName(int program) override;
+    // The engine of the container's DSP object; none while it has none.
+    QvAudioMaster* GetPatchEngine() override;
 
     // The program operations of a module with programs.
     void OnProgramListChanged();
@@ -139,6 +147,13 @@ public:
     CString GetProgramName();
     int GetProgramCount() const { return 128; }
     void NotifyProgramsChanged() { Notify(NOTIFY_CONTENTS_CHANGED); }
+    // The patch-memory stream of all programs (or the current one) in a
+    // buffer that stays valid until the next GetChunk or the container's
+    // end; answers its length (0 and no buffer without a patch manager).
+    int32_t GetChunk(void** data, bool preset);
+    // Reads the stream from the caller's bytes (not kept). A damaged stream
+    // changes nothing (the patch manager reports it). Answers 0.
+    int32_t SetChunk(const void* data, int32_t size, bool preset);
 
     // --- parameters ------------------------------------------------------------------------
     // Every parameter among the container's objects (it_parameter_container),
@@ -147,7 +162,7 @@ public:
     // The same, in ascending order of IsHostOutput, then of name (byte-wise),
     // equal entries in the order met: the parameter list of the
     // patch-memory stream. Writer and reader get the same order.
-    void CollectSortedParameters(std::vector<generic_parameter*>& list);
+    void CollectSortedParameters(std::vector<generic_parameter*>& list) override;
 
     // --- plugs the plug-in shows -------------------------------------------------------------
     // Plugs of that direction and DT_AUDIO that are not unused spares.
@@ -173,8 +188,21 @@ public:
     bool ControlsOnParent() const { return controls_on_parent_.GetValue(); }
     bool ControlsOnModule() const { return controls_on_module_.GetValue(); }
 
+    // --- patch_container (what the application and its document use) ------------
+    CDocOb* AsDocOb() override { return this; }
     // The root's document (set by the document).
-    void SetDocument(document_services* doc) { document_ = doc; }
+    void SetDocument(document_services* doc) override { document_ = doc; }
+    int GetModuleCount() const override;
+    CDocOb* GetModule(int index) const override;
+    bool IsSwitchedOff() const override { return CUG::IsSwitchedOff(); }
+    // CreateDspObject, then FinishDspBuild. The modules reach the engine
+    // through the document's application, which answers it by now. When
+    // FinishDspBuild throws, the DSP container stays (GetDspContainer) for
+    // the caller's report, which then forgets and deletes it.
+    ug_container* BuildDsp(QvAudioMaster* engine) override;
+    using CUG::BuildDsp;
+    ug_container* GetDspContainer() const override { return OwnDspContainer(); }
+    void ForgetDspObjects() override { ForgetDspObject(); }
 
     // How a skin is found by name (the skin registry's FindSkin, which falls
     // back to "default"); bound by the panel at start-up. None: containers
@@ -224,6 +252,7 @@ private:
     variable_addin<bool, MetaData_none> controls_on_module_;
     variable_addin<bool, MetaData_none> ignore_program_change_;
     CPatchManager* patch_manager_ = nullptr; // owned
+    uint8_t* chunk_ = nullptr;               // owned (std::free), the last GetChunk
     bool setting_up_ = false;
     bool deleting_children_ = false;
 };

@@ -83,6 +83,8 @@ public:
         (void)ob, (void)view_kind, (void)caption;
     }
     application_services* GetApplication() override;
+    // The unique id text: the containers' program files carry it.
+    CString GetPluginIdText() override { return unique_id_; }
     CCorvaluneAppBase* GetApp() const { return app_; }
 
     // --- accessors ------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "document/CContainer.h"
 #include "document/CLine2.h"
 #include "document/CPlug2.h"
+#include "document/CPatchManager.h"
 #include "document/CPortal.h"
 #include "document/CUG.h"
 #include "document/doc_iterators.h"
@@ -14,37 +15,24 @@
 #include "engine/QvAudioMaster.h"
 #include "engine/QvException.h"
 #include "engine/Voice.h"
-#include "engine/module_binding.h"
 #include "engine/ug_container.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
-#include "modules/midi_play/ug_notesource.h"
+#include "framework/message_box.h"
 #include "tools/patchwriter/patch_writer.h"
 
+#include "tests/document/container_fixture.h"
 #include "tests/document/plugs_fixture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A voice allocator and note source ("Midi to CV"'s flags) whose DSP side
-// is a plain note source, so the tests need no MIDI module of their own.
-constexpr const char* voices_type = "Container Test Voices";
-
-void register_container_test_types() {
-    plug_test::register_test_types();
-    static std::once_flag once;
-    std::call_once(once, [] {
-        ModuleRegistry& r = ModuleRegistry::Instance();
-        r.RegisterModule(new Module_Info(voices_type, "", 0, 0, nullptr, &make_dsp_object<ug_notesource>,
-                                         MT_STRUCTURE_VIEW | MT_VOICE_ALLOCATOR | MT_NOTE_SOURCE, "", -1,
-                                         &list_dsp_pins<ug_notesource>));
-    });
-}
+using container_test::register_container_test_types;
+using container_test::voices_type;
 
 template <class T = CUG> T* make(const char* type_id) {
     register_container_test_types();
@@ -327,4 +315,95 @@ TEST(DocContainer, IteratorsWalkNestedContainersThatFollowPrograms) {
     std::vector<CDocOb*> expected{ignores, follows, follows->GetChildren().front(),
                                   root->GetChildren().back()};
     EXPECT_EQ(seen, expected);
+}
+
+TEST(DocContainer, CopyCurrentProgramNamesTheCopies) {
+    struct row {
+        int first, last;
+        std::vector<std::pair<int, std::string>> names;
+    } rows[] = {
+        {5, 7, {{2, "Lead"}, {5, "(Copy 1) Lead"}, {6, "(Copy 2) Lead"}, {7, "(Copy 3) Lead"}}},
+        // The current program among the targets: later names build on its
+        // new one.
+        {2, 3, {{2, "(Copy 1) Lead"}, {3, "(Copy 2) (Copy 1) Lead"}}},
+    };
+    for (const row& r : rows) {
+        std::unique_ptr<CContainer> root(make<CContainer>("Container"));
+        root->Setup(false);
+        ASSERT_NE(root->GetPatchManager(), nullptr) << "the root has the program memory";
+        root->SetCurrentPatch(2);
+        root->SetProgramNameAt(2, "Lead");
+        root->CopyCurrentProgram(r.first, r.last);
+        for (const auto& [program, name] : r.names) EXPECT_EQ(root->GetPatchName(program), name.c_str()) << program;
+        EXPECT_EQ(root->GetCurrentPatch(), 2);
+    }
+}
+
+TEST(DocContainer, ChunksRoundTripAndEachCallHandsOutANewBuffer) {
+    std::unique_ptr<CContainer> root(make<CContainer>("Container"));
+    root->Setup(false);
+    root->SetProgramNameAt(0, "Warm");
+    void* first = nullptr;
+    const int32_t n = root->GetChunk(&first, false);
+    ASSERT_GT(n, 0);
+    ASSERT_NE(first, nullptr);
+    const std::vector<uint8_t> saved(static_cast<uint8_t*>(first), static_cast<uint8_t*>(first) + n);
+    void* second = nullptr;
+    EXPECT_EQ(root->GetChunk(&second, false), n); // the first buffer is freed now
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(second), static_cast<uint8_t*>(second) + n), saved);
+
+    root->SetProgramNameAt(0, "Cold");
+    EXPECT_EQ(root->SetChunk(saved.data(), n, false), 0);
+    EXPECT_EQ(root->GetPatchName(0), "Warm");
+    // A cut chunk changes nothing.
+    qv::scoped_capture boxes;
+    root->SetProgramNameAt(0, "Cold");
+    root->SetChunk(saved.data(), n / 2, false);
+    EXPECT_EQ(root->GetPatchName(0), "Cold");
+}
+
+TEST(DocSubPanel, ListValueAndStoredMode) {
+    std::unique_ptr<CContainer> root(make<CContainer>("Container"));
+    root->Setup(false);
+    auto* portal = add<CPortal>(root.get(), "Sub Panel");
+    EXPECT_EQ(portal->GetRect(VIEW_PANEL), CRect(0, 0, 200, 150));
+    EXPECT_EQ(portal->GetScrollBarsMode(), 0);
+    EXPECT_EQ(portal->GetSubPanelList(), "<none>");
+    auto* a = add<CContainer>(root.get(), "Container");
+    a->SetTitle("Pads, soft=1");
+    auto* b = add<CContainer>(root.get(), "Container");
+    b->SetTitle("Bass");
+    auto* twin = add<CContainer>(root.get(), "Container");
+    twin->SetTitle("Bass");
+    add(root.get(), "Oscillator"); // shows no panel
+    // Child order: twin, b, a. A title's "," and "=" cannot make entries.
+    EXPECT_EQ(portal->GetSubPanelList(), "<none>,Bass,Bass,Pads  soft 1");
+    portal->SetSubPanelIndex(2);
+    EXPECT_EQ(portal->GetSourceName(), "Bass");
+    EXPECT_EQ(portal->FindSubPanelSource(), twin) << "the first of equal titles";
+    EXPECT_EQ(portal->GetSubPanelIndex(), 1);
+    portal->SetSubPanelIndex(9); // no such entry
+    EXPECT_EQ(portal->GetSourceName(), "Bass");
+    portal->SetSubPanelIndex(0);
+    EXPECT_EQ(portal->GetSourceName(), "");
+    EXPECT_EQ(portal->FindSubPanelSource(), nullptr);
+
+    for (int version : {67, 68}) {
+        std::unique_ptr<CContainer> read =
+            read_root("{\"version\": " + std::to_string(version) +
+                      R"(, "content": [{"object": {"class": "CContainer", "children": [{"class": "CPortal",
+                "source": "Bass", "rect": [1, 2, 3, 4]}, )" +
+                      std::string(version >= 68 ? R"({"class": "CPortal", "scroll_bars": 2})"
+                                                : R"({"class": "CPortal"})") +
+                      "]}}]}");
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->GetChildren().size(), 2u);
+        auto* last_read = dynamic_cast<CPortal*>(read->GetChildren()[0]);
+        auto* first_read = dynamic_cast<CPortal*>(read->GetChildren()[1]);
+        ASSERT_TRUE(first_read && last_read);
+        EXPECT_EQ(first_read->GetSourceName(), "Bass");
+        EXPECT_EQ(first_read->GetRect(VIEW_PANEL), CRect(1, 2, 3, 4));
+        EXPECT_EQ(last_read->GetScrollBarsMode(), version >= 68 ? 2 : 3) << version;
+    }
 }

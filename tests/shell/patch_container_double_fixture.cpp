@@ -59,9 +59,10 @@ void CTestContainer::Serialize(CArchive& ar) {
     }
 }
 
-void CTestContainer::AddChild(CDocOb* child) {
+CDocOb* CTestContainer::AddChild(CDocOb* child) {
     child->SetParent(this);
     children.push_back(child);
+    return child;
 }
 
 void CTestContainer::RemoveChild(CDocOb* child) {

@@ -64,7 +64,7 @@ public:
     void SetDocument(document_services* doc) override { document = doc; }
     int GetModuleCount() const override { return static_cast<int>(children.size()); }
     CDocOb* GetModule(int i) const override { return children.at(static_cast<size_t>(i)); }
-    void AddChild(CDocOb* child) override;
+    CDocOb* AddChild(CDocOb* child) override;
     bool IsSwitchedOff() const override { return off; }
     ug_container* BuildDsp(QvAudioMaster* engine) override;
     ug_container* GetDspContainer() const override { return dsp; }

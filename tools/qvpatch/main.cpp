@@ -1,11 +1,13 @@
-// qvpatch: turns a patch description (JSON, see tools/patchwriter/
-// patch_writer.h) into a patch file.
+// qvpatch: turns a patch description (JSON: the "patch" form in
+// tools/patchbuilder/patch_builder.h, the "content" form in
+// tools/patchwriter/patch_writer.h) into a patch file.
 //   qvpatch <description.json> <patch-file>
 // The file is written under a temporary name and renamed, so a failed run
 // leaves no half-written patch behind.
 #include "framework/CFile.h"
 #include "framework/os.h"
-#include "tools/patchwriter/patch_writer.h"
+#include "shell/module_binders.h"
+#include "tools/patchbuilder/patch_builder.h"
 
 #include <cstdio>
 #include <exception>
@@ -52,7 +54,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        std::vector<uint8_t> bytes = qv::patch::write_patch(read_all(argv[1]));
+        install_module_binders();
+        std::vector<uint8_t> bytes = qv::patch::build_patch(read_all(argv[1]));
         write_all(argv[2], bytes);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qvpatch: %s: %s\n", argv[1], e.what());

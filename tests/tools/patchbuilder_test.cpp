@@ -1,0 +1,168 @@
+// The patch tool's "patch" form: modules by type, wires by plug name and
+// named wall plugs become a document that loads and builds its engine.
+#include "document/CContainer.h"
+#include "document/CLine2.h"
+#include "document/CPlug2.h"
+#include "document/document_file_version.h"
+#include "engine/InterfaceObject.h"
+#include "engine/QvAudioMaster.h"
+#include "engine/UPlug.h"
+#include "engine/Voice.h"
+#include "engine/ug_container.h"
+#include "framework/CArchive.h"
+#include "framework/CFile.h"
+#include "shell/CCorvaluneAppVST.h"
+#include "shell/CCorvaluneDocVST.h"
+#include "tools/patchbuilder/patch_builder.h"
+#include "tools/patchwriter/json.h"
+
+#include "tests/document/container_fixture.h"
+#include "tests/document/plugs_fixture.h"
+#include "tests/shell/shell_fixture.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The shape of the default instrument with the modules that exist here: a
+// polyphonic container whose voices feed two wall plugs, "Left" and
+// "Right", carried out through the top container to a filter in the root.
+const char* instrument = R"({"version": 110000, "patch": {
+  "modules": [
+    {"id": "synth", "type": "Container", "title": "Synth",
+     "modules": [
+       {"id": "voices", "type": "Container", "title": "Voices", "values": {"Polyphony": "16"},
+        "modules": [
+          {"id": "notes", "type": "Container Test Voices"},
+          {"id": "osc", "type": "Oscillator", "values": {"Waveform": "2"}},
+          {"id": "filter", "type": "SV Filter"}
+        ],
+        "wires": [
+          {"from": ["osc", "Audio Out"], "to": ["filter", "Signal"]},
+          {"from": ["filter", "Low Pass"], "to": ["io", "Left"]},
+          {"from": ["filter", "Low Pass"], "to": ["io", "Right"]}
+        ]}
+     ],
+     "wires": [
+       {"from": ["voices", "Left"], "to": ["io", "Left"]},
+       {"from": ["voices", "Right"], "to": ["io", "Right"]}
+     ]},
+    {"id": "sink", "type": "SV Filter"}
+  ],
+  "wires": [{"from": ["synth", "Left"], "to": ["sink", "Signal"]}]
+}})";
+
+std::unique_ptr<CContainer> load(const std::string& json) {
+    container_test::register_container_test_types();
+    std::vector<uint8_t> bytes = qv::patch::build_patch(json);
+    CMemFile file(bytes.data(), bytes.size());
+    CArchive ar(&file, CArchive::load);
+    document_version_scope scope(110000);
+    CContainer* root = nullptr;
+    ar >> root;
+    std::unique_ptr<CContainer> owned(root);
+    ar.DeleteUnclaimed();
+    EXPECT_EQ(ar.GetBytesLeft(), 0u);
+    if (!owned) return owned;
+    owned->SetParentRecursive(nullptr);
+    owned->Setup(true);
+    return owned;
+}
+
+CContainer* child_container(CContainer* c, const char* title) {
+    for (CDocOb* d : c->GetChildren())
+        if (auto* k = dynamic_cast<CContainer*>(d); k && k->GetTitle() == title) return k;
+    return nullptr;
+}
+
+CUG* child_module(CContainer* c, const char* title) {
+    for (CDocOb* d : c->GetChildren())
+        if (auto* m = dynamic_cast<CUG*>(d); m && m->GetTitle() == title) return m;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ToolPatchBuilder, InstrumentLoadsAndBuildsItsVoices) {
+    std::unique_ptr<CContainer> root = load(instrument);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->GetTitle(), "Main");
+    CContainer* synth = child_container(root.get(), "Synth");
+    ASSERT_NE(synth, nullptr);
+    CContainer* voices = child_container(synth, "Voices");
+    ASSERT_NE(voices, nullptr);
+    // Modules keep the order they were described in.
+    ASSERT_GE(root->GetChildren().size(), 3u);
+    EXPECT_EQ(root->GetChildren()[0], static_cast<CDocOb*>(synth)) << "the first container is the top module";
+    EXPECT_EQ(voices->FindPlugByName("Polyphony")->GetValueText(), "16");
+    EXPECT_EQ(child_module(voices, "Oscillator")->FindPlugByName("Waveform")->GetValueText(), "2");
+
+    // The named wall plugs are outputs of the top container.
+    EXPECT_EQ(synth->CountAudioPlugs(DR_OUT), 2);
+    ASSERT_NE(synth->FindPlugByName("Left"), nullptr);
+    EXPECT_EQ(synth->FindPlugByName("Left")->GetDirection(), DR_OUT);
+    EXPECT_EQ(synth->FindPlugByName("Right")->GetDirection(), DR_OUT);
+
+    QvAudioMaster engine(nullptr);
+    plug_test::test_doc doc;
+    doc.app.engine = &engine;
+    root->SetDocument(&doc);
+    std::unique_ptr<ug_base> dsp(root->CreateDspObject());
+    ASSERT_NE(dsp, nullptr);
+    ASSERT_NO_THROW(root->FinishDspBuild());
+    ug_container* poly = voices->GetDspObject()->as_container();
+    ASSERT_NE(poly, nullptr);
+    EXPECT_EQ(poly->voice_count(), 16);
+    // The sink reads the voices' filter through both container walls.
+    CUG* sink = nullptr;
+    for (CDocOb* d : root->GetChildren())
+        if (auto* m = dynamic_cast<CUG*>(d); m && m->GetTitle() == "SV Filter") sink = m;
+    ASSERT_NE(sink, nullptr);
+    UPlug* in = sink->GetDspPin(sink->FindPlugByName("Signal"));
+    ASSERT_NE(in, nullptr);
+    EXPECT_FALSE(in->connectors.empty());
+    root->ForgetDspObject();
+}
+
+TEST(ToolPatchBuilder, WholeDocumentLoadsInTheApplicationAndBuildsItsEngine) {
+    container_test::register_container_test_types();
+    std::string json = instrument;
+    // The same patch with the plug-in document's header.
+    json.replace(json.find("\"patch\""), 7, R"("document": {"unique_id": "Cvq1", "programs": 4}, "patch")");
+    scratch_folder folder;
+    write_file(folder.file("Organ.dat"), qv::patch::build_patch(json));
+    CCorvaluneAppVST app;
+    ASSERT_TRUE(app.LoadDocument(folder.file("Organ.so").c_str()));
+    CCorvaluneDocVST* doc = app.GetVstDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetUniqueId(), "Cvq1");
+    patch_container* top = doc->GetTopModule();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->AsDocOb()->GetTitle(), "Synth");
+    app.SetSampleRate(44100);
+    app.SetBlockSize(512);
+    ASSERT_TRUE(app.RebuildEngine(doc->GetRootContainer()));
+    ASSERT_NE(app.GetEngine(), nullptr);
+    ug_container* dsp = doc->GetRootContainer()->GetDspContainer();
+    ASSERT_NE(dsp, nullptr);
+}
+
+TEST(ToolPatchBuilder, MistakesNameTheirPlace) {
+    struct row {
+        const char* what;
+        const char* json;
+    } rows[] = {
+        {"unknown type", R"({"patch": {"modules": [{"type": "No Such Type"}]}})"},
+        {"unknown plug",
+         R"({"patch": {"modules": [{"id": "o", "type": "Oscillator", "values": {"Pitchh": "1"}}]}})"},
+        {"unknown key", R"({"patch": {"modules": [{"type": "Oscillator", "colour": 1}]}})"},
+        {"unknown id", R"({"patch": {"wires": [{"from": ["a", "Audio Out"], "to": ["io", "Out"]}]}})"},
+        {"two outputs",
+         R"({"patch": {"modules": [{"id": "a", "type": "Oscillator"}, {"id": "b", "type": "Oscillator"}],
+            "wires": [{"from": ["a", "Audio Out"], "to": ["b", "Audio Out"]}]}})"},
+        {"old version", R"({"version": 95321, "patch": {}})"},
+    };
+    for (const row& r : rows) EXPECT_THROW(qv::patch::build_patch(r.json), qv::json::error) << r.what;
+}

@@ -1,0 +1,341 @@
+#include "tools/patchbuilder/patch_builder.h"
+
+#include "document/CContainer.h"
+#include "document/CLine2.h"
+#include "document/CPlug2.h"
+#include "document/CPlugFeature.h"
+#include "document/CPlugIO2.h"
+#include "document/CPlugNameable.h"
+#include "document/CUG.h"
+#include "engine/Module_Info.h"
+#include "tools/patchwriter/json.h"
+#include "tools/patchwriter/patch_writer.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace qv::patch {
+
+namespace {
+
+using json::value;
+
+// --- building the document ------------------------------------------------------
+
+void refuse_unused(const value& node, const char* what) {
+    auto unused = node.unused_keys();
+    if (!unused.empty()) node.fail(std::string(what) + " has no key \"" + unused.front() + "\"");
+}
+
+class document_builder {
+public:
+    std::unique_ptr<CContainer> build_root(const value& body) {
+        if (!body.is_object()) body.fail("the patch is a container description (an object)");
+        std::unique_ptr<CContainer> root(make_container(body));
+        root->SetTitle("Main");
+        root->Setup(false);
+        fill_container(root.get(), body);
+        refuse_unused(body, "the patch");
+        return root;
+    }
+
+private:
+    static CContainer* make_container(const value& at) {
+        auto* c = dynamic_cast<CContainer*>(CDocOb::CreateModuleByName("Container"));
+        if (!c) at.fail("the module type \"Container\" cannot be made");
+        return c;
+    }
+
+    void fill_container(CContainer* c, const value& body) {
+        set_module_fields(c, body);
+        std::map<std::string, CUG*> ids;
+        // A new child goes to the front of the list: adding the modules last
+        // first leaves them in the order described.
+        if (const value* modules = body.take("modules")) {
+            const auto& list = modules->as_array();
+            for (auto it = list.rbegin(); it != list.rend(); ++it) add_module(c, *it, ids);
+        }
+        if (const value* wires = body.take("wires"))
+            for (const value& w : wires->as_array()) add_wire(c, w, ids);
+    }
+
+    static void set_module_fields(CUG* m, const value& node) {
+        if (const value* t = node.take("title")) m->SetTitle(CString(std::string_view(t->as_string())));
+        if (const value* off = node.take("switched_off"))
+            if (off->as_bool() != m->GetOwnSwitchOff()) m->SetSwitchedOffSilently(off->as_bool());
+        if (const value* values = node.take("values")) {
+            if (!values->is_object()) values->fail("\"values\" is an object of plug names and value texts");
+            for (const auto& [name, text] : values->members()) {
+                CPlug2* p = m->FindPlugByName(CString(std::string_view(name)));
+                if (!p)
+                    text.fail("the module \"" + std::string(m->GetTitle().c_str()) + "\" has no plug \"" +
+                              name + "\"");
+                p->SetValueText(CString(std::string_view(text.as_string())));
+            }
+        }
+    }
+
+    void add_module(CContainer* c, const value& node, std::map<std::string, CUG*>& ids) {
+        if (!node.is_object()) node.fail("a module is an object");
+        const value* type = node.take("type");
+        if (!type) node.fail("a module needs a \"type\"");
+        const std::string& type_id = type->as_string();
+        CDocOb* made = CDocOb::CreateModuleByName(CString(std::string_view(type_id)));
+        auto* m = dynamic_cast<CUG*>(made);
+        if (!m) {
+            delete made;
+            type->fail("no module type \"" + type_id + "\" that makes a module");
+        }
+        c->AddChild(m);
+        m->Setup(false);
+        if (const value* id = node.take("id")) {
+            const std::string& name = id->as_string();
+            if (name == "io") id->fail("the id \"io\" names the container's I/O module");
+            if (!ids.emplace(name, m).second) id->fail("two modules with the id \"" + name + "\"");
+        }
+        if (auto* nested = dynamic_cast<CContainer*>(m))
+            fill_container(nested, node);
+        else
+            set_module_fields(m, node);
+        refuse_unused(node, "a module");
+    }
+
+    struct end {
+        CUG* module = nullptr;
+        CPlug2* plug = nullptr;
+        CString wall_name; // a new wall plug pair gets this name
+    };
+
+    static end find_end(CContainer* c, const value& v, const std::map<std::string, CUG*>& ids) {
+        const auto& a = v.as_array();
+        if (a.size() != 2) v.fail("a wire end is [module id, plug name or index]");
+        const std::string& id = a[0].as_string();
+        end e;
+        if (id == "io") {
+            e.module = c->EnsureIoModule();
+        } else {
+            auto it = ids.find(id);
+            if (it == ids.end()) a[0].fail("no module with the id \"" + id + "\" in this container");
+            e.module = it->second;
+        }
+        if (a[1].is_int()) {
+            e.plug = e.module->GetPlugAt(static_cast<int>(a[1].as_int()));
+            if (!e.plug) a[1].fail("no plug at that index");
+            return e;
+        }
+        const CString name(std::string_view(a[1].as_string()));
+        e.plug = e.module->FindPlugByName(name);
+        if (!e.plug && id == "io") {
+            // A new wall plug: the I/O module's spare pairs on its first wire.
+            for (CPlug2* p : e.module->GetPlugs())
+                if (p->IsPassThrough() && p->IsUnusedSpare()) {
+                    e.plug = p;
+                    e.wall_name = name;
+                    break;
+                }
+        }
+        if (!e.plug) a[1].fail("the module has no plug \"" + a[1].as_string() + "\"");
+        return e;
+    }
+
+    static void add_wire(CContainer* c, const value& node, const std::map<std::string, CUG*>& ids) {
+        if (!node.is_object()) node.fail("a wire is an object with \"from\" and \"to\"");
+        const value* from = node.take("from");
+        const value* to = node.take("to");
+        if (!from || !to) node.fail("a wire needs \"from\" and \"to\"");
+        end a = find_end(c, *from, ids);
+        end b = find_end(c, *to, ids);
+        CString why;
+        if (!a.plug->CanConnect(b.plug, why))
+            node.fail("these plugs cannot be wired: " + std::string(why.c_str()));
+        if (!a.plug->ConnectTo(b.plug)) node.fail("these plugs cannot be wired");
+        for (const end* e : {&a, &b})
+            if (!e->wall_name.IsEmpty()) e->plug->SetName(e->wall_name);
+        refuse_unused(node, "a wire");
+    }
+};
+
+// --- writing it as class nodes -----------------------------------------------------
+
+class node_maker {
+public:
+    explicit node_maker(const value& at) : at_(at) {}
+
+    value container(CContainer* c) {
+        value n = module(c, "CContainer");
+        n.set("patch_manager", value::make_null(at_));
+        value children = value::make_array(at_);
+        // Read back, every non-wire child goes to the front: write them last
+        // first so the list keeps its order.
+        const std::vector<CDocOb*>& list = c->GetChildren();
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (!dynamic_cast<CLine2*>(*it)) children.push(child(*it));
+        for (CDocOb* d : list)
+            if (auto* w = dynamic_cast<CLine2*>(d)) children.push(wire(w));
+        n.set("children", std::move(children));
+        n.set("panel_rect", rect(c->GetRect(VIEW_PANEL)));
+        n.set("panel_view_rect", rect(c->GetViewRect(VIEW_PANEL)));
+        n.set("structure_view_rect", rect(c->GetViewRect(VIEW_STRUCTURE)));
+        n.set("panel_scroll", point(c->GetScrollPosition(VIEW_PANEL)));
+        n.set("structure_scroll", point(c->GetScrollPosition(VIEW_STRUCTURE)));
+        n.set("view_flags", value::make_int(static_cast<int32_t>(c->GetViewFlags()), at_));
+        n.set("skin", text(c->GetSkinName().IsEmpty() ? CString("default") : c->GetSkinName()));
+        n.set("hide_spare", value::make_int(c->HidesSparePlug() ? 1 : 0, at_));
+        return n;
+    }
+
+private:
+    value child(CDocOb* d) {
+        if (auto* c = dynamic_cast<CContainer*>(d)) return container(c);
+        auto* m = dynamic_cast<CUG*>(d);
+        const char* cls = d->GetRuntimeClass()->m_lpszClassName;
+        if (!m || std::string_view(cls) != "CUG")
+            at_.fail(std::string("the patch form cannot write objects of class ") + cls);
+        return module(m, "CUG");
+    }
+
+    value module(CUG* m, const char* cls) {
+        value n = class_node(cls, "");
+        docob(n, m);
+        value plugs = value::make_array(at_);
+        for (CPlug2* p : m->GetPlugs()) plugs.push(plug(p));
+        n.set("plugs", std::move(plugs));
+        n.set("title", text(m->GetTitle()));
+        n.set("switched_off", value::make_int(m->GetOwnSwitchOff() ? 1 : 0, at_));
+        n.set("rect", rect(m->GetRect(VIEW_STRUCTURE)));
+        return n;
+    }
+
+    value plug(CPlug2* p) {
+        const std::string cls = p->GetRuntimeClass()->m_lpszClassName;
+        value n = class_node(cls.c_str(), id_of(p));
+        const bool feature = cls.rfind("CPlugFeature", 0) == 0;
+        if (feature && cls == "CPlugFeature3")
+            at_.fail("the patch form cannot write plugs of class CPlugFeature3");
+        n.set("pin", value::make_int(p->GetPinIndex(), at_));
+        n.set("value", text(p->GetStoredValueText()));
+        value wires = value::make_array(at_);
+        for (CLine2* w : p->GetLines()) wires.push(ref(id_of(w)));
+        n.set("wires", std::move(wires));
+        if (feature) {
+            auto* f = static_cast<CPlugFeature*>(p);
+            n.set("direction", value::make_int(f->GetDirection(), at_));
+            n.set("datatype", value::make_int(f->GetDatatype(), at_));
+            n.set("feature", value::make_int(f->GetFeatureIndex(), at_));
+            n.set("name", text(f->GetName()));
+            n.set("list", text(f->GetListText()));
+            n.set("extra_flags", value::make_int(static_cast<int32_t>(f->GetExtraFlags()), at_));
+            return n;
+        }
+        if (cls == "CPlug2" || cls == "CPlugGui") return n;
+        if (cls == "CPlugNameable") {
+            n.set("name", text(p->GetName()));
+            return n;
+        }
+        if (cls == "CPlugControled") {
+            auto* c = static_cast<CPlugControled*>(p);
+            n.set("name", text(c->GetName()));
+            n.set("direction", value::make_int(c->GetDirection(), at_));
+            n.set("datatype", value::make_int(c->GetDatatype(), at_));
+            n.set("list", text(c->GetListText()));
+            return n;
+        }
+        if (cls == "CPlugIO2") {
+            auto* io = static_cast<CPlugIO2*>(p);
+            n.set("name", text(io->GetName()));
+            n.set("direction", value::make_int(io->GetDirection(), at_));
+            n.set("partner", io->GetTwin() ? ref(id_of(io->GetTwin())) : value::make_null(at_));
+            // An unpaired plug has no data type yet; the stored field is 16-bit.
+            n.set("datatype", value::make_int(io->GetDatatype() < 0 ? 0xFFFF : io->GetDatatype(), at_));
+            return n;
+        }
+        at_.fail("the patch form cannot write plugs of class " + cls);
+    }
+
+    value wire(CLine2* w) {
+        value n = class_node("CLine2", id_of(w));
+        docob(n, w);
+        n.set("source", ref(id_of(w->GetSource())));
+        n.set("destination", ref(id_of(w->GetDestination())));
+        return n;
+    }
+
+    void docob(value& n, CDocOb* d) {
+        if (Module_Info* type = d->GetModuleType()) n.set("type", text(type->GetUniqueId()));
+    }
+
+    value class_node(const char* cls, const std::string& id) {
+        value n = value::make_object(at_);
+        n.set("class", value::make_string(cls, at_));
+        if (!id.empty()) n.set("id", value::make_string(id, at_));
+        return n;
+    }
+
+    std::string id_of(const void* object) {
+        auto [it, added] = ids_.emplace(object, std::string());
+        if (added) it->second = "o" + std::to_string(ids_.size());
+        return it->second;
+    }
+
+    value ref(const std::string& id) {
+        value n = value::make_object(at_);
+        n.set("ref", value::make_string(id, at_));
+        return n;
+    }
+
+    value text(const CString& s) { return value::make_string(s.c_str(), at_); }
+
+    value rect(const CRect& r) {
+        value a = value::make_array(at_);
+        for (int32_t x : {r.left, r.top, r.right, r.bottom}) a.push(value::make_int(x, at_));
+        return a;
+    }
+
+    value point(const CPoint& p) {
+        value a = value::make_array(at_);
+        a.push(value::make_int(p.x, at_));
+        a.push(value::make_int(p.y, at_));
+        return a;
+    }
+
+    const value& at_;
+    std::map<const void*, std::string> ids_;
+};
+
+} // namespace
+
+std::vector<uint8_t> build_patch(std::string_view json_text) {
+    value doc = json::parse(json_text);
+    if (!doc.is_object() || !doc.find("patch")) return write_patch(doc);
+    if (const value* v = doc.take("version"))
+        if (v->as_int() != current_document_version)
+            v->fail("the patch form writes version " + std::to_string(current_document_version) + " only");
+    const value* body = doc.take("patch");
+    std::unique_ptr<CContainer> root = document_builder().build_root(*body);
+
+    value generated = value::make_object(doc);
+    generated.set("version", value::make_int(current_document_version, doc));
+    value root_node = node_maker(*body).container(root.get());
+    if (const value* settings = doc.take("document")) {
+        // The header goes through the "document" form, with this root.
+        if (!settings->is_object()) settings->fail("\"document\" is an object of header fields");
+        value form = value::make_object(*settings);
+        for (const auto& [key, v] : settings->members()) {
+            if (key == "root") v.fail("the root of the \"patch\" form is \"patch\"");
+            form.set(key, v);
+        }
+        form.set("root", std::move(root_node));
+        generated.set("document", std::move(form));
+    } else {
+        value content = value::make_array(doc);
+        value root_field = value::make_object(*body);
+        root_field.set("object", std::move(root_node));
+        content.push(std::move(root_field));
+        generated.set("content", std::move(content));
+    }
+    refuse_unused(doc, "the description");
+    return write_patch(generated);
+}
+
+} // namespace qv::patch

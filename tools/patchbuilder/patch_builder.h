@@ -1,0 +1,51 @@
+#pragma once
+// The "patch" form of a patch description: modules by type, plug values and
+// wires by plug name, nested containers with named wall plugs. The builder
+// makes the document with the document classes themselves (so every module
+// gets the plugs its type gives it, and wires pair and name the pass-through
+// plugs as an edit would), then writes it through the class writers.
+//
+//   {"version": 110000,          (optional; the patch form writes only this)
+//    "document": {...},          (optional: the archive header, see below)
+//    "patch": CONTAINER}         (the root container)
+//
+// CONTAINER: {"title": "...", "modules": [MODULE, ...], "wires": [WIRE, ...],
+//             "values": {...}, "switched_off": bool}
+// MODULE:    {"id": "osc", "type": "Oscillator", "title": "...",
+//             "values": {"Plug Name": "stored value text", ...},
+//             "switched_off": bool}
+//            and for the type "Container" the CONTAINER keys as well.
+// WIRE:      {"from": ["osc", "Audio Out"], "to": ["filter", "Signal"]}
+//            An end is [module id, plug name] or [module id, plug index].
+//            Module ids are those of the same container; "io" is the
+//            container's I/O module. An end ["io", "Name"] that names no
+//            plug of the I/O module takes its spare: the wire makes a new
+//            wall plug pair, and both plugs are named "Name". From outside,
+//            the container's plug is then [container id, "Name"]. Inner
+//            containers are built before the wires of their parent.
+// Children keep the order described (the plug-in's top module is the first
+// container among the root's modules), the container's I/O module after
+// them. Values are the stored value texts (enum plugs hold the entry's value,
+// "Polyphony" of a container the voice count).
+//
+// "document" (optional) holds the header fields of the plug-in document,
+// as the "document" form of the patch writer takes them (such as
+// "unique_id", "programs", "vendor", "product", "panel"; see
+// tools/patchwriter/document_writers.cpp), and the file becomes a whole
+// plug-in patch. Without it the file holds the root container alone.
+//
+// Every other key is refused; errors name the line and column.
+// The module types come from the process's module registry: the caller
+// installs the module binders first.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace qv::patch {
+
+// A description of any form: "patch" is built here, the others go to the
+// class writers (write_patch).
+std::vector<uint8_t> build_patch(std::string_view json_text);
+
+} // namespace qv::patch
