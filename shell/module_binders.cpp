@@ -6,6 +6,7 @@
 #include "modules/midi_play/midi_play_bindings.h"
 #include "modules/signal/signal_bindings.h"
 #include "panel_modules/panel_module_bindings.h"
+#include "shell/shell_bindings.h"
 
 // One call per folder, in this fixed order. Each folder defines its
 // function in its own bindings file (for example modules/signal/
@@ -17,6 +18,7 @@ void bind_all_module_factories(ModuleRegistry& r) {
     bind_signal_modules(r);
     bind_midi_play_modules(r);
     bind_panel_modules(r);
+    bind_shell_modules(r);
 }
 
 void install_module_binders() {
