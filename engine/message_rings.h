@@ -46,11 +46,12 @@ public:
 
 // Host automation to engine. The engine's send hook flags the next block's
 // drain while audio is alive; otherwise messages wait in the ring. No full
-// hook.
+// hook. Hosts write it from their audio thread too, so a writer never
+// waits for room: a message that does not fit is dropped whole.
 class que_automation_to_dsp : public hooked_fifo {
 public:
     static constexpr int default_size = 2048;
-    explicit que_automation_to_dsp(int size = default_size, int wait_tries = 50, int wait_ms = 10)
+    explicit que_automation_to_dsp(int size = default_size, int wait_tries = 0, int wait_ms = 0)
         : hooked_fifo(size, wait_tries, wait_ms) {}
 };
 

@@ -1,0 +1,55 @@
+#pragma once
+// param_info: a host-list entry for one generic_parameter of the top
+// container (a panel control, typically). It listens to the parameter and
+// reports its value changes to the host, except those the host caused,
+// refreshes from elsewhere and non-automatable ones; display-only
+// parameters always report.
+//
+// A value the host sets from another thread waits for the audio thread:
+// a panel control's DSP object then takes it as a controller value; other
+// parameters ignore it (the document is not touched off the UI thread).
+
+#include "engine/Notifier.h"
+#include "shell/vst_parameter.h"
+
+#include <atomic>
+#include <cstdint>
+
+class CUG;
+class generic_parameter;
+
+class param_info : public Notifiable, public vst_parameter {
+public:
+    // The parameter is not owned.
+    explicit param_info(generic_parameter* parameter);
+    ~param_info() override;
+    param_info(const param_info&) = delete;
+    param_info& operator=(const param_info&) = delete;
+
+    CString get_name() const override;
+    CString get_display() const override;
+    CString get_label() const override;
+    float get_value() const override { return value_.load(std::memory_order_relaxed); }
+    void set_value(float value) override;
+    void set_value_from_host(float value, QvAudioMaster* engine) override;
+    bool can_be_automated() const override;
+    bool is_output() const override;
+    void apply_pending() override;
+    void attach(AudioEffect* effect, int32_t host_index) override;
+
+    // Code 8 forgets the parameter; code 31 reports a changed value.
+    void OnNotify(Notifier* sender, int code, intptr_t datum) override;
+
+    generic_parameter* parameter() const { return parameter_; }
+    bool is_pending() const { return pending_.load(std::memory_order_acquire); }
+
+private:
+    int32_t host_index_ = -1;
+    generic_parameter* parameter_;  // not owned
+    CUG* control_module_ = nullptr; // the parameter as a module, when it is one
+    std::atomic<float> value_{0.0f};
+    AudioEffect* effect_ = nullptr;
+    std::atomic<bool> pending_{false};
+    bool setting_ = false;
+    bool listening_ = false;
+};

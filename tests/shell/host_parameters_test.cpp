@@ -1,0 +1,418 @@
+// The host-visible parameter list: collection and order, host values on the
+// UI thread and from other threads, and which changes are reported back to
+// the host as automation.
+
+#include "shell/host_parameter_list.h"
+#include "shell/host_patch_parameter.h"
+#include "shell/param_info.h"
+#include "shell/param_info_new.h"
+#include "shell/vst_parameter.h"
+
+#include "document/CUG.h"
+#include "document/feature.h"
+#include "document/generic_parameter.h"
+#include "engine/Module_Info.h"
+#include "engine/QvAudioMaster.h"
+#include "engine/helpers.h"
+#include "engine/ug_control.h"
+#include "framework/vst2/AudioEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// An effect whose host callback records the automation reports.
+struct report_effect : AudioEffect {
+    struct report {
+        int index;
+        float value;
+        bool operator==(const report&) const = default;
+    };
+    std::vector<report> reports;
+    report_effect() : AudioEffect(&host) { cEffect.user = this; }
+    void processReplacing(float**, float**, VstInt32) override {}
+    static VstIntPtr host(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
+        if (opcode == audioMasterAutomate && e && e->user)
+            static_cast<report_effect*>(e->user)->reports.push_back({index, opt});
+        return opcode == audioMasterVersion ? 2400 : 0;
+    }
+};
+
+// A parameter with a normalised value; a few answers set by the test.
+struct value_parameter : generic_parameter {
+    CString name, units = "dB";
+    float value = 0.0f;
+    bool automatable = true, output = false;
+    int set_calls = 0;
+    // Values the parameter can hold: a host value snaps to the nearest
+    // multiple of step (0: any value).
+    float step = 0.0f;
+
+    explicit value_parameter(const char* n, float v = 0.0f) : name(n), value(v) {}
+    bool CanBeAutomated() const override { return automatable; }
+    bool IsHostOutput() const override { return output; }
+    float GetValueNormalised() const override { return value; }
+    void SetValueNormalised(float x) override {
+        ++set_calls;
+        value = step > 0 ? step * static_cast<float>(static_cast<int>(x / step + 0.5f)) : x;
+        NotifyValueChanged();
+    }
+    // A change made elsewhere (the panel: datum 0; a refresh: datum 1).
+    void change(float v, bool refresh = false) {
+        value = v;
+        refresh ? NotifyValueRefreshed() : NotifyValueChanged();
+    }
+    CString GetUnits() const override { return units; }
+    bool IsPerProgram() const override { return false; }
+    bool HasOwnName() const override { return true; }
+    bool IsEditable() const override { return true; }
+    CString GetValueText() const override { return CString(std::to_string(value).c_str()); }
+    CString TextForNormalised(float x) const override { return CString(("at " + std::to_string(x)).c_str()); }
+    void SetValueText(const CString&) override {}
+    CString GetName() const override { return name; }
+    void SetName(const CString& n) override { name = n; }
+    int GetDatatype() const override { return DT_FLOAT; }
+    CString GetEnumList() const override { return CString(); }
+    CString GetHint() const override { return CString(); }
+    CString GetFileFilter() const override { return CString(); }
+    bool IsFileName() const override { return false; }
+};
+
+// A panel control's DSP object: records the controller values it gets.
+class recording_control : public ug_control {
+public:
+    ug_base* create_instance() override { return new recording_control; }
+    void restore_value(int32_t, bool) override {}
+    bool set_controller_value(float v) override {
+        values.push_back(v);
+        return true;
+    }
+    std::vector<float> values;
+};
+
+ug_base* make_recording_control() {
+    return new recording_control;
+}
+
+// A panel-control module: a module that is a parameter, with a DSP object.
+struct control_module : CUG, value_parameter {
+    explicit control_module(Module_Info* type, const char* n) : CUG(type), value_parameter(n) {}
+    ~control_module() override {
+        delete GetDspObject();
+        ForgetDspObject();
+    }
+    CString GetName() const override { return value_parameter::GetName(); }
+    void SetName(const CString& n) override { value_parameter::SetName(n); }
+};
+
+struct value_variable : generic_variable {};
+
+// A per-program parameter as the patch manager keeps it.
+struct patch_parameter : host_patch_parameter {
+    CString name;
+    float value = 0.0f;
+    bool is_private = false, quiet = false, reports = true, reports_while_host_sets = false;
+    qv::msg_handle handle = 0x1234;
+    int set_calls = 0;
+    float snap = -1.0f; // >= 0: every value set becomes this one
+    std::unique_ptr<value_variable> variable = std::make_unique<value_variable>();
+
+    explicit patch_parameter(const char* n, float v = 0.0f) : name(n), value(v) {}
+    CString GetName() const override { return name; }
+    CString GetValueText() const override { return CString(("v" + std::to_string(value)).c_str()); }
+    float GetNormalised() const override { return value; }
+    void SetNormalised(float v) override {
+        ++set_calls;
+        change(snap >= 0 ? snap : v);
+    }
+    generic_variable* GetValueVariable() override { return variable.get(); }
+    bool IsPrivate() const override { return is_private; }
+    bool IsHostQuiet() const override { return quiet; }
+    bool ReportsToHost() const override { return reports; }
+    bool ReportsWhileHostSets() const override { return reports_while_host_sets; }
+    qv::msg_handle GetHandle() const override { return handle; }
+    void change(float v) {
+        value = v;
+        if (variable) variable->NotifyControls();
+    }
+};
+
+struct source : host_parameter_source {
+    std::vector<host_patch_parameter*> patch;
+    std::vector<generic_parameter*> others;
+    void ListPatchParameters(std::vector<host_patch_parameter*>& out) override { out = patch; }
+    void ListContainerParameters(std::vector<generic_parameter*>& out) override { out = others; }
+};
+
+std::vector<std::string> names(const host_parameter_list& l) {
+    std::vector<std::string> r;
+    for (int i = 0; i < l.count(); ++i) r.emplace_back(l.name(i).c_str());
+    return r;
+}
+
+} // namespace
+
+TEST(ShellHostParameters, CollectionSortsDisplayOnlyLastThenByNameKeepingCollectionOrderForEqualNames) {
+    patch_parameter cutoff("Cutoff"), attack("Attack"), hidden("Hidden");
+    hidden.is_private = true;
+    value_parameter meter("Level"), panel_attack("Attack"), upper("Zed"), lower("alpha"),
+        accented("\xC3\x84rger");
+    meter.output = true;
+    source top;
+    top.patch = {&cutoff, &attack, &hidden};
+    top.others = {&meter, &panel_attack, &lower, &accented, &upper};
+    report_effect fx;
+    host_parameter_list list;
+    list.collect(top, &fx);
+
+    // Byte order: capitals before small letters, multibyte letters last.
+    EXPECT_EQ(names(list), (std::vector<std::string>{"Attack", "Attack", "Cutoff", "Zed", "alpha",
+                                                     "\xC3\x84rger", "Level"}));
+    EXPECT_NE(dynamic_cast<param_info_new*>(list.at(0)), nullptr)
+        << "the patch parameter was collected first";
+    EXPECT_NE(dynamic_cast<param_info*>(list.at(1)), nullptr);
+    EXPECT_FALSE(list.can_be_automated(6)) << "display-only";
+    EXPECT_TRUE(list.can_be_automated(0));
+
+    // Entry i reports under host index i.
+    panel_attack.change(0.75f);
+    meter.change(0.5f, true);
+    EXPECT_EQ(fx.reports, (std::vector<report_effect::report>{{1, 0.75f}, {6, 0.5f}}));
+}
+
+TEST(ShellHostParameters, EntriesAnswerNamesTextsAndCachedValues) {
+    patch_parameter p("Cutoff", 0.25f);
+    value_parameter c("Gain", 0.5f);
+    source top;
+    top.patch = {&p};
+    top.others = {&c};
+    host_parameter_list list;
+    list.collect(top, nullptr);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.get(0), 0.25f);
+    EXPECT_EQ(list.display(0), "v0.250000");
+    EXPECT_EQ(list.label(0), "");
+    EXPECT_EQ(list.get(1), 0.5f);
+    EXPECT_EQ(list.display(1), "at 0.500000") << "the cached value as the parameter shows it";
+    EXPECT_EQ(list.label(1), "dB");
+    for (int bad : {-1, 2, 1000}) {
+        EXPECT_EQ(list.get(bad), 0.0f);
+        EXPECT_EQ(list.name(bad), "");
+        EXPECT_EQ(list.display(bad), "");
+        EXPECT_EQ(list.label(bad), "");
+        EXPECT_FALSE(list.can_be_automated(bad));
+        list.set(bad, 0.5f, nullptr);
+    }
+}
+
+TEST(ShellHostParameters, UiThreadHostValuesReachThePatchAndAreNotEchoed) {
+    patch_parameter p("A");
+    value_parameter c("B");
+    c.step = 0.5f;
+    source top;
+    top.patch = {&p};
+    top.others = {&c};
+    report_effect fx;
+    host_parameter_list list;
+    list.collect(top, &fx);
+
+    list.set(0, 0.3f, nullptr);
+    list.set(1, 0.3f, nullptr);
+    EXPECT_EQ(p.value, 0.3f);
+    EXPECT_EQ(c.value, 0.5f);
+    EXPECT_EQ(list.get(1), 0.5f) << "the parameter's own value is cached";
+    EXPECT_TRUE(fx.reports.empty());
+
+    // A value equal to the cached one goes nowhere.
+    list.set(0, 0.3f, nullptr);
+    list.set(1, 0.5f, nullptr);
+    EXPECT_EQ(p.set_calls, 1);
+    EXPECT_EQ(c.set_calls, 1);
+
+    // A value the parameter could not take as it came is reported only by
+    // a patch parameter that reports while the host sets.
+    p.snap = 0.5f;
+    list.set(0, 0.6f, nullptr);
+    EXPECT_TRUE(fx.reports.empty());
+    p.reports_while_host_sets = true;
+    list.set(0, 0.7f, nullptr);
+    EXPECT_EQ(fx.reports, (std::vector<report_effect::report>{{0, 0.5f}}));
+}
+
+TEST(ShellHostParameters, WhichPanelChangesOfAParameterReachTheHost) {
+    const struct {
+        const char* what;
+        bool output, automatable, refresh, same_value;
+        bool reported;
+    } cases[] = {
+        {"panel change", false, true, false, false, true},
+        {"refreshed from elsewhere", false, true, true, false, false},
+        {"not automatable", false, false, false, false, false},
+        {"unchanged value", false, true, false, true, false},
+        {"meter refreshed from the DSP side", true, false, true, false, true},
+        {"meter change", true, true, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        value_parameter v("V", 0.2f);
+        v.output = c.output;
+        v.automatable = c.automatable;
+        report_effect fx;
+        param_info e(&v);
+        e.attach(&fx, 3);
+        v.change(c.same_value ? 0.2f : 0.9f, c.refresh);
+        EXPECT_EQ(fx.reports.size(), c.reported ? 1u : 0u);
+        EXPECT_EQ(e.get_value(), c.same_value ? 0.2f : 0.9f) << "the cache follows either way";
+        if (c.reported) {
+            EXPECT_EQ(fx.reports[0], (report_effect::report{3, 0.9f}));
+        }
+    }
+}
+
+TEST(ShellHostParameters, WhichChangesOfAPatchParameterReachTheHost) {
+    const struct {
+        const char* what;
+        bool quiet, is_private, reports, while_host_sets;
+        bool reported;
+    } cases[] = {
+        {"panel change", false, false, true, false, true},
+        {"host-quiet (program change, automation answered)", true, false, true, true, false},
+        {"private", false, true, true, true, false},
+        {"does not report", false, false, false, false, false},
+        {"does not report, but does while the host sets", false, false, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        patch_parameter p("P", 0.1f);
+        p.quiet = c.quiet;
+        p.is_private = c.is_private;
+        p.reports = c.reports;
+        p.reports_while_host_sets = c.while_host_sets;
+        report_effect fx;
+        param_info_new e(&p);
+        e.attach(&fx, 2);
+        EXPECT_EQ(e.get_value(), 0.1f);
+        p.change(0.8f);
+        EXPECT_EQ(e.get_value(), 0.8f);
+        using reports = std::vector<report_effect::report>;
+        const reports want = c.reported ? reports{{2, 0.8f}} : reports{};
+        EXPECT_EQ(fx.reports, want);
+    }
+}
+
+TEST(ShellHostParameters, ForeignThreadValuesWaitForTheAudioThreadAndOnlyReachPanelControls) {
+    Module_Info type("Test Control", "", 0, 0, nullptr, &make_recording_control, 0x100, "", -1);
+    control_module knob(&type, "Knob");
+    ASSERT_NE(knob.CreateDspObject(), nullptr);
+    auto* dsp = dynamic_cast<recording_control*>(knob.GetDspObject());
+    ASSERT_NE(dsp, nullptr);
+    value_parameter plain("Plain", 0.1f);
+    source top;
+    top.others = {&knob, &plain};
+    report_effect fx;
+    host_parameter_list list;
+    list.collect(top, &fx);
+    ASSERT_EQ(names(list), (std::vector<std::string>{"Knob", "Plain"}));
+
+    QvAudioMaster engine(nullptr);
+    list.set(0, 0.7f, &engine);
+    list.set(1, 0.4f, &engine);
+    EXPECT_EQ(list.get(0), 0.7f);
+    EXPECT_EQ(list.get(1), 0.4f) << "the host reads back what it set";
+    EXPECT_EQ(knob.set_calls + plain.set_calls, 0) << "the document is not touched off the UI thread";
+    EXPECT_TRUE(dsp->values.empty()) << "nothing before the audio thread's turn";
+
+    list.apply_pending();
+    EXPECT_EQ(dsp->values, std::vector<float>{0.7f});
+    EXPECT_EQ(plain.value, 0.1f);
+    list.apply_pending();
+    EXPECT_EQ(dsp->values.size(), 1u) << "a pending value is applied once";
+    EXPECT_TRUE(fx.reports.empty());
+}
+
+TEST(ShellHostParameters, ForeignThreadPatchValuesGoAsPpcaAndAFullRingDropsWithoutWaiting) {
+    patch_parameter p("P");
+    p.handle = 0x4321;
+    source top;
+    top.patch = {&p};
+    host_parameter_list list;
+    list.collect(top, nullptr);
+    QvAudioMaster engine(nullptr);
+    list.set(0, 0.625f, &engine);
+    EXPECT_EQ(p.set_calls, 0);
+    EXPECT_EQ(list.get(0), 0.625f);
+
+    lock_free_fifo& ring = engine.GetAutomationQueue();
+    int32_t words[3] = {};
+    ASSERT_EQ(ring.read(12, words), 12);
+    EXPECT_EQ(words[0], 0x4321);
+    EXPECT_EQ(words[1], fourcc("ppca"));
+    float v = 0;
+    std::memcpy(&v, &words[2], 4);
+    EXPECT_EQ(v, 0.625f);
+    EXPECT_FALSE(ring.has_unread());
+
+    // Nobody drains: the ring fills and later messages are dropped at once.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 400; ++i) list.set(0, static_cast<float>(i % 2), &engine);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_GT(ring.dropped_messages(), 0u);
+    EXPECT_EQ(ring.readable() % 12, 0) << "messages go whole or not at all";
+}
+
+TEST(ShellHostParameters, EntriesAndParametersMayGoInEitherOrder) {
+    auto v = std::make_unique<value_parameter>("V");
+    auto p = std::make_unique<patch_parameter>("P");
+    {
+        param_info e(v.get());
+        param_info_new n(p.get());
+        e.attach(nullptr, 0);
+        n.attach(nullptr, 1);
+        EXPECT_EQ(v->ListenerCount(), 1);
+        EXPECT_EQ(p->variable->ControlCount(), 1);
+    }
+    EXPECT_EQ(v->ListenerCount(), 0) << "an entry stops listening when it goes";
+    EXPECT_EQ(p->variable->ControlCount(), 0);
+
+    param_info e(v.get());
+    param_info_new n(p.get());
+    e.attach(nullptr, 0);
+    n.attach(nullptr, 1);
+    v.reset();
+    p.reset();
+    EXPECT_EQ(e.get_name(), "");
+    EXPECT_EQ(n.get_name(), "");
+    e.set_value(0.5f);
+    n.set_value(0.5f);
+    EXPECT_EQ(e.get_value(), 0.5f);
+    e.apply_pending();
+}
+
+TEST(ShellHostParametersThreads, ForeignValuesAndTheAudioThreadsPendingPassShareNoLock) {
+    Module_Info type("Test Control", "", 0, 0, nullptr, &make_recording_control, 0x100, "", -1);
+    control_module knob(&type, "Knob");
+    ASSERT_NE(knob.CreateDspObject(), nullptr);
+    source top;
+    top.others = {&knob};
+    host_parameter_list list;
+    list.collect(top, nullptr);
+    QvAudioMaster engine(nullptr);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        while (!done.load()) list.apply_pending();
+        list.apply_pending();
+    });
+    for (int i = 1; i <= 2000; ++i) list.set(0, static_cast<float>(i) / 2000.0f, &engine);
+    done.store(true);
+    audio.join();
+    auto* dsp = dynamic_cast<recording_control*>(knob.GetDspObject());
+    ASSERT_FALSE(dsp->values.empty());
+    EXPECT_EQ(dsp->values.back(), 1.0f) << "the last value arrives";
+}
