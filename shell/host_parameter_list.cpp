@@ -17,12 +17,15 @@ host_parameter_list::~host_parameter_list() {
 
 void host_parameter_list::clear() {
     while (!entries_.empty()) entries_.pop_back();
+    views_.clear();
 }
 
-std::vector<std::unique_ptr<vst_parameter>> host_parameter_list::collect_sorted(host_parameter_source& top) {
+std::vector<std::unique_ptr<vst_parameter>>
+host_parameter_list::collect_sorted(host_parameter_source& top,
+                                    std::vector<std::unique_ptr<host_patch_parameter>>& keep) {
     std::vector<std::unique_ptr<vst_parameter>> list;
     std::vector<host_patch_parameter*> patch;
-    top.ListPatchParameters(patch);
+    top.ListPatchParameters(patch, keep);
     for (host_patch_parameter* p : patch)
         if (p && !p->IsPrivate()) list.push_back(std::make_unique<param_info_new>(p));
     std::vector<generic_parameter*> others;
@@ -52,7 +55,7 @@ std::vector<std::unique_ptr<vst_parameter>> host_parameter_list::collect_sorted(
 
 void host_parameter_list::collect(host_parameter_source& top, AudioEffect* effect) {
     clear();
-    entries_ = collect_sorted(top);
+    entries_ = collect_sorted(top, views_);
     for (int i = 0; i < count(); ++i) entries_[static_cast<size_t>(i)]->attach(effect, i);
 }
 

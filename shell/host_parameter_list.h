@@ -35,6 +35,7 @@
 class AudioEffect;
 class QvAudioMaster;
 class host_parameter_source;
+class host_patch_parameter;
 class vst_parameter;
 
 class host_parameter_list {
@@ -47,7 +48,8 @@ public:
     // UI thread. Replaces any earlier entries.
     void collect(host_parameter_source& top, AudioEffect* effect);
     // The collection and sort without attaching (what collect does first).
-    static std::vector<std::unique_ptr<vst_parameter>> collect_sorted(host_parameter_source& top);
+    static std::vector<std::unique_ptr<vst_parameter>>
+    collect_sorted(host_parameter_source& top, std::vector<std::unique_ptr<host_patch_parameter>>& keep);
 
     int count() const { return static_cast<int>(entries_.size()); }
     vst_parameter* at(int index) const;
@@ -65,5 +67,6 @@ public:
     void clear();
 
 private:
+    std::vector<std::unique_ptr<host_patch_parameter>> views_; // outlive the entries
     std::vector<std::unique_ptr<vst_parameter>> entries_;
 };

@@ -7,6 +7,7 @@
 #include "framework/CString.h"
 #include "framework/handle_registry.h"
 
+#include <memory>
 #include <vector>
 
 class generic_parameter;
@@ -37,8 +38,10 @@ class host_parameter_source {
 public:
     virtual ~host_parameter_source() = default;
     // Its patch manager's per-program parameters, private ones included, in
-    // the manager's key order. Not owned by the caller.
-    virtual void ListPatchParameters(std::vector<host_patch_parameter*>& out) = 0;
+    // the manager's key order. Views made for them go into keep, which the
+    // host list holds as long as its entries.
+    virtual void ListPatchParameters(std::vector<host_patch_parameter*>& out,
+                                     std::vector<std::unique_ptr<host_patch_parameter>>& keep) = 0;
     // Every parameter its recursive parameter iterator yields, in order.
     virtual void ListContainerParameters(std::vector<generic_parameter*>& out) = 0;
 };

@@ -2,13 +2,16 @@
 // UI thread and from other threads, and which changes are reported back to
 // the host as automation.
 
+#include "shell/document_parameter_source.h"
 #include "shell/host_parameter_list.h"
 #include "shell/host_patch_parameter.h"
 #include "shell/param_info.h"
 #include "shell/param_info_new.h"
 #include "shell/vst_parameter.h"
 
+#include "document/CPatchManager.h"
 #include "document/CUG.h"
+#include "document/PatchParameter.h"
 #include "document/feature.h"
 #include "document/generic_parameter.h"
 #include "engine/Module_Info.h"
@@ -147,7 +150,10 @@ struct patch_parameter : host_patch_parameter {
 struct source : host_parameter_source {
     std::vector<host_patch_parameter*> patch;
     std::vector<generic_parameter*> others;
-    void ListPatchParameters(std::vector<host_patch_parameter*>& out) override { out = patch; }
+    void ListPatchParameters(std::vector<host_patch_parameter*>& out,
+                             std::vector<std::unique_ptr<host_patch_parameter>>&) override {
+        out = patch;
+    }
     void ListContainerParameters(std::vector<generic_parameter*>& out) override { out = others; }
 };
 
@@ -415,4 +421,51 @@ TEST(ShellHostParametersThreads, ForeignValuesAndTheAudioThreadsPendingPassShare
     auto* dsp = dynamic_cast<recording_control*>(knob.GetDspObject());
     ASSERT_FALSE(dsp->values.empty());
     EXPECT_EQ(dsp->values.back(), 1.0f) << "the last value arrives";
+}
+
+TEST(ShellHostParameters, APatchManagersParametersAreSeenInKeyOrderWithoutPrivateOnes) {
+    CPatchManager manager;
+    const struct {
+        int32_t key;
+        const char* name;
+        bool is_private;
+    } made[] = {{7, "Same", false}, {3, "Same", false}, {5, "Hidden", true}, {9, "Attack", false}};
+    std::vector<PatchParameterFloat*> params;
+    for (const auto& m : made) {
+        auto* p = new PatchParameterFloat(0.25f);
+        p->SetKey(m.key);
+        p->SetName(m.name);
+        p->SetPrivate(m.is_private);
+        ASSERT_TRUE(manager.AddParameter(p));
+        params.push_back(p);
+    }
+    value_parameter panel("Same");
+    std::vector<generic_parameter*> panel_params{&panel};
+    struct list_iterator : GenericIterator<generic_parameter> {
+        std::vector<generic_parameter*>& items;
+        size_t i = 0;
+        explicit list_iterator(std::vector<generic_parameter*>& v) : items(v) {}
+        void First() override { i = 0; }
+        void Next() override { ++i; }
+        bool IsDone() override { return i >= items.size(); }
+        generic_parameter* CurrentItem() override { return IsDone() ? nullptr : items[i]; }
+    };
+    document_parameter_source top(&manager, new list_iterator(panel_params));
+    host_parameter_list list;
+    list.collect(top, nullptr);
+
+    ASSERT_EQ(names(list), (std::vector<std::string>{"Attack", "Same", "Same", "Same"}));
+    // Key 3 before key 7, both before the panel's parameter of that name.
+    list.set(1, 0.5f, nullptr);
+    EXPECT_FLOAT_EQ(params[1]->GetNormalised(), 0.5f);
+    EXPECT_FLOAT_EQ(params[0]->GetNormalised(), 0.25f);
+    EXPECT_NE(dynamic_cast<param_info*>(list.at(3)), nullptr);
+    EXPECT_EQ(list.display(1), params[1]->GetValueText());
+
+    // "ppca" goes to the parameter's own handle.
+    QvAudioMaster engine(nullptr);
+    list.set(2, 0.125f, &engine);
+    int32_t words[3] = {};
+    ASSERT_EQ(engine.GetAutomationQueue().read(12, words), 12);
+    EXPECT_EQ(words[0], static_cast<int32_t>(params[0]->get_handle()));
 }
