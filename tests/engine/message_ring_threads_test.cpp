@@ -97,7 +97,7 @@ TEST(EngineRingThreads, EveryRingKindDeliversEveryCommittedMessageWhole) {
     };
     ring_case cases[] = {
         {"ui_to_dsp", std::make_unique<ui_to_dsp_que>(), false},
-        {"automation", std::make_unique<que_automation_to_dsp>(), false},
+        {"automation", std::make_unique<que_automation_to_dsp>(), true}, // never waits, like dsp_to_ui
         {"dsp_to_ui", std::make_unique<dsp_to_ui_que>(), true},
         {"tiny waiting ring", std::make_unique<ui_to_dsp_que>(97, 1000, 0), false},
         {"tiny engine-to-ui ring", std::make_unique<dsp_to_ui_que>(97), true},
