@@ -82,9 +82,7 @@ TEST(PatchManager, ProgramChangeFromAForeignThreadWaitsForPat2) {
     m.InitDsp(&dsp.programs);
     // The effect's setProgram on the audio thread: "patc" to the manager's
     // handle through the automation queue.
-    my_msg_que_output_stream s(dsp.engine.GetAutomationQueue(), m.get_handle(), fourcc("patc"));
-    s.write_int(12);
-    s.send();
+    ASSERT_TRUE(CPatchManager::PostProgramChange(dsp.engine, m.get_handle(), 12));
     EXPECT_EQ(m.GetCurrentProgram(), 0);
     dsp.engine.DrainAutomationQueue();
     EXPECT_EQ(m.GetCurrentProgram(), 0); // nothing until the UI pump runs
