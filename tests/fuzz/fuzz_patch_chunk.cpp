@@ -37,12 +37,29 @@ struct quiet_sink : qv::message_sink {
     int show(const CString&, const CString&, unsigned flags) override { return qv::default_button(flags); }
 };
 
-std::string state(const CPatchManager& m, const slot_parameter& s, const fake_parameter& p) {
+struct params {
+    PatchParameterFloat* f = new PatchParameterFloat(0.5f);
+    PatchParameterInt* i = new PatchParameterInt(3);
+    PatchParameterEnum* e = new PatchParameterEnum(1);
+    PatchParameterBool* b = new PatchParameterBool(true);
+    PatchParameterText* t = new PatchParameterText(CString("t"));
+};
+
+// Everything a chunk can change, as raw bytes (no number formatting: the
+// fuzzer runs this twice per input).
+std::string state(const CPatchManager& m, const slot_parameter& s, const fake_parameter& p, const params& q) {
     std::string out(p.GetValueText().c_str());
     for (int i = 0; i < 128; ++i) {
-        out += m.GetProgramName(i).c_str();
+        out += m.HasProgramName(i) ? m.GetProgramName(i).c_str() : "-";
         out += s.slots[static_cast<size_t>(i)].c_str();
-        for (const auto& e : m.GetParameters()) out += e.second->GetSlotValueText(i).c_str();
+        const float f = q.f->GetProgramValue(i);
+        const int n = q.i->GetProgramValue(i);
+        const short e = q.e->GetProgramValue(i);
+        out.append(reinterpret_cast<const char*>(&f), 4);
+        out.append(reinterpret_cast<const char*>(&n), 4);
+        out.append(reinterpret_cast<const char*>(&e), 2);
+        out += q.b->GetProgramValue(i) ? '1' : '0';
+        out += q.t->GetProgramValue(i).c_str();
     }
     return out;
 }
@@ -61,18 +78,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake_parameter plain{DT_TEXT, "v"};
     container.list = {&slots, &plain};
     CPatchManager manager(&container);
-    PatchParameter_base* params[] = {new PatchParameterFloat(0.5f), new PatchParameterInt(3),
-                                     new PatchParameterEnum(1), new PatchParameterBool(true),
-                                     new PatchParameterText(CString("t"))};
+    params q;
+    PatchParameter_base* all[] = {q.f, q.i, q.e, q.b, q.t};
     for (int i = 0; i < 5; ++i) {
-        params[i]->SetKey(i + 1);
-        manager.AddParameter(params[i]);
+        all[i]->SetKey(i + 1);
+        manager.AddParameter(all[i]);
     }
     manager.SetCurrentProgram(data[0] >> 1);
 
-    const std::string before = state(manager, slots, plain);
+    const std::string before = state(manager, slots, plain, q);
     if (!patch_chunk::Set(manager, &container, data + 1, size - 1, preset) &&
-        state(manager, slots, plain) != before)
+        state(manager, slots, plain, q) != before)
         std::abort();
     return 0;
 }
