@@ -7,6 +7,7 @@
 #include "document/PatchParameter.h"
 #include "document/patch_program_container.h"
 #include "framework/message_box.h"
+#include "tools/patchwriter/patch_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -276,4 +277,27 @@ TEST(FxFiles, BankCarriesEveryProgramOfAPatchManager) {
     EXPECT_EQ(b.f->GetProgramValue(77), 0.125f);
     EXPECT_EQ(b.f->GetValue().GetValue(), 0.125f);
     EXPECT_EQ(b.manager.GetProgramName(77), "Deep");
+}
+
+// The patch tool's "fx" form gives the bytes the module saves, and files
+// the module loads.
+TEST(FxFiles, PatchToolWritesTheSameFiles) {
+    scratch s;
+    chunk_module m;
+    ASSERT_TRUE(m.SaveFxFile(false, s.at("m.fxb")));
+    EXPECT_EQ(qv::patch::write_patch(R"({"fx": {"kind": "fxb", "id": "ABCD", "fx_version": 7,
+        "program_count": 16, "chunk": [{"bytes": "010203"}]}})"),
+              read_file(s.at("m.fxb")));
+
+    write_file(s.at("t.fxp"), qv::patch::write_patch(R"({"fx": {"kind": "fxp", "name": "Tool",
+        "chunk": [{"int32": 852172}, {"int32": 0}]}})"));
+    ASSERT_TRUE(m.LoadFxFile(true, s.at("t.fxp"))); // "QVdt": any module takes it
+    EXPECT_EQ(m.name, "Tool");
+    ASSERT_EQ(m.set.size(), 1u);
+    EXPECT_EQ(m.set[0].first, (bytes{0xCC, 0x00, 0x0D, 0x00, 0, 0, 0, 0}));
+
+    write_file(s.at("c.fxp"), qv::patch::write_patch(R"({"fx": {"kind": "fxp", "chunk_size": 9}})"));
+    qv::scoped_capture cap;
+    EXPECT_FALSE(m.LoadFxFile(true, s.at("c.fxp")));
+    EXPECT_EQ(m.set.size(), 1u);
 }
