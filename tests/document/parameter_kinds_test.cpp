@@ -3,6 +3,7 @@
 #include "document/CUG.h"
 #include "document/note_names.h"
 #include "document/parameter_cug_xtra.h"
+#include "document/parameter_vst.h"
 #include "engine/InterfaceObject.h"
 #include "engine/it_enum_list.h"
 
@@ -135,4 +136,58 @@ TEST(ParamKinds, NoteNames) {
     EXPECT_EQ(note_to_text(60), "C5");
     EXPECT_EQ(note_to_text(49), "C#4");
     EXPECT_EQ(note_to_text(-1), "***");
+}
+
+namespace {
+struct hosted : hosted_plugin_parameters {
+    float values[2] = {0.25f, 0.5f};
+    int updates = 0, program = 0;
+    CString name = "P0";
+    bool CanBeAutomated(int index) override { return index == 0; }
+    float GetParameter(int index) override { return values[index]; }
+    void SetParameter(int index, float v) override { values[index] = v; }
+    CString GetParameterName(int index) override { return index ? "Res" : "Cut"; }
+    CString GetParameterDisplay(int) override { return "12 dB"; }
+    CString GetParameterLabel(int) override { return "dB"; }
+    void UpdateMidiAutomation() override { ++updates; }
+    int GetCurrentProgram() override { return program; }
+    void SetCurrentProgram(int p) override { program = p; }
+    CString GetProgramName() override { return name; }
+    void SetProgramName(const CString& n) override { name = n; }
+    int GetProgramCount() override { return 3; }
+    CString GetProgramNameAt(int p) override { return p == 1 ? "a,b" : CString::Formatted("N%d", p); }
+};
+} // namespace
+
+TEST(ParamKinds, HostedPluginParameters) {
+    hosted h;
+    parameter_vst p(&h, 0);
+    EXPECT_TRUE(p.CanBeAutomated());
+    EXPECT_EQ(p.GetDatatype(), DT_VST_PARAM);
+    EXPECT_EQ(p.GetValueText(), "0.250000");
+    EXPECT_EQ(p.GetDisplayText(), "12 dB");
+    EXPECT_EQ(p.GetHint(), "Cut");
+    p.SetValueText("0.75");
+    EXPECT_EQ(h.values[0], 0.75f);
+    p.SetMidiControllerId(7);
+    EXPECT_EQ(h.updates, 1);
+    // 14-bit values: 8128 is half, the top of the range is kept to 1.
+    for (auto [v14, want] : {std::pair<uint16_t, float>{8128, 0.5f}, {16383, 1.0f}, {0, 0.0f}}) {
+        p.SetMidiValue(v14);
+        p.SendToPlugin();
+        EXPECT_EQ(h.values[0], want) << v14;
+    }
+    EXPECT_TRUE(p.WasSent());
+
+    parameter_vst_xtra prog(&h, 0), name(&h, 1);
+    EXPECT_EQ(prog.GetName(), "Program");
+    EXPECT_EQ(prog.GetDatatype(), DT_ENUM);
+    prog.SetValueText("2");
+    EXPECT_EQ(h.program, 2);
+    EXPECT_EQ(prog.GetValueText(), "2");
+    EXPECT_EQ(prog.GetEnumHighValue(), 2);
+    EXPECT_EQ(prog.GetEnumList(), "");
+    name.SetValueText("Warm");
+    EXPECT_EQ(name.GetValueText(), "Warm");
+    EXPECT_EQ(name.GetEnumList(), "N0=0,a;b,N2");
 }
