@@ -1,9 +1,11 @@
 #pragma once
 // For the effect (host calls), in short:
-//   - state chunk: patch_chunk (document/patch_chunk.h). Get(manager,
-//     container, isPreset, &data) answers the byte length and keeps the
-//     block until the next Get; patch_chunk::Set(manager, container, data,
-//     size, isPreset) never throws and changes nothing on a damaged chunk.
+//   - state chunk: CContainer::GetChunk / SetChunk on the top container
+//     (they run the stream below); without a CContainer, patch_chunk
+//     (document/patch_chunk.h): Get(manager, container, isPreset, &data)
+//     answers the byte length and keeps the block until the next Get;
+//     patch_chunk::Set(manager, container, data, size, isPreset) never
+//     throws and changes nothing on a damaged chunk.
 //   - programs: GetCurrentProgram; on the UI thread the container's
 //     SetCurrentPatch (it calls SetCurrentProgram); from any other thread
 //     PostProgramChange ("patc", answered "pat2" at the next UI pump).
