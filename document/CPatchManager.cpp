@@ -192,6 +192,12 @@ void CPatchManager::InitDsp(ug_container* dsp_container) {
     }
 }
 
+bool CPatchManager::PostProgramChange(QvAudioMaster& engine, qv::msg_handle manager_handle, int program) {
+    my_msg_que_output_stream s(engine.GetAutomationQueue(), manager_handle, fourcc("patc"));
+    s.write_int(ClampProgram(program));
+    return s.send();
+}
+
 void CPatchManager::on_message(int32_t id, my_input_stream& s) {
     if (id != fourcc("pat2")) return;
     const int32_t program = s.read_int();

@@ -1,4 +1,19 @@
 #pragma once
+// For the effect (host calls), in short:
+//   - state chunk: CContainer::GetChunk / SetChunk on the top container
+//     (they run the stream below); without a CContainer, patch_chunk
+//     (document/patch_chunk.h): Get(manager, container, isPreset, &data)
+//     answers the byte length and keeps the block until the next Get;
+//     patch_chunk::Set(manager, container, data, size, isPreset) never
+//     throws and changes nothing on a damaged chunk.
+//   - programs: GetCurrentProgram; on the UI thread the container's
+//     SetCurrentPatch (it calls SetCurrentProgram); from any other thread
+//     PostProgramChange ("patc", answered "pat2" at the next UI pump).
+//     Names: GetProgramName(program) / SetProgramName(name, program), -1 =
+//     current; program_count is 128.
+//   - host parameters: CollectHostParameters() in key order; each
+//     PatchParameter_base answers GetNormalised / SetNormalised (current
+//     program), GetValueText, GetName, IsHostQuiet.
 // The programs of one container: which of the 128 programs is current, the
 // names programs were given, and the per-program parameters (keyed by a
 // persistent 16-bit number unique within the manager; every walk goes in
@@ -81,6 +96,12 @@ public:
     // takes ownership) and one "init" per parameter through the engine's
     // UI-to-DSP queue.
     void InitDsp(ug_container* dsp_container);
+    // A program change asked for on a thread that is not the UI thread (the
+    // host's setProgram from the audio thread): "patc" with the program
+    // (kept to 0..127) to the manager's handle through the engine's
+    // automation queue. False when the queue is full (the change is
+    // dropped whole). Any thread; does not allocate.
+    static bool PostProgramChange(QvAudioMaster& engine, qv::msg_handle manager_handle, int program);
     // "pat2": selects the program through the container. Other ids are
     // ignored.
     void on_message(int32_t id, my_input_stream& s) override;

@@ -8,6 +8,7 @@
 
 class CDocOb;
 class QvAudioMaster;
+class fx_file_services;
 
 // The container that holds a document object as a child.
 class doc_parent {
@@ -42,6 +43,9 @@ public:
     virtual void RestartEngine() {}
     // The engine being built (or running); none without one.
     virtual QvAudioMaster* GetEngine() { return nullptr; }
+    // The file dialog and path completion of bank and program files; none
+    // without a user to ask.
+    virtual fx_file_services* GetFileServices() { return nullptr; }
 
 protected:
     ~application_services() = default;

@@ -2,6 +2,7 @@
 // round trip of a program change from a foreign thread.
 
 #include "document/CPatchManager.h"
+#include "document/CDocOb.h"
 #include "document/PatchParameter.h"
 #include "document/document_file_version.h"
 #include "document/dsp_patch_manager.h"
@@ -11,8 +12,12 @@
 #include "framework/CFile.h"
 #include "framework/random.h"
 #include "tests/document/patch_rig_fixture.h"
+#include "tools/patchwriter/patch_writer.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 using namespace patch_test;
 
@@ -82,9 +87,7 @@ TEST(PatchManager, ProgramChangeFromAForeignThreadWaitsForPat2) {
     m.InitDsp(&dsp.programs);
     // The effect's setProgram on the audio thread: "patc" to the manager's
     // handle through the automation queue.
-    my_msg_que_output_stream s(dsp.engine.GetAutomationQueue(), m.get_handle(), fourcc("patc"));
-    s.write_int(12);
-    s.send();
+    ASSERT_TRUE(CPatchManager::PostProgramChange(dsp.engine, m.get_handle(), 12));
     EXPECT_EQ(m.GetCurrentProgram(), 0);
     dsp.engine.DrainAutomationQueue();
     EXPECT_EQ(m.GetCurrentProgram(), 0); // nothing until the UI pump runs
@@ -189,4 +192,38 @@ TEST(PatchManager, DocumentRecordErrors) {
     }
     std::vector<uint8_t> b(f.GetData(), f.GetData() + f.GetLength());
     EXPECT_THROW(read_manager(b, 110000), CArchiveException);
+}
+
+// The patch tool's manager record, read back at each version gate.
+TEST(PatchManager, PatchToolWritesTheRecordAtEveryGate) {
+    register_module_and_plug_classes();
+    for (int v : {95310, 95315, 95395, 95500, 95700}) {
+        SCOPED_TRACE(v);
+        std::string param = R"({"type": 8, "key": 12, "values": [5, 6])";
+        if (v > 95390) param += R"(, "name": "Depth")";
+        if (v > 95400) param += R"(, "ignore_program_change": 1)";
+        if (v > 95600) param += R"(, "private": 1)";
+        param += "}";
+        const std::string manager = R"({"class": "CPatchManager", "current": 4, "names": [[2, "Two"]])" +
+                                    (v > 95310 ? ", \"parameters\": [" + param + "]" : std::string()) + "}";
+        const auto b = qv::patch::write_patch("{\"version\": " + std::to_string(v) +
+                                              ", \"content\": [{\"object\": " + manager + "}]}");
+        document_version_scope scope(v);
+        CMemFile f(b.data(), b.size());
+        CArchive ar(&f, CArchive::load);
+        std::unique_ptr<CPatchManager> m(
+            static_cast<CPatchManager*>(ar.ReadObject(QV_RUNTIME_CLASS(CPatchManager))));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(ar.GetBytesLeft(), 0u);
+        EXPECT_EQ(m->GetCurrentProgram(), 4);
+        EXPECT_EQ(m->GetProgramName(2), "Two");
+        ASSERT_EQ(m->GetParameterCount(), v > 95310 ? 1 : 0);
+        if (v <= 95310) continue;
+        auto* p = dynamic_cast<PatchParameterInt*>(m->FindByKey(12));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetProgramValue(1), 6);
+        EXPECT_EQ(p->GetName(), v > 95390 ? "Depth" : "");
+        EXPECT_EQ(p->IgnoresProgramChange(), v > 95400);
+        EXPECT_EQ(p->IsPrivate(), v > 95600);
+    }
 }

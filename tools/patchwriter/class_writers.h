@@ -34,4 +34,8 @@ void register_document_form(class_writer_table& t);
 // CContainer, CPortal, CUG2 (container_writers.cpp).
 void register_container_class_writers(class_writer_table& t);
 
+// CPatchManager with its parameter records, and the "fx" form of bank and
+// program files (patch_manager_writers.cpp).
+void register_patch_manager_class_writers(class_writer_table& t);
+
 } // namespace qv::patch

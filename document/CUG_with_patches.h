@@ -1,0 +1,133 @@
+#pragma once
+// A module that holds programs: named parameter states of which one is
+// current. It defines the program operations the host shell, the program
+// selector and the "Program" pseudo-parameters call (names, count, program
+// copy, the state chunk out and in) and reads and writes bank ("fxb") and
+// program ("fxp") files in their chunk form. Containers keep their programs
+// in a patch manager and their chunk is the patch-memory stream (they use
+// chunk_buffer_); the hosted plug-in module keeps the plug-in's own.
+//
+// File header integers are big-endian. Saving writes a temporary file and
+// renames it over the target, so a failed save never destroys a file.
+// UI thread only.
+
+#include "document/CUG.h"
+#include "document/patch_chunk.h"
+#include "framework/CString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CFile;
+
+// The file dialog and path completion a module's file commands use; the
+// application provides them (application_services::GetFileServices), tests
+// give their own.
+class fx_file_services {
+public:
+    // Asks for a path to open (reading) or to save; false when cancelled.
+    virtual bool BrowseForFile(bool reading, const CString& extension, CString& path) = 0;
+    // The default extension appended to a name without one, the default
+    // folder of that file kind prefixed to a relative path.
+    virtual CString MakeFullPath(const CString& path, const CString& extension) = 0;
+
+protected:
+    ~fx_file_services() = default;
+};
+
+// Document commands of modules with programs.
+enum : int {
+    CMD_LOAD_BANK = 34909,
+    CMD_SAVE_BANK = 34910,
+    CMD_LOAD_PROGRAM = 34911,
+    CMD_SAVE_PROGRAM = 34912,
+};
+
+class CUG_with_patches : public CUG {
+    QV_DECLARE_DYNAMIC(CUG_with_patches)
+
+public:
+    static constexpr int fxp_header_bytes = 60;
+    static constexpr int fxb_header_bytes = 160;
+    static constexpr int fx_name_bytes = 28;
+    static constexpr int fx_written_name_chars = 20;
+    static constexpr int32_t own_product_id = 0x51566474; // "QVdt"
+    static constexpr int32_t blank_product_id = 0x20202020;
+
+    explicit CUG_with_patches(Module_Info* type = nullptr);
+    ~CUG_with_patches() override;
+
+    // --- program operations ------------------------------------------------
+    virtual void OnProgramListChanged() {}
+    // True: bank and program files carry an opaque chunk.
+    virtual bool ProgramsAreChunks() const { return true; }
+    // The document opens a panel view (kind 128) on the module.
+    virtual void OpenPanelView();
+    virtual void CopyCurrentProgram(int first, int last) { (void)first, (void)last; }
+    // Modules whose programs are not chunks write and read files themselves.
+    virtual void SavePlainFxFile(bool program, const CString& path) { (void)program, (void)path; }
+    virtual void LoadPlainFxFile(bool program, const CString& path) { (void)program, (void)path; }
+    // The fxID written to and expected in files, and the fxVersion written.
+    virtual int32_t GetUniqueId() const { return 0; }
+    virtual int32_t GetFxVersion() const { return 0; }
+    // The current program's name.
+    virtual void SetProgramName(const CString& name) { (void)name; }
+    virtual CString GetProgramName() const { return CString(); }
+    virtual int GetProgramCount() const { return 128; }
+    // The state of all programs (program false) or of the current one:
+    // answers the byte count and points *data at a block the module keeps
+    // until the next GetChunk; 0 and none when it has no chunk.
+    virtual size_t GetChunk(const uint8_t** data, bool program) {
+        (void)program;
+        if (data) *data = nullptr;
+        return 0;
+    }
+    // Reads a block the caller keeps; answers 0.
+    virtual int SetChunk(const uint8_t* data, size_t size, bool program) {
+        (void)data, (void)size, (void)program;
+        return 0;
+    }
+    virtual int GetPanelViewCode() const { return 128; }
+
+    // --- CUG -----------------------------------------------------------------
+    // 34909 load bank, 34910 save bank, 34911 load program, 34912 save
+    // program (the file dialog asks for the path); others as CUG.
+    void DoCommand(CVisualOb* source, int command_id) override;
+
+    // Code 28 to the module's listeners.
+    void NotifyProgramsChanged();
+
+    // --- bank and program files -------------------------------------------------
+    // The first size bytes zeroed, then "CcnK", the fx magic, format version
+    // 1, fxID, fxVersion and program count 1, in host order.
+    void InitFxHeader(int32_t* header, int size_bytes, int32_t fx_magic) const;
+    // An empty path asks the file dialog (a cancel ends silently); the path
+    // is then completed. Opens binary for reading, or creates for writing.
+    // "Couldn't open file.\n" when it cannot. False: the caller stops.
+    bool OpenFxFile(CFile& file, const CString& extension, bool reading, CString& path);
+    // Program (true, "fxp") or bank (false, "fxb"). False when nothing was
+    // saved (cancel, no chunk, an open or write error, each reported but
+    // the cancel).
+    bool SaveFxFile(bool program, const CString& path);
+    // False when nothing changed: a cancel, a file that cannot be opened,
+    // is too short or damaged, or belongs to another plug-in (each reported
+    // but the cancel).
+    bool LoadFxFile(bool program, const CString& path);
+    void LoadBankOrProgram(bool program, const CString& path);
+    void SaveBankOrProgram(bool program, const CString& path);
+    // Whether a file's fxID may be loaded into this module.
+    bool AcceptsFxId(int32_t fx_id) const;
+
+    // Tests and hosts without an application: the services used instead of
+    // the application's (none: the application's).
+    void SetFileServices(fx_file_services* services) { services_ = services; }
+
+protected:
+    // The block a container's GetChunk hands out.
+    patch_chunk chunk_buffer_;
+
+private:
+    fx_file_services* FileServices();
+    fx_file_services* services_ = nullptr; // not owned
+};
