@@ -30,8 +30,10 @@ bool same_value(double a, double b) {
 
 } // namespace
 
-void CControl::SetHintParameterMaker(hint_parameter_maker make) {
+CControl::hint_parameter_maker CControl::SetHintParameterMaker(hint_parameter_maker make) {
+    hint_parameter_maker previous = make_hint_parameter;
     make_hint_parameter = make;
+    return previous;
 }
 
 CControl::CControl(Module_Info* type) : CUG(type) {

@@ -37,7 +37,8 @@ enum : int {
 };
 
 // Registers the types and the control classes once. "Control Test" makes
-// control_dsp objects; "Control Test Fixed" has only a float output (no
+// control_dsp objects, "Control Test Live" live_control_dsp objects;
+// "Control Test Fixed" has only a float output (no
 // "Ignore Program Change").
 void register_control_types();
 Module_Info* control_type(const char* id = "Control Test");
@@ -91,6 +92,15 @@ public:
 private:
     float value_ = 0;
     CString text_;
+};
+
+// The same, with the engine's own command road ("noti").
+class live_control_dsp : public control_dsp {
+public:
+    ug_base* create_instance() override { return new live_control_dsp; }
+    void queue_command(int32_t command, int32_t argument) override {
+        ug_base::queue_command(command, argument);
+    }
 };
 
 // A container with a selected program.

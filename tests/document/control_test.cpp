@@ -6,12 +6,14 @@
 #include "document/CPatchManager.h"
 #include "document/document_file_version.h"
 #include "engine/QvAudioMaster.h"
+#include "engine/ug_container.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "tools/patchwriter/class_writers.h"
 #include "tools/patchwriter/patch_writer.h"
 
 #include "tests/document/control_fixture.h"
+#include "tests/document/fake_parameter.h"
 #include "tests/document/patch_rig_fixture.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +202,25 @@ TEST(DocControlDsp, TheEngineReadsTheSlotOfTheProgramItWasToldAbout) {
     delete dsp;
 }
 
+TEST(DocControlDsp, AnEditReachesTheBuiltTwinThroughTheEngine) {
+    QvAudioMaster engine(nullptr);
+    test_doc doc;
+    doc.app.engine = &engine;
+    program_box box(&doc);
+    auto* c = box.add_control<CTestControlDouble>("Control Test Live");
+    ug_container dsp, programs;
+    dsp.set_engine(&engine);
+    c->BuildDsp(&dsp, &programs);
+    auto* twin = dynamic_cast<control_dsp*>(c->GetDspObject());
+    ASSERT_NE(twin, nullptr);
+    twin->read.clear();
+    box.select(5);
+    c->SetValueText("0.5");
+    c->SetSlotDouble(6, 0.25); // not the current program: the twin is not told
+    EXPECT_EQ(twin->read, std::vector<double>{0.5});
+    c->ForgetDspObject();
+}
+
 TEST(DocControlDsp, DeletingAControlStopsAnEngineThatStillReadsIt) {
     test_doc doc;
     program_box box(&doc);
@@ -302,6 +323,21 @@ TEST(DocControlParameter, ControllerNrpnRectAndTitle) {
     EXPECT_EQ(c->GetName(), "Level");
     EXPECT_EQ(parent.count(NOTIFY_PLUGS_CHANGED), 1);
     box.RemoveListener(&parent);
+}
+
+TEST(DocControlParameter, TheHintPseudoParameterComesLast) {
+    auto previous = CControl::SetHintParameterMaker([](CControl* c) -> generic_parameter* {
+        return new fake_parameter(DT_TEXT, "hint of " + c->GetTitle());
+    });
+    const size_t before = CTestControlDouble(control_type()).GetOwnParameters().size() - 1;
+    {
+        CTestControlDouble c(control_type());
+        ASSERT_EQ(c.GetOwnParameters().size(), before + 1);
+        EXPECT_EQ(c.GetOwnParameters().back()->GetValueText(), "hint of Control Test");
+    }
+    CControl::SetHintParameterMaker(nullptr);
+    EXPECT_EQ(CTestControlDouble(control_type()).GetOwnParameters().size(), before);
+    CControl::SetHintParameterMaker(previous);
 }
 
 // --- stored records ------------------------------------------------------------
