@@ -105,8 +105,7 @@ int CControl::GetSlotCount() const {
 int CControl::GetCurrentSlot() const {
     if (GetSlotCount() <= 1) return 0;
     doc_parent* parent = GetParent();
-    const auto* programs =
-        parent ? dynamic_cast<const current_program_source*>(parent->ParentObject()) : nullptr;
+    auto* programs = parent ? dynamic_cast<current_program_source*>(parent->ParentObject()) : nullptr;
     if (!programs) return 0;
     const int program = static_cast<int16_t>(programs->GetCurrentPatch());
     return std::min(program, std::max(capacity_ - 1, 0));

@@ -108,7 +108,7 @@ class program_box : public plug_test::test_container, public current_program_sou
 public:
     explicit program_box(plug_test::test_doc* doc = nullptr)
         : plug_test::test_container(plug_test::type("Plug Test Box"), doc) {}
-    int GetCurrentPatch() const override { return program; }
+    int GetCurrentPatch() override { return program; }
     // Selects a program the way the container does: children follow.
     void select(int p);
     template <class T> T* add_control(const char* type_id = "Control Test") {

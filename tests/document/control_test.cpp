@@ -1,6 +1,7 @@
 // Panel-control modules: the slot-count rule, slots per program and their
 // texts, the value road to the DSP side, taking over a wired input, the
 // parameter face, and the stored records at each version gate.
+#include "document/CContainer.h"
 #include "document/CControl.h"
 #include "document/CLine2.h"
 #include "document/CPatchManager.h"
@@ -338,6 +339,24 @@ TEST(DocControlParameter, TheHintPseudoParameterComesLast) {
     CControl::SetHintParameterMaker(nullptr);
     EXPECT_EQ(CTestControlDouble(control_type()).GetOwnParameters().size(), before);
     CControl::SetHintParameterMaker(previous);
+}
+
+TEST(DocControlSlots, TheDocumentContainersProgramsReachItsControls) {
+    std::unique_ptr<CContainer> root(new CContainer(plug_test::type("Container")));
+    root->Setup(false);
+    auto* c = new CTestControlDouble(control_type());
+    root->AddChild(c);
+    ASSERT_NE(dynamic_cast<current_program_source*>(static_cast<CDocOb*>(root.get())), nullptr);
+    c->SetSlotDouble(root->GetCurrentPatch(), 0.5);
+    root->CopyCurrentProgram(3, 5);
+    for (auto [program, value] : {std::pair{2, 0.0}, {3, 0.5}, {5, 0.5}, {6, 0.0}})
+        EXPECT_EQ(c->GetSlotDouble(program), value) << program;
+
+    // A program change of the container: the control shows that program.
+    c->SetSlotDouble(9, 0.75);
+    root->SetCurrentPatch(9);
+    EXPECT_EQ(c->GetCurrentSlot(), 9);
+    EXPECT_EQ(c->GetValueText(), "0.750");
 }
 
 // --- stored records ------------------------------------------------------------
