@@ -24,6 +24,7 @@
 // UI thread only.
 
 #include "document/CUG.h"
+#include "document/current_program_source.h"
 #include "document/patch_container.h"
 #include "document/patch_program_container.h"
 #include "document/variable.h"
@@ -42,7 +43,8 @@ class CContainer : public CUG,
                    public doc_parent,
                    public wire_container,
                    public patch_program_container,
-                   public patch_container {
+                   public patch_container,
+                   public current_program_source {
     QV_DECLARE_SERIAL(CContainer)
 
 public:
@@ -130,7 +132,7 @@ public:
     bool FollowsParentPrograms() const;
     bool IgnoresProgramChange() const { return ignore_program_change_.GetValue(); }
     bool HasNoVoiceAllocator() const;
-    int GetCurrentPatch();
+    int GetCurrentPatch() override;
     // Programs are numbered 0..127: an index outside is clamped.
     void SetCurrentPatch(int program) override;
     void SetProgramNameAt(int program, const CString& name);

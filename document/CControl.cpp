@@ -30,8 +30,10 @@ bool same_value(double a, double b) {
 
 } // namespace
 
-void CControl::SetHintParameterMaker(hint_parameter_maker make) {
+CControl::hint_parameter_maker CControl::SetHintParameterMaker(hint_parameter_maker make) {
+    hint_parameter_maker previous = make_hint_parameter;
     make_hint_parameter = make;
+    return previous;
 }
 
 CControl::CControl(Module_Info* type) : CUG(type) {
@@ -103,8 +105,7 @@ int CControl::GetSlotCount() const {
 int CControl::GetCurrentSlot() const {
     if (GetSlotCount() <= 1) return 0;
     doc_parent* parent = GetParent();
-    const auto* programs =
-        parent ? dynamic_cast<const current_program_source*>(parent->ParentObject()) : nullptr;
+    auto* programs = parent ? dynamic_cast<current_program_source*>(parent->ParentObject()) : nullptr;
     if (!programs) return 0;
     const int program = static_cast<int16_t>(programs->GetCurrentPatch());
     return std::min(program, std::max(capacity_ - 1, 0));

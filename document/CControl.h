@@ -117,9 +117,9 @@ public:
     // How the "Hint" pseudo-parameter is made (a callback parameter in text
     // form reading GetHint and writing SetHint), bound by the parameter
     // kinds' code at start-up; none: controls have no "Hint" parameter.
-    // Process-wide.
+    // Process-wide; answers the previous maker.
     using hint_parameter_maker = generic_parameter* (*)(CControl* control);
-    static void SetHintParameterMaker(hint_parameter_maker make);
+    static hint_parameter_maker SetHintParameterMaker(hint_parameter_maker make);
 
     // --- CUG / CDocOb ------------------------------------------------------------
     // Loading only: after the module part, from version 19 the slots (from

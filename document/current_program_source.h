@@ -6,7 +6,7 @@
 class current_program_source {
 public:
     // The selected program (the container keeps a signed 16-bit number).
-    virtual int GetCurrentPatch() const = 0;
+    virtual int GetCurrentPatch() = 0;
 
 protected:
     ~current_program_source() = default;

@@ -61,10 +61,13 @@ void register_control_types() {
         r.RegisterDescription(
             {0, "Control Test", 0, 0, nullptr, nullptr, MT_STRUCTURE_VIEW, control_pins, CONTROL_PIN_COUNT});
         r.RegisterDescription(
+            {0, "Control Test Live", 0, 0, nullptr, nullptr, MT_STRUCTURE_VIEW, control_pins, CONTROL_PIN_COUNT});
+        r.RegisterDescription(
             {0, "Control Test Fixed", 0, 0, nullptr, nullptr, MT_STRUCTURE_VIEW, fixed_pins, 1});
         r.RegisterDescription(
             {0, "Control Target", 0, 0, nullptr, nullptr, MT_STRUCTURE_VIEW, target_pins, TARGET_PIN_COUNT});
         r.BindDspFactory("Control Test", &make_dsp_object<control_dsp>);
+        r.BindDspFactory("Control Test Live", &make_dsp_object<live_control_dsp>);
         for (const CRuntimeClass* c :
              {QV_RUNTIME_CLASS(CTestControlDouble), QV_RUNTIME_CLASS(CTestControlText),
               QV_RUNTIME_CLASS(CTestControlInt), QV_RUNTIME_CLASS(CTestLamp)})

@@ -37,7 +37,8 @@ enum : int {
 };
 
 // Registers the types and the control classes once. "Control Test" makes
-// control_dsp objects; "Control Test Fixed" has only a float output (no
+// control_dsp objects, "Control Test Live" live_control_dsp objects;
+// "Control Test Fixed" has only a float output (no
 // "Ignore Program Change").
 void register_control_types();
 Module_Info* control_type(const char* id = "Control Test");
@@ -93,12 +94,21 @@ private:
     CString text_;
 };
 
+// The same, with the engine's own command road ("noti").
+class live_control_dsp : public control_dsp {
+public:
+    ug_base* create_instance() override { return new live_control_dsp; }
+    void queue_command(int32_t command, int32_t argument) override {
+        ug_base::queue_command(command, argument);
+    }
+};
+
 // A container with a selected program.
 class program_box : public plug_test::test_container, public current_program_source {
 public:
     explicit program_box(plug_test::test_doc* doc = nullptr)
         : plug_test::test_container(plug_test::type("Plug Test Box"), doc) {}
-    int GetCurrentPatch() const override { return program; }
+    int GetCurrentPatch() override { return program; }
     // Selects a program the way the container does: children follow.
     void select(int p);
     template <class T> T* add_control(const char* type_id = "Control Test") {

@@ -1,17 +1,20 @@
 // Panel-control modules: the slot-count rule, slots per program and their
 // texts, the value road to the DSP side, taking over a wired input, the
 // parameter face, and the stored records at each version gate.
+#include "document/CContainer.h"
 #include "document/CControl.h"
 #include "document/CLine2.h"
 #include "document/CPatchManager.h"
 #include "document/document_file_version.h"
 #include "engine/QvAudioMaster.h"
+#include "engine/ug_container.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "tools/patchwriter/class_writers.h"
 #include "tools/patchwriter/patch_writer.h"
 
 #include "tests/document/control_fixture.h"
+#include "tests/document/fake_parameter.h"
 #include "tests/document/patch_rig_fixture.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +203,25 @@ TEST(DocControlDsp, TheEngineReadsTheSlotOfTheProgramItWasToldAbout) {
     delete dsp;
 }
 
+TEST(DocControlDsp, AnEditReachesTheBuiltTwinThroughTheEngine) {
+    QvAudioMaster engine(nullptr);
+    test_doc doc;
+    doc.app.engine = &engine;
+    program_box box(&doc);
+    auto* c = box.add_control<CTestControlDouble>("Control Test Live");
+    ug_container dsp, programs;
+    dsp.set_engine(&engine);
+    c->BuildDsp(&dsp, &programs);
+    auto* twin = dynamic_cast<control_dsp*>(c->GetDspObject());
+    ASSERT_NE(twin, nullptr);
+    twin->read.clear();
+    box.select(5);
+    c->SetValueText("0.5");
+    c->SetSlotDouble(6, 0.25); // not the current program: the twin is not told
+    EXPECT_EQ(twin->read, std::vector<double>{0.5});
+    c->ForgetDspObject();
+}
+
 TEST(DocControlDsp, DeletingAControlStopsAnEngineThatStillReadsIt) {
     test_doc doc;
     program_box box(&doc);
@@ -302,6 +324,39 @@ TEST(DocControlParameter, ControllerNrpnRectAndTitle) {
     EXPECT_EQ(c->GetName(), "Level");
     EXPECT_EQ(parent.count(NOTIFY_PLUGS_CHANGED), 1);
     box.RemoveListener(&parent);
+}
+
+TEST(DocControlParameter, TheHintPseudoParameterComesLast) {
+    auto previous = CControl::SetHintParameterMaker([](CControl* c) -> generic_parameter* {
+        return new fake_parameter(DT_TEXT, "hint of " + c->GetTitle());
+    });
+    const size_t before = CTestControlDouble(control_type()).GetOwnParameters().size() - 1;
+    {
+        CTestControlDouble c(control_type());
+        ASSERT_EQ(c.GetOwnParameters().size(), before + 1);
+        EXPECT_EQ(c.GetOwnParameters().back()->GetValueText(), "hint of Control Test");
+    }
+    CControl::SetHintParameterMaker(nullptr);
+    EXPECT_EQ(CTestControlDouble(control_type()).GetOwnParameters().size(), before);
+    CControl::SetHintParameterMaker(previous);
+}
+
+TEST(DocControlSlots, TheDocumentContainersProgramsReachItsControls) {
+    std::unique_ptr<CContainer> root(new CContainer(plug_test::type("Container")));
+    root->Setup(false);
+    auto* c = new CTestControlDouble(control_type());
+    root->AddChild(c);
+    ASSERT_NE(dynamic_cast<current_program_source*>(static_cast<CDocOb*>(root.get())), nullptr);
+    c->SetSlotDouble(root->GetCurrentPatch(), 0.5);
+    root->CopyCurrentProgram(3, 5);
+    for (auto [program, value] : {std::pair{2, 0.0}, {3, 0.5}, {5, 0.5}, {6, 0.0}})
+        EXPECT_EQ(c->GetSlotDouble(program), value) << program;
+
+    // A program change of the container: the control shows that program.
+    c->SetSlotDouble(9, 0.75);
+    root->SetCurrentPatch(9);
+    EXPECT_EQ(c->GetCurrentSlot(), 9);
+    EXPECT_EQ(c->GetValueText(), "0.750");
 }
 
 // --- stored records ------------------------------------------------------------
