@@ -10,6 +10,7 @@
 #include "engine/env_segment_list.h"
 #include "modules/signal/ug_envelope.h"
 #include "modules/signal/ug_envelope_ms.h"
+#include "modules/signal/ug_vca.h"
 #include "tests/engine/container_fixture.h"
 #include "tests/modules/midi_play/voice_fixture.h"
 #include "tests/modules/pin_defaults_fixture.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -386,6 +388,70 @@ TEST(MidiToCvEnvelopes, EveryVoicesMultistageEnvelopeHoldsTheNewestArray) {
     EXPECT_EQ(newest->reference_count.load(), 1);
     env_segment_list::release(newest);
     qv::handle_registry::release(doc.handle);
+}
+
+// --- the default instrument ------------------------------------------------
+
+// "Midi to CV" -> "ADSR" -> "VCA" made from their registered ids, as a
+// loaded patch makes them, in a two-voice container: each key plays its
+// own voice through its own envelope.
+TEST(MidiToCvInstrument, RegisteredModulesPlayEachKeyThroughItsOwnEnvelopeAndVca) {
+    container_rig r(16);
+    ug_container* synth = r.add_container();
+    synth->polyphony = 2;
+    auto make = [&](const char* id) {
+        Module_Info* type = ModuleRegistry::Instance().LookupModule(id);
+        EXPECT_NE(type, nullptr) << id;
+        ug_base* m = type ? type->CreateDspObject() : nullptr;
+        EXPECT_NE(m, nullptr) << id;
+        if (!m) return m;
+        make_plugs(*m, r.engine);
+        synth->add_module(m);
+        return m;
+    };
+    ug_base* cv = make("Midi to CV");
+    ug_base* env = make("ADSR");
+    ug_base* vca = make("VCA");
+    ASSERT_TRUE(cv && env && vca);
+    ASSERT_NE(dynamic_cast<ug_midi_to_cv*>(cv), nullptr);
+    ASSERT_NE(dynamic_cast<ug_adsr*>(env), nullptr);
+    ASSERT_NE(dynamic_cast<ug_vca*>(vca), nullptr);
+    auto* signal = r.add<rig_source>(synth);
+    signal->value = 1.0f; // 10 V
+    connect_plugs(cv->get_plug(cv_gate), env->get_plug(adsr_gate));
+    connect_plugs(signal->get_plug(0), vca->get_plug(0));
+    connect_plugs(env->get_plug(adsr_out), vca->get_plug(1));
+    connect_plugs(vca->get_plug(2), r.add<rig_capture>(synth)->get_plug(0));
+    for (ug_base* m : {cv, env, vca}) give_pin_defaults(*m);
+    r.build();
+    auto out = [&](int voice) -> const std::vector<float>& {
+        ug_base* v = synth->GetVoice(voice)->note_source;
+        ug_base* e = cv_rig::first_fed<ug_base>(v->get_plug(cv_gate));
+        ug_base* a = cv_rig::first_fed<ug_base>(e->get_plug(adsr_out));
+        return cv_rig::first_fed<rig_capture>(a->get_plug(2))->samples;
+    };
+    auto midi = [&](uint32_t word, int after) {
+        cv->post_midi_event(r.engine.now(), static_cast<int32_t>(word), cv->get_plug(0));
+        r.run(after);
+    };
+    r.run(16);
+    midi(on(C4), 2000);
+    midi(on(E4), 20000);
+    // Sustain 7 V through the exponential response.
+    const float held = static_cast<float>((std::exp(2.1) - 1.0) / (std::exp(3.0) - 1.0));
+    int playing = 0;
+    for (int v = 0; v < synth->voice_count(); ++v) {
+        const std::vector<float>& o = out(v);
+        if (o.empty() || o.back() == 0.0f) continue;
+        ++playing;
+        EXPECT_NEAR(o.back(), held, 1e-3) << "voice " << v;
+        EXPECT_NEAR(*std::max_element(o.begin(), o.end()), 1.0f, 1e-3)
+            << "voice " << v << ": the attack peak";
+    }
+    EXPECT_EQ(playing, 2);
+    midi(off(C4), 0);
+    midi(off(E4), 20000);
+    for (int v = 0; v < synth->voice_count(); ++v) EXPECT_EQ(out(v).back(), 0.0f) << "voice " << v;
 }
 
 } // namespace
