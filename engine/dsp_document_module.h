@@ -15,6 +15,7 @@
 class Module_Info;
 class QvAudioMaster;
 class dsp_control_slots;
+class env_segment_list;
 
 // One document plug, as the DSP build needs it. flags carries the pin flag
 // bits of the plug (IO_UI_FEATURE, IO_PATCH_STORE, IO_AUTODUPLICATE,
@@ -57,4 +58,7 @@ public:
     // A panel control's stored values (see dsp_control_slots.h); none for
     // every other module.
     virtual dsp_control_slots* GetControlSlots() { return nullptr; }
+    // The envelope editor's segment arrays (see env_segment_list.h); none
+    // for every other module.
+    virtual env_segment_list* GetEnvelopeSegments() { return nullptr; }
 };

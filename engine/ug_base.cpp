@@ -103,6 +103,9 @@ void ug_base::run(int sample_count) {
             handle_event(ev);
             delete_event(ev);
         }
+        // A block of no samples (a host may ask for one) has nothing left
+        // to do once the due events ran: later ones wait for a real block.
+        if (clock == end) return;
         if (!has_events()) {
             call_process(offset, static_cast<int>(end - clock));
             clock = end;

@@ -61,6 +61,8 @@ public:
 protected:
     // The document control's slots; none when built without one.
     dsp_control_slots* get_control_slots() const;
+    // For subclasses that list the "Ignore Program Change" pin themselves.
+    bool& ignore_program_change_flag() { return ignore_program_change_; }
 
 private:
     int16_t controller_id_ = -1; // -1: none

@@ -5,6 +5,7 @@
 #include "modules/midi_play/ug_midi_filter.h"
 #include "modules/midi_play/ug_midi_in.h"
 #include "modules/midi_play/ug_midi_out.h"
+#include "modules/midi_play/ug_midi_to_cv.h"
 #include "modules/midi_play/ug_notesource.h"
 #include "modules/midi_play/ug_voice_combiner.h"
 #include "modules/midi_play/ug_voice_monitor.h"
@@ -20,4 +21,7 @@ void bind_midi_play_modules(ModuleRegistry& r) {
     bind_dsp_class<ug_notesource>(r, "Notesource");
     bind_dsp_class<ug_voice_combiner>(r, "Voice Combiner");
     bind_dsp_class<ug_voice_monitor>(r, "VoiceMonitor");
+
+    // MIDI to CV
+    bind_dsp_class<ug_midi_to_cv>(r, "Midi to CV");
 }

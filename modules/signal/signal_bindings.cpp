@@ -5,6 +5,8 @@
 #include "modules/signal/ug_clipper.h"
 #include "modules/signal/ug_comparator.h"
 #include "modules/signal/ug_delay.h"
+#include "modules/signal/ug_envelope.h"
+#include "modules/signal/ug_envelope_ms.h"
 #include "modules/signal/ug_feedback_delay.h"
 #include "modules/signal/ug_filter_1pole.h"
 #include "modules/signal/ug_filter_allpass.h"
@@ -13,6 +15,7 @@
 #include "modules/signal/ug_filter_sv.h"
 #include "modules/signal/ug_oscillator2.h"
 #include "modules/signal/ug_oscillator_pd.h"
+#include "modules/signal/ug_pan.h"
 #include "modules/signal/ug_switch.h"
 #include "modules/signal/ug_system_command.h"
 #include "modules/signal/ug_wave_shaper.h"
@@ -30,6 +33,7 @@
 #include "modules/signal/ug_random.h"
 #include "modules/signal/ug_sample_hold.h"
 #include "modules/signal/ug_test_tone.h"
+#include "modules/signal/ug_vca.h"
 #include "modules/signal/ug_voltage_to_enum.h"
 #include "modules/signal/ug_volts_to_float.h"
 
@@ -102,4 +106,13 @@ void bind_signal_modules(ModuleRegistry& r) {
     bind_dsp_class<ug_switch2>(r, "Switch (Many->1)");
     bind_dsp_class<ug_comparator>(r, "Comparator");
     bind_dsp_class<ug_clipper>(r, "Clipper");
+
+    // Envelopes (the multistage one's document object comes with the
+    // panel modules), VCA, pan and cross-fade.
+    bind_dsp_class<ug_adsr>(r, "ADSR");
+    bind_dsp_class<ug_8_stage>(r, "8 Stage Env");
+    bind_dsp_class<ug_envelope_ms>(r, "Multistage Env");
+    bind_dsp_class<ug_vca>(r, "VCA");
+    bind_dsp_class<ug_pan>(r, "Pan");
+    bind_dsp_class<ug_cross_fade>(r, "X-Mix");
 }

@@ -63,6 +63,17 @@ TEST_F(UgBaseWired, PiecesEndAtEventTimesAndValuesComeBeforeHandling) {
     EXPECT_EQ(sink.get_plug(1)->state, ST_STOP);
 }
 
+TEST_F(UgBaseWired, ABlockOfNoSamplesRunsDueEventsAndLeavesLaterOnesQueued) {
+    const uint32_t t0 = engine.now();
+    sink.post_function_event<&recording_module::marker>(t0);
+    sink.post_function_event<&recording_module::marker>(t0 + 5);
+    engine.RunBlock(0);
+    EXPECT_EQ(engine.now(), t0);
+    EXPECT_EQ(sink.markers, (std::vector<uint32_t>{t0}));
+    engine.RunBlock(64);
+    EXPECT_EQ(sink.markers, (std::vector<uint32_t>{t0, t0 + 5}));
+}
+
 TEST_F(UgBaseWired, StaticRoutineSleepsAfterOneSubBlockAndAnEventWakesItAtItsTime) {
     sink.go_static();            // countdown 64 = the sub-block size
     engine.SetSubBlockSize(128); // fixed once started: stays 64

@@ -1,0 +1,304 @@
+#include "modules/signal/ug_envelope_base.h"
+
+#include "engine/QvAudioMaster.h"
+#include "engine/Voice.h"
+#include "engine/ug_container.h"
+#include "engine/voice_links.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+ug_envelope_base::ug_envelope_base() {
+    set_process(&ug_envelope_base::process_plain);
+}
+
+float ug_envelope_base::rate_step(float x, float sample_rate) {
+    const float exponent = (x * 10.0f * 12000.0f * 0.1f - 8000.0f) * (1.0f / 1200.0f);
+    const float step = 1.0f / (std::exp2(exponent) * sample_rate);
+    // A time beyond a float's range still moves: a zero step would read as a hold.
+    return step == 0.0f ? std::numeric_limits<float>::min() : step;
+}
+
+int32_t ug_envelope_base::counted_samples(float quotient) {
+    if (std::isnan(quotient)) return 1;
+    if (quotient >= 2147483520.0f) return std::numeric_limits<int32_t>::max();
+    return std::max(static_cast<int32_t>(quotient), int32_t{1});
+}
+
+void ug_envelope_base::list_gate_pin(InterfaceObjectArray& pins) {
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Gate", DR_IN, DT_AUDIO, "1", "", 1,
+                      "Triggers the Attack phase when greater then 0 V ", nullptr);
+}
+
+void ug_envelope_base::list_overall_pin(InterfaceObjectArray& pins) {
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Overall Level", DR_IN, DT_AUDIO, "10", "",
+                      1, "Controls the overall output level.  Handy for adding Velocity sensitivity",
+                      nullptr);
+}
+
+void ug_envelope_base::list_signal_out_pin(InterfaceObjectArray& pins) {
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "0", "", 0,
+                      "", nullptr);
+}
+
+// --- events and life cycle ---------------------------------------------------
+
+void ug_envelope_base::handle_event(ug_event* e) {
+    if (e->kind == UET_HARD_STOP) {
+        hard_stop();
+        return;
+    }
+    ug_control::handle_event(e);
+}
+
+void ug_envelope_base::open() {
+    ug_control::open();
+    fs_ = static_cast<float>(get_engine()->GetSampleRate());
+    register_for_hard_stops();
+    rate = 0.0f;
+    current_segment = static_cast<int16_t>(last_segment());
+    auto index_of = [this](const char* name) {
+        UPlug* p = get_plug_by_name(name);
+        return p ? p->GetIndex() : -1;
+    };
+    signal_out_index = index_of("Signal Out");
+    gate_index = index_of("Gate");
+    overall_index = index_of("Overall Level");
+    auto buffer_of = [this](int i) {
+        return silence_.or_silence(i >= 0 ? get_plug(i)->GetSamplePtr() : nullptr, *this);
+    };
+    out_buffer = buffer_of(signal_out_index);
+    overall_buffer = buffer_of(overall_index);
+    gate_buffer = buffer_of(gate_index);
+    reset_sleep_countdown();
+    start_segment();
+}
+
+void ug_envelope_base::register_for_hard_stops() {
+    // Voice 1 and single-voice containers too: every envelope of a voice
+    // that has a note source, once.
+    if (registered_) return;
+    ug_container* c = get_parent_container();
+    if (!c || voice_number < 0 || voice_number >= c->voice_count()) return;
+    if (voice_note_source* source = voice_note_source::of(c->GetVoice(voice_number)->note_source)) {
+        source->add_envelope(this);
+        registered_ = true;
+    }
+}
+
+void ug_envelope_base::wake() {
+    ug_control::wake();
+    level = 0.0f;
+    rate = 0.0f;
+    current_segment = static_cast<int16_t>(last_segment());
+    reactivate();
+    start_segment();
+}
+
+// --- helpers -----------------------------------------------------------------
+
+void ug_envelope_base::choose_driver() {
+    if (gate_streams())
+        use_gate_driver();
+    else
+        use_plain_driver();
+}
+
+void ug_envelope_base::use_gate_driver() {
+    set_process(&ug_envelope_base::process_gate);
+}
+
+void ug_envelope_base::use_plain_driver() {
+    set_process(&ug_envelope_base::process_plain);
+}
+
+bool ug_envelope_base::gate_driver_in_use() const {
+    return get_process() == static_cast<process_routine>(&ug_envelope_base::process_gate);
+}
+
+bool ug_envelope_base::gate_streams() const {
+    return gate_index >= 0 && get_plug(gate_index)->state == ST_RUN;
+}
+
+bool ug_envelope_base::overall_streams() const {
+    return overall_index >= 0 && get_plug(overall_index)->state == ST_RUN;
+}
+
+float ug_envelope_base::gate_present() const {
+    return gate_index >= 0 ? get_plug(gate_index)->GetSampleValue() : 0.0f;
+}
+
+float ug_envelope_base::overall_present() const {
+    return overall_index >= 0 ? get_plug(overall_index)->GetSampleValue() : 0.0f;
+}
+
+float ug_envelope_base::sample_rate() const {
+    return fs_;
+}
+
+int ug_envelope_base::last_segment() const {
+    return std::clamp<int>(end_segment, 0, std::max<int>(segment_count - 1, 0));
+}
+
+void ug_envelope_base::transmit(state_type s) {
+    if (signal_out_index >= 0) get_plug(signal_out_index)->TransmitState(clock, s);
+}
+
+void ug_envelope_base::prepare_counted_ramp() {
+    rate = std::copysign(rate, target - level);
+    samples_left = counted_samples((target - level) / rate);
+    overall_value = overall_present();
+    out_step = overall_value * rate;
+    out_value = overall_value * level;
+}
+
+// --- segment logic -----------------------------------------------------------
+
+void ug_envelope_base::on_segment_end() {
+    rate = 0.0f;
+    const int end = last_segment();
+    if (current_segment < end) {
+        if (!is_sustain(current_segment) || !(gate_present() > 0.0f) || hard_stopping) {
+            ++current_segment;
+            rate = 1.0f;
+        }
+    } else {
+        hard_stopping = 0;
+    }
+    if (!gate_streams()) use_plain_driver();
+    start_segment();
+}
+
+void ug_envelope_base::on_gate_change(float value) {
+    const uint8_t on = value > 0.0f ? 1 : 0;
+    if (on == gate_state) return;
+    gate_state = on;
+    if (on) {
+        if (!released) return;
+        hard_stopping = 0;
+        released = 0;
+        current_segment = -1;
+        on_segment_end(); // segment 0 from the present level
+        return;
+    }
+    if (released) return;
+    released = 1;
+    const int end = last_segment();
+    if (!is_sustain(current_segment) || sustain_segment >= end)
+        current_segment = static_cast<int16_t>(end - 1);
+    on_segment_end();
+}
+
+void ug_envelope_base::hard_stop() {
+    released = 1;
+    const int end = last_segment();
+    if (current_segment < end || level != 0.0f) {
+        current_segment = static_cast<int16_t>(end - 1);
+        hard_stopping = 1;
+        on_segment_end();
+    }
+}
+
+// --- drivers -----------------------------------------------------------------
+
+void ug_envelope_base::produce(int offset, int count) {
+    int done = 0;
+    do {
+        done += (this->*segment_)(offset + done, count - done);
+    } while (done < count);
+}
+
+void ug_envelope_base::process_plain(int offset, int count) {
+    const uint32_t start = clock;
+    produce(offset, count);
+    clock = start;
+}
+
+void ug_envelope_base::process_gate(int offset, int count) {
+    const uint32_t start = clock;
+    int from = 0;
+    for (;;) {
+        int k = from;
+        while (k < count && (gate_buffer[offset + k] > 0.0f ? 1 : 0) == gate_state) ++k;
+        produce(offset + from, k - from);
+        if (k >= count) break;
+        on_gate_change(gate_buffer[offset + k]); // that sample belongs to the new state
+        from = k;
+    }
+    clock = start;
+}
+
+// --- segment routines ----------------------------------------------------------
+
+int ug_envelope_base::seg_idle(int, int count) {
+    clock += static_cast<uint32_t>(count);
+    return count;
+}
+
+int ug_envelope_base::seg_static(int offset, int count) {
+    std::fill_n(out_buffer + offset, count, overall_value * level);
+    clock += static_cast<uint32_t>(count);
+    sleep_countdown -= count;
+    if (sleep_countdown <= 0) {
+        set_segment_routine(&ug_envelope_base::seg_idle);
+        if (!gate_streams()) set_process(&ug_base::process_sleep);
+    }
+    return count;
+}
+
+int ug_envelope_base::seg_hold_overall(int offset, int count) {
+    const float* ov = overall_buffer + offset;
+    float* out = out_buffer + offset;
+    const float l = level;
+    for (int i = 0; i < count; ++i) out[i] = ov[i] * l;
+    clock += static_cast<uint32_t>(count);
+    return count;
+}
+
+int ug_envelope_base::seg_linear(int offset, int count) {
+    if (samples_left == 0) {
+        if (count > 0) on_segment_end();
+        return 0;
+    }
+    const int n = std::min(count, samples_left);
+    samples_left -= n;
+    float* out = out_buffer + offset;
+    float v = out_value;
+    for (int i = 0; i < n; ++i) {
+        v += out_step;
+        out[i] = v;
+    }
+    out_value = v;
+    level += rate * static_cast<float>(n);
+    if (samples_left == 0 && n > 0) {
+        level = target;
+        out_value = target * overall_value;
+        out[n - 1] = out_value;
+    }
+    clock += static_cast<uint32_t>(n);
+    return n;
+}
+
+int ug_envelope_base::seg_linear_overall(int offset, int count) {
+    if (samples_left == 0) {
+        if (count > 0) on_segment_end();
+        return 0;
+    }
+    const int n = std::min(count, samples_left);
+    samples_left -= n;
+    float* out = out_buffer + offset;
+    const float* ov = overall_buffer + offset;
+    float l = level;
+    for (int i = 0; i < n; ++i) {
+        l += rate;
+        out[i] = l * ov[i];
+    }
+    level = l;
+    if (samples_left == 0 && n > 0) {
+        level = target;
+        out[n - 1] = target * ov[n - 1];
+    }
+    clock += static_cast<uint32_t>(n);
+    return n;
+}

@@ -1,0 +1,135 @@
+#include "modules/signal/ug_vca.h"
+
+#include "engine/connector.h"
+#include "modules/signal/level_curves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+enum : int { pin_signal = 0, pin_volume = 1, pin_output = 2, pin_response = 3 };
+}
+
+ug_vca::ug_vca() {
+    set_process(&ug_vca::process_static);
+}
+
+ug_base* ug_vca::create_instance() {
+    return new (std::nothrow) ug_vca;
+}
+
+void ug_vca::list_interface(InterfaceObjectArray& pins) {
+    pins.emplace_back(
+        nullptr, pin_value_type::sample_block_ptr, "Signal", DR_IN, DT_AUDIO, "0", "", 512,
+        "The 2 inputs are Multiplied (Ring Modulated). Then 'normalised' eg 5V multiplied by 2 V = "
+        "1V, (5 * 2 ) / 10 ",
+        &signal_);
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Volume", DR_IN, DT_AUDIO, "8", "", 1, "",
+                      &volume_);
+    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Output", DR_OUT, DT_AUDIO, "0", "", 0, "",
+                      &out_);
+    pins.emplace_back(&response_, pin_value_type::int16, "Response Curve", DR_IN, DT_ENUM, "1",
+                      "Exponential=1,Linear,Decibel,Decibel (old)=0", 0,
+                      "In db mode: 10V to 2V gives 0 to -40db, 2V to 0v gives -40db to -70db (silence)",
+                      nullptr);
+}
+
+void ug_vca::open() {
+    exponential_ = level_curves::exponential_table(*this);
+    decibel_ = level_curves::decibel_table(*this);
+    decibel_old_ = level_curves::decibel_old_table(*this);
+    table_ = exponential_;
+    choose_table();
+    ug_base::open();
+    signal_ = silence_.or_silence(signal_, *this);
+    volume_ = silence_.or_silence(volume_, *this);
+}
+
+void ug_vca::choose_table() {
+    switch (response_) {
+    case level_curves::linear:
+        break; // no table; the one before stays
+    case level_curves::decibel:
+        table_ = decibel_;
+        break;
+    case level_curves::decibel_old:
+        table_ = decibel_old_;
+        break;
+    default:
+        table_ = exponential_; // Exponential, and values without a curve of their own
+        break;
+    }
+}
+
+bool ug_vca::volume_silent(float v) const {
+    if (std::isnan(v)) return true; // counts as 0
+    return response_ == level_curves::linear ? v == 0.0f : v <= 0.0f;
+}
+
+void ug_vca::on_plug_state_change(uint32_t time, connector* c, state_type s) {
+    const int plug = c ? c->destination->GetIndex() : -1;
+    UPlug* signal = get_plug(pin_signal);
+    UPlug* volume = get_plug(pin_volume);
+    if (plug == pin_response) {
+        choose_table();
+        gain_ = level_curves::vca_gain(volume->GetSampleValue(), response_);
+    }
+    if (plug == pin_volume && s < ST_RUN) gain_ = level_curves::vca_gain(volume->GetSampleValue(), response_);
+
+    state_type out = std::max(signal->state, volume->state);
+    if (signal->state != ST_RUN && signal->GetSampleValue() == 0.0f) out = ST_STATIC;
+    if (volume->state != ST_RUN && volume_silent(volume->GetSampleValue())) {
+        out = ST_STATIC;
+        set_process(&ug_vca::process_static);
+        reset_sleep_countdown();
+    } else if (out < ST_RUN) {
+        set_process(&ug_vca::process_static);
+        reset_sleep_countdown();
+    } else if (volume->state != ST_RUN) {
+        set_process(&ug_vca::process_static_gain);
+    } else if (response_ == level_curves::linear) {
+        set_process(&ug_vca::process_linear_stream);
+    } else {
+        set_process(&ug_vca::process_curve_stream);
+    }
+    // Any change short of streaming may move the static value: announce it.
+    if (out < ST_RUN) out = ST_STATIC;
+    get_plug(pin_output)->TransmitState(time, out);
+}
+
+bool ug_vca::has_flagged_input() const {
+    return (get_plug(pin_signal)->flags & PF_MARKED) && (get_plug(pin_volume)->flags & PF_MARKED);
+}
+
+void ug_vca::process_static(int offset, int count) {
+    std::fill_n(out_ + offset, count, signal_[offset] * gain_);
+    sleep_countdown -= count;
+    if (sleep_countdown <= 0) set_process(&ug_base::process_sleep);
+}
+
+void ug_vca::process_static_gain(int offset, int count) {
+    const float g = gain_;
+    const float* in = signal_ + offset;
+    float* out = out_ + offset;
+    for (int i = 0; i < count; ++i) out[i] = in[i] * g;
+}
+
+void ug_vca::process_linear_stream(int offset, int count) {
+    const float* in = signal_ + offset;
+    const float* vol = volume_ + offset;
+    float* out = out_ + offset;
+    for (int i = 0; i < count; ++i) out[i] = in[i] * (vol[i] > 0.0f ? vol[i] : 0.0f);
+}
+
+void ug_vca::process_curve_stream(int offset, int count) {
+    const float* in = signal_ + offset;
+    const float* vol = volume_ + offset;
+    float* out = out_ + offset;
+    const ULookup& table = *table_;
+    for (int i = 0; i < count; ++i) {
+        const float v = vol[i];
+        const float g = v > 1.0f ? level_curves::vca_gain(v, response_) : table.GetValueInterpolated(v);
+        out[i] = g * in[i];
+    }
+}
