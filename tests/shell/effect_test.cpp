@@ -483,3 +483,34 @@ TEST(ShellEffect, IdlePumpsTheEngineMessagesAndAnswersOne) {
     EXPECT_EQ(call(e, effIdle), 1);
     EXPECT_EQ(boxes.sink.last_text(), "from the engine");
 }
+
+TEST(ShellEffect, TheProgramParameterSelectsItsProgramAndTellsTheHost) {
+    effect_bench bench(effect_document(R"("title": "S", "patch_select": true)"));
+    AEffect* e = bench.open();
+    ASSERT_NE(e, nullptr);
+    CTestHostModule* top = bench.top(e);
+    EXPECT_EQ(bench.host.count(audioMasterUpdateDisplay), 0) << "watching starts quietly";
+    top->program_parameter.SetValueText("5");
+    EXPECT_EQ(call(e, effGetProgram), 5);
+    EXPECT_EQ(top->current, 5);
+    EXPECT_EQ(bench.host.count(audioMasterUpdateDisplay), 1);
+    top->program_parameter.SetValueText("5"); // no change
+    top->program_parameter.SetValueText("8"); // beyond the program count
+    EXPECT_EQ(call(e, effGetProgram), 5);
+}
+
+TEST(ShellEffect, AFailedBuildLeavesNoEngineAndEveryAudioCallWritesSilence) {
+    qv::scoped_capture boxes;
+    effect_bench bench(document_json(
+        R"("programs": 8, "root": {"class": "CTestContainer", "title": "Main", "fault": 3, "children": [{"class": "CTestHostModule", "title": "S"}]})"));
+    AEffect* e = bench.open();
+    ASSERT_NE(e, nullptr);
+    resume(e);
+    EXPECT_EQ(effect_bench::effect(e)->GetApp().GetEngine(), nullptr);
+    EXPECT_NE(boxes.sink.last_text().Find("could not be built"), -1) << boxes.sink.last_text();
+    std::vector<float> left(32, 1.0f), right(32, 1.0f);
+    float* outs[] = {left.data(), right.data()};
+    e->processReplacing(e, nullptr, outs, 32);
+    EXPECT_EQ(left[31], 0.0f);
+    EXPECT_EQ(right[0], 0.0f);
+}

@@ -5,6 +5,9 @@
 // parameters that record what the effect does with them. Its chunk is the
 // current program and the program names, as text.
 
+#include "document/generic_parameter.h"
+#include "engine/InterfaceObject.h"
+#include "engine/notification_codes.h"
 #include "shell/host_parameter.h"
 #include "shell/host_top_module.h"
 #include "tests/shell/patch_container_double_fixture.h"
@@ -40,6 +43,28 @@ struct test_host_parameter : host_parameter {
     int host_index = -1;
 };
 
+// The container's "Program" parameter: its value text is the program number.
+struct test_program_parameter : generic_parameter {
+    CString GetUnits() const override { return ""; }
+    bool IsPerProgram() const override { return false; }
+    bool HasOwnName() const override { return true; }
+    bool IsEditable() const override { return true; }
+    CString GetValueText() const override { return text; }
+    void SetValueText(const CString& t) override {
+        text = t;
+        Notify(NOTIFY_VALUE_CHANGED);
+    }
+    CString GetName() const override { return "Program"; }
+    void SetName(const CString&) override {}
+    int GetDatatype() const override { return DT_INT; }
+    CString GetEnumList() const override { return ""; }
+    CString GetHint() const override { return ""; }
+    CString GetFileFilter() const override { return ""; }
+    bool IsFileName() const override { return false; }
+
+    CString text = "0";
+};
+
 class CTestHostModule : public CTestContainer, public host_top_module {
     QV_DECLARE_SERIAL(CTestHostModule)
 
@@ -49,7 +74,7 @@ public:
     // host_top_module
     void SetCurrentPatch(int program) override;
     bool ReachesPatchSelect() override { return patch_select; }
-    generic_parameter* FindProgramParameter() override { return nullptr; }
+    generic_parameter* FindProgramParameter() override { return &program_parameter; }
     qv::msg_handle GetPatchManagerHandle() override { return 0; }
     CString GetProgramName() override { return GetPatchName(current); }
     void SetProgramName(const CString& name) override;
@@ -74,6 +99,7 @@ public:
     int patch_sets = 0;
     std::vector<test_host_parameter*> made; // owned by the effect
     std::string chunk;
+    test_program_parameter program_parameter;
 };
 
 // Registers the container doubles and this class (idempotent).
