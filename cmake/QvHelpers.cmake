@@ -44,3 +44,25 @@ function(qv_add_plugin target)
   endif()
   target_link_libraries(${target} PRIVATE qv_framework)
 endfunction()
+
+# qv_add_corvalune_plugin(TARGET [PATCH description.json] [SOURCES ...]
+#                         [LIBRARIES ...]): the plug-in library itself, with the
+# entry point of shell/plugin. With PATCH, the patch tool turns the
+# description into the patch and the library carries it as resource
+# ("QV1", 165); without, the library reads the ".dat" named after it. SOURCES
+# and LIBRARIES add further code (test classes, say).
+function(qv_add_corvalune_plugin target)
+  cmake_parse_arguments(ARG "" "PATCH" "SOURCES;LIBRARIES" ${ARGN})
+  qv_add_plugin(${target} ${PROJECT_SOURCE_DIR}/shell/plugin/vst_entry.cpp ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE qv_shell ${ARG_LIBRARIES})
+  if(ARG_PATCH)
+    get_filename_component(json ${ARG_PATCH} ABSOLUTE)
+    set(dat ${CMAKE_CURRENT_BINARY_DIR}/${target}_patch.dat)
+    add_custom_command(
+      OUTPUT ${dat}
+      COMMAND qvpatch ${json} ${dat}
+      DEPENDS qvpatch ${json}
+      VERBATIM)
+    qv_embed_resource(${target} QV1 165 ${dat})
+  endif()
+endfunction()

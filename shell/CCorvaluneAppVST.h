@@ -20,6 +20,8 @@ public:
     // UI thread, and the patch of this library. False when the library's
     // path is unknown or the patch does not load.
     bool InitInstance() override;
+    // The same for the library at that path.
+    bool InitInstanceAt(const CString& library_path);
     // Replaces the document with one loaded for the library at that path
     // (its resource, else the ".dat" named after it); whether a root
     // container exists afterwards.
@@ -27,6 +29,12 @@ public:
     CCorvaluneDocBase* GetDocument() override;
     CCorvaluneDocVST* GetVstDocument() const { return document_.get(); }
     void DeleteDocument();
+    // Adds "VST Output" and "VST Input" to the root container and wires the
+    // top module's audio and MIDI plugs to them: audio outputs to the output
+    // module's spare "Audio" plug (its last), audio inputs from the input
+    // module's, MIDI to "MIDI In" and from "MIDI Out". Nothing when the top
+    // module is not a module document object or the types are unknown.
+    void ConnectIoModules();
 
     // The document's vendor text and its second product text.
     void GetVendorAndProduct(CString& vendor, CString& product) override;

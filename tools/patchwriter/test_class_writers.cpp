@@ -6,6 +6,10 @@
 //   CTestContainer schema 1: "title" text, "off" bool, "fault" int32,
 //                  "children" (object list)
 //   CTestModule    schema 1: "title" text
+//   CTestHostModule schema 1: the CTestContainer fields, "inputs" int32,
+//                  "outputs" int32, "midi_in" bool, "midi_out" bool,
+//                  "patch_select" bool, "programs" (text array),
+//                  "params" (text array; a leading '>' marks an output)
 #include "tools/patchwriter/class_writers.h"
 
 namespace qv::patch {
@@ -34,6 +38,17 @@ void write_test_container(object_writer& w, const json::value& n) {
     w.object_list(n, "children");
 }
 
+void write_test_host_module(object_writer& w, const json::value& n) {
+    write_test_container(w, n);
+    w.int32(n, "inputs", 0);
+    w.int32(n, "outputs", 2);
+    w.boolean(n, "midi_in", false);
+    w.boolean(n, "midi_out", false);
+    w.boolean(n, "patch_select", false);
+    w.text_array(n, "programs");
+    w.text_array(n, "params");
+}
+
 void write_test_module(object_writer& w, const json::value& n) {
     w.text(n, "title", "");
 }
@@ -45,6 +60,7 @@ void register_test_class_writers(class_writer_table& t) {
     t.add({"CTestVersioned", 3, &write_versioned});
     t.add({"CTestContainer", 1, &write_test_container});
     t.add({"CTestModule", 1, &write_test_module});
+    t.add({"CTestHostModule", 1, &write_test_host_module});
 }
 
 } // namespace qv::patch

@@ -1,0 +1,373 @@
+#include "shell/QvVst.h"
+
+#include "document/CDocOb.h"
+#include "document/generic_parameter.h"
+#include "engine/QvAudioMaster.h"
+#include "engine/helpers.h"
+#include "framework/number_text.h"
+#include "framework/os.h"
+#include "shell/CCorvaluneDocVST.h"
+#include "shell/effect_host_io.h"
+#include "shell/host_parameter.h"
+#include "shell/host_top_module.h"
+#include "shell/patch_container.h"
+
+#include <algorithm>
+#include <cstring>
+#include <list>
+
+namespace {
+// Room the host gives, terminator excluded.
+constexpr int program_name_room = kVstMaxProgNameLen - 1;
+constexpr int vendor_room = kVstMaxVendorStrLen - 1;
+constexpr int product_room = kVstMaxProductStrLen - 1;
+constexpr int parameter_text_room = 31;
+constexpr int effect_name_room = kVstMaxEffectNameLen - 1;
+// Leaves room for the suffix within the effect name's buffer.
+constexpr int branded_title_room = 19;
+const char* const product_suffix = " - Corvalune";
+
+// At most max_bytes of text, never ending inside a UTF-8 sequence.
+CString cut_text(const CString& text, int max_bytes) {
+    if (text.GetLength() <= max_bytes) return text;
+    int n = max_bytes;
+    const char* s = text.c_str();
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return text.Left(n);
+}
+
+void copy_text(char* dst, const CString& text, int max_bytes) {
+    if (!dst) return;
+    const CString cut = cut_text(text, max_bytes);
+    std::memcpy(dst, cut.c_str(), static_cast<size_t>(cut.GetLength()));
+    dst[cut.GetLength()] = 0;
+}
+
+// The order of the host's parameter list: inputs before outputs, then by
+// name byte by byte.
+bool precedes(host_parameter* a, host_parameter* b) {
+    const auto key_a = static_cast<unsigned char>(a->is_output());
+    const auto key_b = static_cast<unsigned char>(b->is_output());
+    if (key_a != key_b) return key_a < key_b;
+    return std::strcmp(a->get_name().c_str(), b->get_name().c_str()) < 0;
+}
+} // namespace
+
+QvVst::QvVst(audioMasterCallback host, bool& failed, const CString& library_path)
+    : AudioEffectX(host, 16, 0), pending_(new VstEvent[max_pending_events]) {
+    app_.SetEffect(this);
+    app_.SetPendingValuesHook([this] { ApplyPendingParameters(); });
+    programsAreChunks(true);
+    if (!construct(library_path.IsEmpty() ? qv::library_path() : library_path)) {
+        failed = true;
+        return;
+    }
+    constructed_ = true;
+    needIdle();
+}
+
+bool QvVst::construct(const CString& library_path) {
+    if (!app_.InitInstanceAt(library_path)) return false;
+    CCorvaluneDocVST* doc = app_.GetVstDocument();
+    if (!doc) return false;
+    top_container_ = doc->GetTopModule();
+    top_ = top_container_ ? dynamic_cast<host_top_module*>(top_container_) : nullptr;
+    if (!top_) return false;
+
+    top_->SetCurrentPatch(0);
+    numPrograms = top_->ReachesPatchSelect() ? doc->GetProgramCount() : 1;
+    cEffect.numPrograms = numPrograms;
+    Watch(top_->FindProgramParameter());
+
+    app_.ConnectIoModules();
+    collect_parameters();
+
+    setNumInputs(top_->CountAudioPlugs(0));
+    setNumOutputs(top_->CountAudioPlugs(1));
+    canMono(doc->CanMono());
+    canProcessReplacing(true);
+    hasVu(false);
+    hasClip(false);
+    isSynth((doc->GetFlags() & CCorvaluneDocBase::flag_instrument) != 0);
+    // The panel editor is not part of this build: the host sees none.
+    setEditor(nullptr);
+    setUniqueID(text_to_fourcc(doc->GetUniqueId()));
+    return true;
+}
+
+void QvVst::collect_parameters() {
+    std::vector<host_parameter*> collected;
+    top_->CollectHostParameters(collected);
+    // Insertion into a sorted list keeps collection order among equals.
+    std::list<host_parameter*> sorted;
+    for (host_parameter* p : collected) {
+        if (!p) continue;
+        auto at =
+            std::find_if(sorted.begin(), sorted.end(), [p](host_parameter* q) { return precedes(p, q); });
+        sorted.insert(at, p);
+    }
+    params_.reserve(sorted.size());
+    for (host_parameter* p : sorted) {
+        p->attach(this, static_cast<int>(params_.size()));
+        params_.emplace_back(p);
+    }
+    numParams = static_cast<VstInt32>(params_.size());
+    cEffect.numParams = numParams;
+}
+
+QvVst::~QvVst() {
+    suspend();
+    Watch(nullptr);
+    // The parameters let go of the document's objects while those still live.
+    while (!params_.empty()) params_.pop_back();
+    app_.DeleteDocument();
+    top_ = nullptr;
+    top_container_ = nullptr;
+}
+
+host_parameter* QvVst::GetHostParameter(int index) const {
+    return index >= 0 && index < GetParameterCount() ? params_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+// --- parameters ------------------------------------------------------------------
+
+void QvVst::setParameter(VstInt32 index, float value) {
+    host_parameter* p = GetHostParameter(index);
+    if (!p || value == p->get_value()) return;
+    QvAudioMaster* engine = app_.GetEngine();
+    if (engine && !app_.IsUiThread())
+        p->set_value_from_host(value, engine);
+    else
+        p->set_value(value);
+}
+
+float QvVst::getParameter(VstInt32 index) {
+    host_parameter* p = GetHostParameter(index);
+    return p ? p->get_value() : 0.0f;
+}
+
+void QvVst::getParameterLabel(VstInt32 index, char* text) {
+    host_parameter* p = GetHostParameter(index);
+    copy_text(text, p ? p->get_label() : CString(), parameter_text_room);
+}
+
+void QvVst::getParameterDisplay(VstInt32 index, char* text) {
+    host_parameter* p = GetHostParameter(index);
+    copy_text(text, p ? p->get_display() : CString(), parameter_text_room);
+}
+
+void QvVst::getParameterName(VstInt32 index, char* text) {
+    host_parameter* p = GetHostParameter(index);
+    copy_text(text, p ? p->get_name() : CString(), parameter_text_room);
+}
+
+bool QvVst::canParameterBeAutomated(VstInt32 index) {
+    host_parameter* p = GetHostParameter(index);
+    return p && p->can_be_automated() && !p->is_output();
+}
+
+void QvVst::ApplyPendingParameters() {
+    for (auto it = params_.rbegin(); it != params_.rend(); ++it) (*it)->apply_pending();
+}
+
+// --- audio -----------------------------------------------------------------------
+
+void QvVst::process(float** inputs, float** outputs, VstInt32 frames) {
+    run_audio_call(inputs, outputs, frames, false);
+}
+
+void QvVst::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+    run_audio_call(inputs, outputs, frames, true);
+}
+
+void QvVst::silence(float** outputs, VstInt32 frames) {
+    if (!outputs || frames <= 0) return;
+    for (int c = 0; c < cEffect.numOutputs; ++c)
+        if (outputs[c]) std::fill(outputs[c], outputs[c] + frames, 0.0f);
+}
+
+void QvVst::run_audio_call(float** inputs, float** outputs, VstInt32 frames, bool replacing) {
+    audio_call_gate::call in(app_.GetAudioGate());
+    if (drop_pending_.exchange(false)) pending_count_ = 0;
+    QvAudioMaster* engine = app_.GetEngine();
+    effect_host_io* io = host_io();
+    if (!in.may_run() || !engine || frames <= 0) {
+        // Nothing will write the host's buffers: they get silence, not
+        // whatever they held.
+        pending_count_ = 0;
+        if (replacing) silence(outputs, frames);
+        return;
+    }
+    if (io) {
+        io->begin_audio_block(inputs, outputs, frames, replacing);
+        for (int i = 0; i < pending_count_; ++i) io->deliver_host_event(pending_[static_cast<size_t>(i)]);
+    } else if (replacing) {
+        silence(outputs, frames);
+    }
+    pending_count_ = 0;
+    if (!engine->RunBlock(frames) && replacing) silence(outputs, frames);
+    if (io)
+        if (VstEvents* out = io->collect_midi_output(frames)) hostCall(audioMasterProcessEvents, 0, 0, out);
+}
+
+VstInt32 QvVst::processEvents(VstEvents* events) {
+    if (drop_pending_.exchange(false)) pending_count_ = 0;
+    if (!events) return 1;
+    for (int i = 0; i < events->numEvents && pending_count_ < max_pending_events; ++i) {
+        const VstEvent* e = events->events[i];
+        if (!e || e->type != kVstMidiType) continue;
+        VstEvent& copy = pending_[static_cast<size_t>(pending_count_++)];
+        std::memcpy(&copy, e, sizeof copy);
+        if (copy.deltaFrames < 0) copy.deltaFrames = 0;
+    }
+    return 1;
+}
+
+void QvVst::setSampleRate(float rate) {
+    if (rate == sampleRate) return;
+    sampleRate = rate;
+    if (running_) {
+        suspend();
+        resume();
+    }
+}
+
+void QvVst::suspend() {
+    running_ = false;
+    app_.SuspendAudio();
+    app_.CloseEngine();
+}
+
+void QvVst::resume() {
+    running_ = false;
+    app_.SuspendAudio();
+    app_.SetSampleRate(sampleRate);
+    app_.SetBlockSize(blockSize);
+    drop_pending_.store(true);
+    if (!top_) return;
+    if (top_->HasMidiInPlug()) wantEvents(1);
+    CCorvaluneDocVST* doc = app_.GetVstDocument();
+    app_.RebuildEngine(doc ? doc->GetRootContainer() : nullptr);
+    needIdle();
+    if (effect_host_io* io = host_io()) io->set_replacing(true);
+    running_ = true;
+    // Opens the gate only when the build gave a running engine; otherwise
+    // every audio call writes silence.
+    app_.ResumeAudio();
+}
+
+// --- programs and chunks -------------------------------------------------------------
+
+void QvVst::setProgram(VstInt32 program) {
+    if (program < 0 || program >= numPrograms) return;
+    curProgram = program;
+    QvAudioMaster* engine = app_.GetEngine();
+    if (engine && !app_.IsUiThread()) {
+        // The DSP side's patch manager answers, and the UI thread's pump
+        // then sets the program on the document.
+        que_automation_to_dsp& q = engine->GetAutomationQueue();
+        const int32_t message[3] = {static_cast<int32_t>(top_->GetPatchManagerHandle()), fourcc("patc"),
+                                    static_cast<int32_t>(program)};
+        if (q.write(sizeof message, message))
+            q.send();
+        else
+            q.abandon();
+        return;
+    }
+    if (top_) top_->SetCurrentPatch(program);
+}
+
+void QvVst::setProgramName(char* name) {
+    if (top_ && name) top_->SetProgramName(name);
+}
+
+void QvVst::getProgramName(char* name) {
+    copy_text(name, top_ ? top_->GetProgramName() : CString(), program_name_room);
+}
+
+bool QvVst::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
+    if (!top_ || index < 0 || index >= numPrograms) return false;
+    copy_text(text, top_->GetPatchName(index), program_name_room);
+    return true;
+}
+
+bool QvVst::copyProgram(VstInt32 destination) {
+    if (!top_ || destination < 0 || destination >= numPrograms) return false;
+    top_->CopyCurrentProgram(destination);
+    return true;
+}
+
+VstInt32 QvVst::getChunk(void** data, bool is_preset) {
+    if (!top_ || !data) return 0;
+    return top_->GetChunk(data, is_preset);
+}
+
+VstInt32 QvVst::setChunk(void* data, VstInt32 byte_size, bool is_preset) {
+    if (!top_ || !data || byte_size <= 0) return 0;
+    return top_->SetChunk(data, byte_size, is_preset);
+}
+
+// --- names, pins, capabilities ---------------------------------------------------------
+
+bool QvVst::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
+    if (!properties) return false;
+    std::memset(properties, 0, sizeof *properties);
+    CString name;
+    if (!top_ || index < 0 || !top_->GetAudioOutputName(index, name)) return false;
+    const int outputs = cEffect.numOutputs;
+    CCorvaluneDocVST* doc = app_.GetVstDocument();
+    const bool pairs = doc && (doc->GetFlags() & CCorvaluneDocBase::flag_stereo_outputs);
+    properties->flags =
+        outputs >= 2 && outputs % 2 == 0 && pairs ? kVstPinIsActive | kVstPinIsStereo : kVstPinIsActive;
+    copy_text(properties->label, name, kVstMaxLabelLen - 1);
+    copy_text(properties->shortLabel, name, kVstMaxShortLabelLen - 1);
+    return true;
+}
+
+bool QvVst::getEffectName(char* name) {
+    if (!name) return false;
+    const CString title = top_container_ ? top_container_->AsDocOb()->GetTitle() : CString();
+    if (app_.HasOwnBranding())
+        copy_text(name, title, effect_name_room);
+    else
+        copy_text(name, cut_text(title, branded_title_room) + product_suffix, effect_name_room);
+    return true;
+}
+
+bool QvVst::getVendorString(char* text) {
+    copy_text(text, app_.GetVendorString(), vendor_room);
+    return true;
+}
+
+bool QvVst::getProductString(char* text) {
+    CCorvaluneDocVST* doc = app_.GetVstDocument();
+    copy_text(text, doc ? doc->GetProductText() : CString(), product_room);
+    return true;
+}
+
+VstInt32 QvVst::canDo(char* text) {
+    if (!text || !top_) return 0;
+    if (std::strcmp(text, "receiveVstMidiEvent") == 0) return top_->HasMidiInPlug() ? 1 : -1;
+    if (std::strcmp(text, "sendVstMidiEvent") == 0) return top_->HasMidiOutPlug() ? 1 : -1;
+    if (std::strcmp(text, "sendVstTimeInfo") == 0) {
+        CCorvaluneDocVST* doc = app_.GetVstDocument();
+        return doc && (doc->GetFlags() & CCorvaluneDocBase::flag_sends_time_info) ? 1 : -1;
+    }
+    return 0;
+}
+
+VstInt32 QvVst::fxIdle() {
+    // Without an open panel view nothing else pumps the engine's messages.
+    app_.PumpMessages();
+    return 1;
+}
+
+void QvVst::OnValueChanged() {
+    generic_parameter* p = GetWatched();
+    if (!p) return;
+    const int program = qv::parse_long32(p->GetValueText().c_str(), 10);
+    if (program == curProgram) return;
+    setProgram(program);
+    // The host learns of it once it holds the effect.
+    if (constructed_) updateDisplay();
+}
