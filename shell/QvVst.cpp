@@ -10,6 +10,8 @@
 #include "shell/effect_host_io.h"
 #include "shell/host_parameter.h"
 #include "shell/host_top_module.h"
+#include "shell/container_top_module.h"
+#include "document/CContainer.h"
 #include "shell/patch_container.h"
 
 #include <algorithm>
@@ -72,6 +74,11 @@ bool QvVst::construct(const CString& library_path) {
     if (!doc) return false;
     top_container_ = doc->GetTopModule();
     top_ = top_container_ ? dynamic_cast<host_top_module*>(top_container_) : nullptr;
+    if (!top_)
+        if (auto* c = top_container_ ? dynamic_cast<CContainer*>(top_container_->AsDocOb()) : nullptr) {
+            own_top_ = std::make_unique<container_top_module>(c);
+            top_ = own_top_.get();
+        }
     if (!top_) return false;
 
     top_->SetCurrentPatch(0);
@@ -120,8 +127,9 @@ QvVst::~QvVst() {
     Watch(nullptr);
     // The parameters let go of the document's objects while those still live.
     while (!params_.empty()) params_.pop_back();
-    app_.DeleteDocument();
     top_ = nullptr;
+    own_top_.reset();
+    app_.DeleteDocument();
     top_container_ = nullptr;
 }
 
@@ -199,6 +207,8 @@ void QvVst::run_audio_call(float** inputs, float** outputs, VstInt32 frames, boo
         return;
     }
     if (io) {
+        // Without an output module nothing writes the host's buffers.
+        if (replacing && io == this && !vst_output()) silence(outputs, frames);
         io->begin_audio_block(inputs, outputs, frames, replacing);
         for (int i = 0; i < pending_count_; ++i) io->deliver_host_event(pending_[static_cast<size_t>(i)]);
     } else if (replacing) {

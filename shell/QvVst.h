@@ -16,6 +16,7 @@
 #include "framework/CString.h"
 #include "framework/vst2/AudioEffectX.h"
 #include "shell/CCorvaluneAppVST.h"
+#include "shell/vst_host_io.h"
 
 #include <atomic>
 #include <memory>
@@ -24,9 +25,10 @@
 class effect_host_io;
 class host_parameter;
 class host_top_module;
+class container_top_module;
 class patch_container;
 
-class QvVst : public AudioEffectX, public ParamWatcher {
+class QvVst : public AudioEffectX, public ParamWatcher, public vst_host_io {
 public:
     // Host MIDI events kept between processEvents and the next audio call.
     static constexpr int max_pending_events = 1024;
@@ -87,9 +89,10 @@ public:
     bool IsRunning() const { return running_; }
 
 protected:
-    // The host audio and MIDI modules' side; none: the audio call runs the
-    // engine and leaves MIDI alone.
-    virtual effect_host_io* host_io() { return nullptr; }
+    // The host audio and MIDI modules' side: the effect's own, where the
+    // "VST Input" and "VST Output" modules register; none: the audio call
+    // runs the engine and leaves MIDI alone.
+    virtual effect_host_io* host_io() { return this; }
 
 private:
     bool construct(const CString& library_path);
@@ -99,8 +102,9 @@ private:
     bool in_range(VstInt32 index) const { return index >= 0 && index < GetParameterCount(); }
 
     CCorvaluneAppVST app_;
-    patch_container* top_container_ = nullptr; // the document's
-    host_top_module* top_ = nullptr;           // the same object, as the host sees it
+    patch_container* top_container_ = nullptr;      // the document's
+    host_top_module* top_ = nullptr;                // the same object, as the host sees it
+    std::unique_ptr<container_top_module> own_top_; // when top_ is an adapter of ours
     std::vector<std::unique_ptr<host_parameter>> params_;
     // Host events of this block, copied: the host's records are not ours to
     // change, and several processEvents calls may come before one block.

@@ -30,6 +30,7 @@
 // audio thread.
 
 #include "framework/vst2/vst2_abi.h"
+#include "shell/effect_host_io.h"
 
 #include <atomic>
 #include <cstdint>
@@ -39,7 +40,7 @@ class QvAudioMaster;
 class ug_vst_in;
 class ug_vst_out;
 
-class vst_host_io {
+class vst_host_io : public effect_host_io {
 public:
     // As many as the output module's ring holds.
     static constexpr int max_midi_events = 1000;
@@ -63,18 +64,18 @@ public:
     ug_vst_out* vst_output() const { return output_.load(std::memory_order_acquire); }
 
     // True: the output module overwrites the host's buffers; false: adds.
-    void set_replacing(bool on) { replacing_.store(on, std::memory_order_relaxed); }
+    void set_replacing(bool on) override { replacing_.store(on, std::memory_order_relaxed); }
     bool is_replacing() const { return replacing_.load(std::memory_order_relaxed); }
 
     // --- the audio call ----------------------------------------------------
     // The replacing mark and the host's buffers for both modules.
-    void begin_audio_block(float** inputs, float** outputs, int frames, bool replacing);
+    void begin_audio_block(float** inputs, float** outputs, int frames, bool replacing) override;
     // One host event into the patch through the input module's "MIDI Out";
     // events of other types than MIDI are skipped.
-    void deliver_host_event(const VstEvent& e);
+    void deliver_host_event(const VstEvent& e) override;
     void deliver_host_events(const VstEvents* events);
     // After the engine has run frames samples: see above.
-    VstEvents* collect_midi_output(int frames);
+    VstEvents* collect_midi_output(int frames) override;
 
 private:
     struct event_block {
