@@ -139,6 +139,11 @@ std::optional<stored_stream> read_stream(CArchive& ar, const CPatchManager& mana
         }
         s.records.push_back(std::move(r));
     }
+    // The chunk is the whole stream: bytes past its end mean the counts
+    // read were not the writer's (noise behind a good header reads as a
+    // long program name otherwise).
+    if (!s.stopped_at_unknown_key && ar.GetBytesLeft() != 0)
+        throw CArchiveException(CArchiveException::genericException, "bytes after the end of the program data");
     return s;
 }
 
