@@ -17,6 +17,7 @@
 #include "shell/build_error_text.h"
 #include "shell/imbedded_file.h"
 #include "shell/patch_container.h"
+#include "shell/process_start_up.h"
 
 #include <algorithm>
 
@@ -51,7 +52,7 @@ CCorvaluneAppBase::~CCorvaluneAppBase() {
 // --- start-up ------------------------------------------------------------------
 
 bool CCorvaluneAppBase::InitInstance() {
-    ModuleRegistry::Instance().InitFileTypes(get_plugin_folder());
+    run_process_start_up();
     init_fpu_control_words();
     return true;
 }

@@ -8,8 +8,7 @@
 #include "shell/patch_container.h"
 #include "framework/vst2/AudioEffect.h"
 #include "shell/CCorvaluneDocVST.h"
-#include "shell/module_binders.h"
-#include "shell/shell_classes.h"
+#include "shell/process_start_up.h"
 
 CCorvaluneAppVST::CCorvaluneAppVST() = default;
 
@@ -32,9 +31,8 @@ bool CCorvaluneAppVST::InitInstanceAt(const CString& library_path) {
 
 bool CCorvaluneAppVST::LoadDocument(const CString& library_path) {
     DeleteDocument();
-    // The module types get their DSP classes before the patch makes any.
-    install_module_binders();
-    register_shell_classes();
+    // The module types get their classes before the patch makes any.
+    run_process_start_up();
     SetLibraryPath(library_path);
     document_ = std::make_unique<CCorvaluneDocVST>(this);
     return document_->LoadEmbeddedPatch(library_path);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 using namespace qvhost;
@@ -105,6 +106,14 @@ TEST(CorvalunePlugin, PassThroughIsSampleExactAcrossBlockSizesRatesAndResumes) {
     p.set_block_size(64);
     p.resume();
     expect_pass_through(p, {64, 17, 8192}, 30000);
+
+    // Some hosts hand the same buffers in and out.
+    host_buffers same(2, 300);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 300; ++i) same.data[c][i] = input_sample(c, i);
+    const auto expected = same.data;
+    e->processReplacing(e, same.pointers.data(), same.pointers.data(), 300);
+    EXPECT_EQ(same.data, expected);
 
     // process adds into what the host's buffers hold.
     host_buffers in(2, 64), out(2, 64);
@@ -224,4 +233,26 @@ TEST(CorvalunePlugin, DefaultInstrumentPlaysTheDemoPhraseInTuneAndTheSameEveryTi
     // Silence once the last release has run out.
     EXPECT_LT(peak_level(channel_span(first, 0, 11.5, 0.5)), 1e-4);
     EXPECT_LT(peak_level(channel_span(first, 1, 11.5, 0.5)), 1e-4);
+}
+
+TEST(CorvalunePluginThreads, InstancesOpenedAndPlayedOnTwoThreadsAtOnceSoundAlike) {
+    // Hosts scan and open plug-ins on threads of their own: nothing of one
+    // instance may reach into another, whatever the timing.
+    const midi_sequence notes = sequence_from_notes({{57, 0.0, 0.2, 100}, {64, 0.05, 0.2, 80}});
+    std::vector<audio_buffer> outs(3);
+    std::vector<std::thread> threads;
+    for (auto& out : outs)
+        threads.emplace_back([&notes, &out] {
+            host_context host;
+            plugin_instance p(QV_CORVALUNE_PLUGIN, host);
+            render_options o;
+            o.seconds = 0.4;
+            o.block_size = 128;
+            out = render(p, notes, o);
+        });
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(outs[0].channels.size(), 2u);
+    EXPECT_GT(peak_level(outs[0].channels[0]), 0.01);
+    EXPECT_EQ(outs[1].channels, outs[0].channels);
+    EXPECT_EQ(outs[2].channels, outs[0].channels);
 }

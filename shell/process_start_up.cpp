@@ -1,0 +1,17 @@
+#include "shell/process_start_up.h"
+
+#include "engine/ModuleRegistry.h"
+#include "shell/app_paths.h"
+#include "shell/module_binders.h"
+#include "shell/shell_classes.h"
+
+#include <mutex>
+
+void run_process_start_up() {
+    static std::once_flag done;
+    std::call_once(done, [] {
+        install_module_binders();
+        register_shell_classes();
+        ModuleRegistry::Instance().InitFileTypes(get_plugin_folder());
+    });
+}
