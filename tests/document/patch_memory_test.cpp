@@ -53,7 +53,7 @@ void put_text(bytes& b, const std::string& s) {
     b.insert(b.end(), s.begin(), s.end());
 }
 std::string name_of(int program) {
-    char t[16];
+    char t[24];
     std::snprintf(t, sizeof t, "Patch %3d", program + 1);
     return t;
 }

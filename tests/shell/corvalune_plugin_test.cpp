@@ -93,6 +93,15 @@ TEST(CorvalunePlugin, PassThroughIsSampleExactAcrossBlockSizesRatesAndResumes) {
     EXPECT_EQ(p.can_do("receiveVstMidiEvent"), 1);
     EXPECT_EQ(p.can_do("sendVstMidiEvent"), 1);
     EXPECT_EQ(p.effect_name(), "Thru - Corvalune");
+    // Output pins are named after the top module's plugs, in stereo pairs.
+    for (int i = 0; i < 3; ++i) {
+        VstPinProperties pin{};
+        const bool exists = p.dispatch(effGetOutputProperties, i, 0, &pin) != 0;
+        EXPECT_EQ(exists, i < 2) << i;
+        if (!exists) continue;
+        EXPECT_STREQ(pin.label, i == 0 ? "Out Left" : "Out Right");
+        EXPECT_EQ(pin.flags, kVstPinIsActive | kVstPinIsStereo);
+    }
 
     p.open();
     p.set_sample_rate(48000);
