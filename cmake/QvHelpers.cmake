@@ -45,14 +45,18 @@ function(qv_add_plugin target)
   target_link_libraries(${target} PRIVATE qv_framework)
 endfunction()
 
-# qv_add_corvalune_plugin(TARGET [PATCH description.json] [SOURCES ...]
-#                         [LIBRARIES ...]): the plug-in library itself, with the
-# entry point of shell/plugin. With PATCH, the patch tool turns the
-# description into the patch and the library carries it as resource
-# ("QV1", 165); without, the library reads the ".dat" named after it. SOURCES
-# and LIBRARIES add further code (test classes, say).
+# qv_add_corvalune_plugin(TARGET [PATCH description.json] [PATCH_TOOL tool]
+#                         [SOURCES ...] [LIBRARIES ...]): the plug-in library
+# itself, with the entry point of shell/plugin. With PATCH, the patch tool
+# (qvpatch, or PATCH_TOOL: one that knows the library's own module types)
+# turns the description into the patch and the library carries it as
+# resource ("QV1", 165); without, the library reads the ".dat" named after
+# it. SOURCES and LIBRARIES add further code (test classes, say).
 function(qv_add_corvalune_plugin target)
-  cmake_parse_arguments(ARG "" "PATCH" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "PATCH;PATCH_TOOL" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT ARG_PATCH_TOOL)
+    set(ARG_PATCH_TOOL qvpatch)
+  endif()
   qv_add_plugin(${target} ${PROJECT_SOURCE_DIR}/shell/plugin/vst_entry.cpp ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE qv_shell ${ARG_LIBRARIES})
   if(ARG_PATCH)
@@ -60,8 +64,8 @@ function(qv_add_corvalune_plugin target)
     set(dat ${CMAKE_CURRENT_BINARY_DIR}/${target}_patch.dat)
     add_custom_command(
       OUTPUT ${dat}
-      COMMAND qvpatch ${json} ${dat}
-      DEPENDS qvpatch ${json}
+      COMMAND ${ARG_PATCH_TOOL} ${json} ${dat}
+      DEPENDS ${ARG_PATCH_TOOL} ${json}
       VERBATIM)
     qv_embed_resource(${target} QV1 165 ${dat})
   endif()

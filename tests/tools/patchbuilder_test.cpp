@@ -2,7 +2,9 @@
 // named wall plugs become a document that loads and builds its engine.
 #include "document/CContainer.h"
 #include "document/CLine2.h"
+#include "document/CPatchManager.h"
 #include "document/CPlug2.h"
+#include "document/PatchParameter.h"
 #include "document/document_file_version.h"
 #include "engine/InterfaceObject.h"
 #include "engine/QvAudioMaster.h"
@@ -163,6 +165,64 @@ TEST(ToolPatchBuilder, MistakesNameTheirPlace) {
          R"({"patch": {"modules": [{"id": "a", "type": "Oscillator"}, {"id": "b", "type": "Oscillator"}],
             "wires": [{"from": ["a", "Audio Out"], "to": ["b", "Audio Out"]}]}})"},
         {"old version", R"({"version": 95321, "patch": {}})"},
+        {"programs without a selector",
+         R"({"patch": {"modules": [{"id": "c", "type": "Container", "programs": [{"name": "A"}]}]}})"},
+        {"programs of an unknown module",
+         R"({"patch": {"programs": [{"values": {"x": {"Patch In": "1"}}}]}})"},
+        {"a plug not stored per program",
+         R"({"patch": {"modules": [{"id": "p", "type": "Plug Test"}],
+            "programs": [{"values": {"p": {"Float In": "1"}}}]}})"},
+        {"a program's unknown key", R"({"patch": {"programs": [{"nmae": "A"}]}})"},
     };
+    plug_test::register_test_types();
     for (const row& r : rows) EXPECT_THROW(qv::patch::build_patch(r.json), qv::json::error) << r.what;
+}
+
+TEST(ToolPatchBuilder, ProgramsAndPerProgramValuesLoadIntoTheSelectorsContainer) {
+    plug_test::register_test_types();
+    // The second module's plug is in no program: its own value everywhere.
+    const std::string json = R"({"patch": {"modules": [
+      {"id": "top", "type": "Container", "title": "Top",
+       "modules": [
+         {"id": "a", "type": "Plug Test", "title": "Cutoff", "values": {"Patch In": "0.75"}},
+         {"id": "b", "type": "Plug Test", "title": "Attack"},
+         {"type": "Patch Select"}
+       ],
+       "programs": [{"name": "Soft", "values": {"a": {"Patch In": "0.25"}}},
+                    {"values": {"a": {"Patch In": "-3"}}},
+                    {"name": "Hard"}]}
+    ]}})";
+    std::unique_ptr<CContainer> root = load(json);
+    ASSERT_TRUE(root);
+    CContainer* top = child_container(root.get(), "Top");
+    ASSERT_NE(top, nullptr);
+    CPatchManager* m = top->GetPatchManager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(m, root->GetPatchManager()) << "the selector's container has programs of its own";
+    EXPECT_EQ(m->GetProgramName(0), "Soft");
+    EXPECT_EQ(m->GetProgramName(1), "Patch   2");
+    EXPECT_EQ(m->GetProgramName(2), "Hard");
+
+    // Fixed keys in plug order, named after their modules, bound to the plugs.
+    ASSERT_EQ(m->GetParameterCount(), 2);
+    auto* cutoff = dynamic_cast<PatchParameterFloat*>(m->FindByKey(1));
+    auto* attack = dynamic_cast<PatchParameterFloat*>(m->FindByKey(2));
+    ASSERT_TRUE(cutoff && attack);
+    EXPECT_EQ(cutoff->GetName(), "Cutoff");
+    EXPECT_EQ(attack->GetName(), "Attack");
+    EXPECT_EQ(cutoff->GetPlug(), child_module(top, "Cutoff")->FindPlugByName("Patch In"));
+    const struct {
+        int program;
+        float cutoff, attack;
+    } slots[] = {{0, 0.25f, 0.5f}, {1, -3.0f, 0.5f}, {2, 0.75f, 0.5f}, {127, 0.75f, 0.5f}};
+    for (const auto& s : slots) {
+        SCOPED_TRACE(s.program);
+        EXPECT_EQ(cutoff->GetProgramValue(s.program), s.cutoff);
+        EXPECT_EQ(attack->GetProgramValue(s.program), s.attack);
+    }
+    EXPECT_EQ(child_module(top, "Cutoff")->FindPlugByName("Patch In")->GetValueText().c_str(),
+              std::string("0.25"))
+        << "the current program's value is the plug's";
+    // The root keeps none of them.
+    EXPECT_EQ(root->GetPatchManager()->GetParameterCount(), 0);
 }

@@ -8,6 +8,7 @@
 #include "document/CPlugNameable.h"
 #include "document/CUG.h"
 #include "engine/Module_Info.h"
+#include "framework/number_text.h"
 #include "tools/patchwriter/json.h"
 #include "tools/patchwriter/patch_writer.h"
 
@@ -28,8 +29,44 @@ void refuse_unused(const value& node, const char* what) {
     if (!unused.empty()) node.fail(std::string(what) + " has no key \"" + unused.front() + "\"");
 }
 
+constexpr int program_count = 128;
+
+// The plugs the loader gives a per-program parameter (CPlug2::Setup), of
+// the data types a parameter can hold.
+bool is_program_plug(const CPlug2* p) {
+    if (p->IsUnusedSpare()) return false;
+    const int32_t f = p->GetFlags();
+    const bool store = (f & (IO_UI_FEATURE | IO_PATCH_STORE)) == (IO_UI_FEATURE | IO_PATCH_STORE);
+    const bool input = p->IsFeaturePlug() && p->GetDirection() == DR_IN && (f & IO_PATCH_PARAM_INPUT);
+    if (!store && !input) return false;
+    switch (p->GetDatatype()) {
+    case DT_ENUM:
+    case DT_TEXT:
+    case DT_BOOL:
+    case DT_FLOAT:
+    case DT_INT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A container that holds the program memory once loaded: the root, and a
+// container with a program selector (CContainer::Setup).
+bool owns_programs(const CContainer* c) {
+    return !c->GetParent() || c->HasPatchSelect();
+}
+
+// The "programs" of a container, resolved: names and per-plug value texts.
+struct program_list {
+    std::vector<const value*> names; // none: the default name
+    std::vector<std::map<CPlug2*, std::string>> values;
+};
+
 class document_builder {
 public:
+    const std::map<CContainer*, program_list>& programs() const { return programs_; }
+
     std::unique_ptr<CContainer> build_root(const value& body) {
         if (!body.is_object()) body.fail("the patch is a container description (an object)");
         std::unique_ptr<CContainer> root(make_container(body));
@@ -58,6 +95,40 @@ private:
         }
         if (const value* wires = body.take("wires"))
             for (const value& w : wires->as_array()) add_wire(c, w, ids);
+        if (const value* programs = body.take("programs")) read_programs(c, *programs, ids);
+    }
+
+    void read_programs(CContainer* c, const value& node, const std::map<std::string, CUG*>& ids) {
+        if (!owns_programs(c))
+            node.fail("only the root and a container holding a \"Patch Select\" module have programs");
+        const auto& list = node.as_array();
+        if (list.size() > static_cast<size_t>(program_count))
+            node.fail("at most " + std::to_string(program_count) + " programs");
+        program_list& out = programs_[c];
+        for (const value& program : list) {
+            if (!program.is_object()) program.fail("a program is an object with \"name\" and \"values\"");
+            const value* name = program.take("name");
+            if (name) name->as_string();
+            out.names.push_back(name);
+            auto& values = out.values.emplace_back();
+            if (const value* v = program.take("values")) {
+                if (!v->is_object()) v->fail("\"values\" is an object of module ids");
+                for (const auto& [id, plugs] : v->members()) {
+                    auto it = ids.find(id);
+                    if (it == ids.end()) plugs.fail("no module with the id \"" + id + "\" in this container");
+                    if (!plugs.is_object())
+                        plugs.fail("a module's program values are an object of plug names");
+                    for (const auto& [plug_name, text] : plugs.members()) {
+                        CPlug2* p = it->second->FindPlugByName(CString(std::string_view(plug_name)));
+                        if (!p || !is_program_plug(p))
+                            text.fail("the module \"" + id + "\" has no per-program plug \"" + plug_name +
+                                      "\"");
+                        values[p] = text.as_string();
+                    }
+                }
+            }
+            refuse_unused(program, "a program");
+        }
     }
 
     static void set_module_fields(CUG* m, const value& node) {
@@ -100,6 +171,8 @@ private:
             set_module_fields(m, node);
         refuse_unused(node, "a module");
     }
+
+    std::map<CContainer*, program_list> programs_;
 
     struct end {
         CUG* module = nullptr;
@@ -160,11 +233,12 @@ private:
 
 class node_maker {
 public:
-    explicit node_maker(const value& at) : at_(at) {}
+    node_maker(const value& at, const std::map<CContainer*, program_list>& programs)
+        : at_(at), programs_(programs) {}
 
     value container(CContainer* c) {
         value n = module(c, "CContainer");
-        n.set("patch_manager", value::make_null(at_));
+        n.set("patch_manager", manager(c));
         value children = value::make_array(at_);
         // Read back, every non-wire child goes to the front: write them last
         // first so the list keeps its order.
@@ -186,6 +260,97 @@ public:
     }
 
 private:
+    // The program memory the container gets once loaded: the records of its
+    // per-program parameters, so that their keys (which state chunks name)
+    // are the same in every instance, and the programs described. None when
+    // there is nothing to store.
+    value manager(CContainer* c) {
+        if (!owns_programs(c)) return value::make_null(at_);
+        auto found = programs_.find(c);
+        const program_list* programs = found == programs_.end() ? nullptr : &found->second;
+        std::vector<CPlug2*> plugs;
+        collect_program_plugs(c, plugs);
+        if (plugs.empty() && !programs) return value::make_null(at_);
+
+        value m = class_node("CPatchManager", "");
+        value names = value::make_array(at_);
+        if (programs)
+            for (size_t i = 0; i < programs->names.size(); ++i)
+                if (const value* name = programs->names[i]) {
+                    value pair = value::make_array(at_);
+                    pair.push(value::make_int(static_cast<int64_t>(i), at_));
+                    pair.push(value::make_string(name->as_string(), at_));
+                    names.push(std::move(pair));
+                }
+        m.set("names", std::move(names));
+        value params = value::make_array(at_);
+        int32_t key = 0;
+        for (CPlug2* p : plugs) {
+            value r = value::make_object(at_);
+            r.set("type", value::make_int(parameter_type(p->GetDatatype()), at_));
+            r.set("key", value::make_int(++key, at_));
+            r.set("plug", ref(id_of(p)));
+            // The name the loader would give it.
+            r.set("name", text(p->GetOwner()->GetTitle()));
+            value values = value::make_array(at_);
+            for (int program = 0; program < program_count; ++program) {
+                std::string t = p->GetStoredValueText().c_str();
+                if (programs && static_cast<size_t>(program) < programs->values.size()) {
+                    auto v = programs->values[static_cast<size_t>(program)].find(p);
+                    if (v != programs->values[static_cast<size_t>(program)].end()) t = v->second;
+                }
+                values.push(typed_value(p->GetDatatype(), t));
+            }
+            r.set("values", std::move(values));
+            params.push(std::move(r));
+        }
+        m.set("parameters", std::move(params));
+        return m;
+    }
+
+    // The container's modules and those of inner containers without program
+    // memory of their own, in child order.
+    static void collect_program_plugs(CContainer* c, std::vector<CPlug2*>& into) {
+        for (CDocOb* d : c->GetChildren()) {
+            if (auto* inner = dynamic_cast<CContainer*>(d)) {
+                if (!owns_programs(inner)) collect_program_plugs(inner, into);
+                continue;
+            }
+            if (auto* m = dynamic_cast<CUG*>(d))
+                for (CPlug2* p : m->GetPlugs())
+                    if (is_program_plug(p)) into.push_back(p);
+        }
+    }
+
+    static int64_t parameter_type(int datatype) {
+        switch (datatype) {
+        case DT_ENUM:
+            return 0;
+        case DT_TEXT:
+            return 1;
+        case DT_BOOL:
+            return 4;
+        case DT_FLOAT:
+            return 6;
+        default:
+            return 8;
+        }
+    }
+
+    // A value text as the parameter holds it (CPatchManager::GetPatchParameter).
+    value typed_value(int datatype, const std::string& t) {
+        switch (datatype) {
+        case DT_TEXT:
+            return value::make_string(t, at_);
+        case DT_BOOL:
+            return value::make_int(qv::parse_long32(t.c_str()) != 0 ? 1 : 0, at_);
+        case DT_FLOAT:
+            return value::make_double(qv::parse_double(t.c_str()), at_);
+        default:
+            return value::make_int(qv::parse_long32(t.c_str()), at_);
+        }
+    }
+
     value child(CDocOb* d) {
         if (auto* c = dynamic_cast<CContainer*>(d)) return container(c);
         auto* m = dynamic_cast<CUG*>(d);
@@ -300,6 +465,7 @@ private:
     }
 
     const value& at_;
+    const std::map<CContainer*, program_list>& programs_;
     std::map<const void*, std::string> ids_;
 };
 
@@ -312,11 +478,12 @@ std::vector<uint8_t> build_patch(std::string_view json_text) {
         if (v->as_int() != current_document_version)
             v->fail("the patch form writes version " + std::to_string(current_document_version) + " only");
     const value* body = doc.take("patch");
-    std::unique_ptr<CContainer> root = document_builder().build_root(*body);
+    document_builder builder;
+    std::unique_ptr<CContainer> root = builder.build_root(*body);
 
     value generated = value::make_object(doc);
     generated.set("version", value::make_int(current_document_version, doc));
-    value root_node = node_maker(*body).container(root.get());
+    value root_node = node_maker(*body, builder.programs()).container(root.get());
     if (const value* settings = doc.take("document")) {
         // The header goes through the "document" form, with this root.
         if (!settings->is_object()) settings->fail("\"document\" is an object of header fields");

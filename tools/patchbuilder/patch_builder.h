@@ -10,7 +10,7 @@
 //    "patch": CONTAINER}         (the root container)
 //
 // CONTAINER: {"title": "...", "modules": [MODULE, ...], "wires": [WIRE, ...],
-//             "values": {...}, "switched_off": bool}
+//             "values": {...}, "switched_off": bool, "programs": [PROGRAM, ...]}
 // MODULE:    {"id": "osc", "type": "Oscillator", "title": "...",
 //             "values": {"Plug Name": "stored value text", ...},
 //             "switched_off": bool}
@@ -23,6 +23,16 @@
 //            wall plug pair, and both plugs are named "Name". From outside,
 //            the container's plug is then [container id, "Name"]. Inner
 //            containers are built before the wires of their parent.
+// PROGRAM:   {"name": "...", "values": {"level": {"Level": "0.5"}, ...}}
+//            Program i is the i-th entry (at most 128): its name and the
+//            value texts of per-program plugs (feature plugs stored per
+//            program) of modules of the same container. Only the root and a
+//            container holding a "Patch Select" module have programs.
+// Such a container's program memory is written with a record for every
+// per-program plug it will own (those of its modules and of inner
+// containers without programs of their own): fixed keys, the plug's module
+// title as name, and for each of the 128 programs the value described, else
+// the plug's own value. Without such plugs or "programs" none is written.
 // Children keep the order described (the plug-in's top module is the first
 // container among the root's modules), the container's I/O module after
 // them. Values are the stored value texts (enum plugs hold the entry's value,

@@ -107,6 +107,13 @@ value value::make_int(int64_t n, const value& at) {
     return v;
 }
 
+value value::make_double(double x, const value& at) {
+    value v = make_null(at);
+    v.kind_ = double_value;
+    v.d_ = x;
+    return v;
+}
+
 value value::make_string(std::string s, const value& at) {
     value v = make_null(at);
     v.kind_ = string_value;

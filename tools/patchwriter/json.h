@@ -60,6 +60,7 @@ public:
     // value stands where `at` stood, so errors about it name that place.
     static value make_null(const value& at);
     static value make_int(int64_t n, const value& at);
+    static value make_double(double x, const value& at);
     static value make_string(std::string s, const value& at);
     static value make_array(const value& at);
     static value make_object(const value& at);
