@@ -92,6 +92,14 @@ TEST(CorvaluneLevels, EachProgramPlaysAtItsStoredLevel) {
     EXPECT_EQ(p.program_name(1), "Loud");
     EXPECT_EQ(p.program_name(0), "Quiet");
     EXPECT_EQ(p.program_name(2), "Off");
+
+    // The current program's values into another program alone.
+    EXPECT_EQ(p.dispatch(effCopyProgram, 2), 1);
+    EXPECT_EQ(p.dispatch(effCopyProgram, 3), 0);
+    p.set_program(2);
+    EXPECT_NEAR(process_blocks(p, 2), 1.0, 2e-2);
+    p.set_program(0);
+    EXPECT_FLOAT_EQ(p.parameter(0), 0.25f);
     EXPECT_TRUE(host.automation().empty()) << "program changes are not automation";
 }
 
