@@ -89,8 +89,11 @@ template <> struct patch_parameter_ids<int> { static constexpr int ui = PP_TYPE_
 // --- registry -------------------------------------------------------------------
 
 template <> persistance_registry<PatchParameter_base>& persistance_registry<PatchParameter_base>::instance() {
-    static persistance_registry* table = [] {
-        auto* r = new persistance_registry;
+    // An object of the library, not of the heap: it goes when the library
+    // unloads, and a host that loads and unloads the plug-in leaks nothing.
+    static persistance_registry table;
+    static const bool filled = [] {
+        persistance_registry* r = &table;
         r->add(PP_TYPE_ENUM,
                [] { return static_cast<PatchParameter_base*>(new (std::nothrow) PatchParameterEnum); });
         r->add(PP_TYPE_TEXT,
@@ -101,9 +104,10 @@ template <> persistance_registry<PatchParameter_base>& persistance_registry<Patc
                [] { return static_cast<PatchParameter_base*>(new (std::nothrow) PatchParameterFloat); });
         r->add(PP_TYPE_INT,
                [] { return static_cast<PatchParameter_base*>(new (std::nothrow) PatchParameterInt); });
-        return r;
+        return true;
     }();
-    return *table;
+    (void)filled;
+    return table;
 }
 
 PatchParameter_base* create_ui_patch_parameter(int type_id) {

@@ -19,8 +19,11 @@
 
 template <>
 persistance_registry<dsp_patch_parameter_base>& persistance_registry<dsp_patch_parameter_base>::instance() {
-    static persistance_registry* table = [] {
-        auto* r = new persistance_registry;
+    // An object of the library, not of the heap: it goes when the library
+    // unloads, and a host that loads and unloads the plug-in leaks nothing.
+    static persistance_registry table;
+    static const bool filled = [] {
+        persistance_registry* r = &table;
         r->add(DSP_PP_TYPE_TEXT, [] {
             return static_cast<dsp_patch_parameter_base*>(new (std::nothrow) dsp_patch_parameter_text);
         });
@@ -36,9 +39,10 @@ persistance_registry<dsp_patch_parameter_base>& persistance_registry<dsp_patch_p
         r->add(DSP_PP_TYPE_INT, [] {
             return static_cast<dsp_patch_parameter_base*>(new (std::nothrow) dsp_patch_parameter_int);
         });
-        return r;
+        return true;
     }();
-    return *table;
+    (void)filled;
+    return table;
 }
 
 dsp_patch_parameter_base* create_dsp_patch_parameter(int type_id) {
