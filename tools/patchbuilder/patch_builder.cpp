@@ -12,6 +12,7 @@
 #include "tools/patchwriter/json.h"
 #include "tools/patchwriter/patch_writer.h"
 
+#include <charconv>
 #include <map>
 #include <memory>
 #include <string>
@@ -439,7 +440,11 @@ private:
 
     std::string id_of(const void* object) {
         auto [it, added] = ids_.emplace(object, std::string());
-        if (added) it->second = "o" + std::to_string(ids_.size());
+        if (added) {
+            char text[24] = {'o'};
+            const char* end = std::to_chars(text + 1, text + sizeof text, ids_.size()).ptr;
+            it->second.assign(text, static_cast<size_t>(end - text));
+        }
         return it->second;
     }
 
