@@ -117,9 +117,11 @@ struct bench_patch {
 
     // module may be null (the baseline): then the sources run alone. Source
     // i feeds input_plugs[i]; each listed output gets a sink; texts are
-    // values of unwired pins, given before the module opens.
+    // values of unwired pins, given before the module opens; extra_outputs
+    // audio output plugs are added first (a switch's many side).
     bench_patch(ug_base* module, const std::vector<input>& inputs, const std::vector<int>& input_plugs,
-                const std::vector<int>& outputs, const std::vector<std::pair<int, const char*>>& texts = {}) {
+                const std::vector<int>& outputs, const std::vector<std::pair<int, const char*>>& texts = {},
+                int extra_outputs = 0) {
         engine.SetSubBlockSize(host_block);
         engine.Start(nullptr);
         for (const input& in : inputs) {
@@ -131,6 +133,11 @@ struct bench_patch {
         }
         if (module) {
             add(module, 50);
+            for (int i = 0; i < extra_outputs; ++i) {
+                auto* p = new UPlug(module, DR_OUT, DT_AUDIO);
+                module->add_plug(p);
+                p->AllocateData();
+            }
             for (size_t i = 0; i < sources.size(); ++i)
                 connect_plugs(sources[i]->get_plug(0), module->get_plug(input_plugs[i]));
             for (int o : outputs) {
