@@ -1,0 +1,99 @@
+#include "tools/qvpatch/qvpatch_command.h"
+
+#include "engine/ModuleRegistry.h"
+#include "tools/common/replacing_file.h"
+#include "tools/patchbuilder/patch_builder.h"
+#include "tools/qvpatch/module_reference.h"
+
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+namespace qv::patch {
+
+namespace {
+
+const char* const usage = R"(usage: qvpatch DESCRIPTION.json PATCH-FILE
+       qvpatch --list-modules [--json] [FILE]
+       qvpatch --help
+  DESCRIPTION.json PATCH-FILE  turn a patch description into a patch file
+  --list-modules               print every module type with its plugs (Markdown, or
+                               JSON with --json), to FILE when given
+exit codes: 0 done, 1 failed, 2 bad command line
+)";
+
+struct bad_command_line : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string read_description(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open the description");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::runtime_error("cannot read the description");
+    return text;
+}
+
+int list_modules(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    bool json = false;
+    std::string file;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--json")
+            json = true;
+        else if (file.empty() && !args[i].empty() && args[i][0] != '-')
+            file = args[i];
+        else
+            throw bad_command_line("--list-modules takes --json and a file, not '" + args[i] + "'");
+    }
+    const ModuleRegistry& registry = ModuleRegistry::Instance();
+    const std::string text = json ? module_reference_json(registry) : module_reference_markdown(registry);
+    if (file.empty()) {
+        out << text;
+        return 0;
+    }
+    try {
+        qv::tools::replace_file(file, text.data(), text.size());
+    } catch (const std::exception& e) {
+        err << "qvpatch: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int make_patch(const std::string& description, const std::string& patch_file, std::ostream& err) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = build_patch(read_description(description));
+    } catch (const std::exception& e) {
+        err << "qvpatch: " << description << ": " << e.what() << "\n";
+        return 1;
+    }
+    try {
+        qv::tools::replace_file(patch_file, bytes);
+    } catch (const std::exception& e) {
+        err << "qvpatch: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int run_qvpatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    try {
+        if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+            out << usage;
+            return 0;
+        }
+        if (!args.empty() && args[0] == "--list-modules") return list_modules(args, out, err);
+        if (args.size() != 2 || args[0].empty() || args[0][0] == '-')
+            throw bad_command_line(args.empty() ? "no description given" : "expected a description and a patch file");
+        return make_patch(args[0], args[1], err);
+    } catch (const bad_command_line& e) {
+        err << "qvpatch: " << e.what() << "\n" << usage;
+        return 2;
+    }
+}
+
+} // namespace qv::patch
