@@ -58,11 +58,13 @@ void CControl::SetDataType(int type) {
     doubles_.reset();
     ints_.reset();
     texts_.clear();
+    engine_texts_.resize(0);
     if (capacity_ == 0) return;
     const auto n = static_cast<size_t>(capacity_);
     switch (type) {
     case SLOT_TEXT:
         texts_.assign(n, CString());
+        engine_texts_.resize(capacity_);
         break;
     case SLOT_DOUBLE:
     case SLOT_FLOAT: // the slot texts treat it as a double: it needs the storage
@@ -163,6 +165,11 @@ void CControl::StoreInt(int index, int32_t value) {
     ints_[static_cast<size_t>(index)].store(value, std::memory_order_release);
 }
 
+void CControl::StoreText(int index, const CString& text) {
+    texts_[static_cast<size_t>(index)] = text;
+    engine_texts_.publish(index, text);
+}
+
 void CControl::SetSlotDouble(int index, double value) {
     const int i = ResolveIndex(index);
     if (!InSlots(i) || !IsNumeric()) return;
@@ -201,7 +208,7 @@ void CControl::SetSlotText(int index, const CString& text) {
         return;
     case SLOT_TEXT:
         if (!InSlots(i) || texts_[static_cast<size_t>(i)] == text) return;
-        texts_[static_cast<size_t>(i)] = text;
+        StoreText(i, text);
         if (i == GetCurrentSlot()) NotifyValueChanged(true);
         MarkDocumentModified();
         return;
@@ -222,7 +229,7 @@ void CControl::ParseSlotValue(int index, const CString& text) {
         StoreInt(i, text_to_int(text));
         return;
     case SLOT_TEXT:
-        texts_[static_cast<size_t>(i)] = text;
+        StoreText(i, text);
         return;
     case SLOT_DOUBLE:
     case SLOT_FLOAT:
@@ -246,7 +253,7 @@ void CControl::CopySlot(int source, int first, int last) {
         else if (doubles_)
             doubles_[at].store(doubles_[from].load(std::memory_order_relaxed), std::memory_order_release);
         else
-            texts_[at] = texts_[from];
+            StoreText(i, texts_[from]);
     }
     const int current = GetCurrentSlot();
     if (current >= first && current <= last) NotifyValueChanged(true);
@@ -294,6 +301,13 @@ double CControl::slot_reader::GetSlotDouble(int32_t slot) const {
     return control_->GetSlotDouble(slot < 0 ? control_->dsp_slot_.load(std::memory_order_acquire) : slot);
 }
 
+CString CControl::slot_reader::GetSlotText(int32_t slot) const {
+    if (slot < 0) slot = control_->dsp_slot_.load(std::memory_order_acquire);
+    // Outside the slots reads slot 0, as the UI side's text does.
+    const published_texts& texts = control_->engine_texts_;
+    return texts.read(slot < texts.size() ? slot : 0);
+}
+
 // --- document object ------------------------------------------------------------------
 
 void CControl::Serialize(CArchive& ar) {
@@ -319,7 +333,8 @@ void CControl::Serialize(CArchive& ar) {
             stored.Serialize(ar);
             const int keep = std::min(stored.GetSize(), capacity_);
             texts_.assign(static_cast<size_t>(capacity_), CString());
-            for (int i = 0; i < keep; ++i) texts_[static_cast<size_t>(i)] = stored[i];
+            engine_texts_.resize(capacity_);
+            for (int i = 0; i < keep; ++i) StoreText(i, stored[i]);
             break;
         }
         case SLOT_DOUBLE:
@@ -344,8 +359,11 @@ void CControl::Setup(bool loaded) {
     CUG::Setup(loaded);
     if (!loaded || !spread_after_load_) return;
     spread_after_load_ = false;
-    if (slot_type_ == SLOT_TEXT && static_cast<int>(texts_.size()) < capacity_)
+    if (slot_type_ == SLOT_TEXT && static_cast<int>(texts_.size()) < capacity_) {
         texts_.resize(static_cast<size_t>(capacity_));
+        engine_texts_.resize(capacity_);
+        for (int i = 0; i < capacity_; ++i) engine_texts_.publish(i, texts_[static_cast<size_t>(i)]);
+    }
     CopySlot(0, 1, capacity_ - 1);
 }
 

@@ -13,7 +13,8 @@
 //
 // Threads: everything on the UI thread, except the slot reader that
 // GetControlSlots hands the engine (the audio thread). Numeric slots are
-// atomics, and the slot the engine reads for "the current program" is
+// atomics, text slots reach the engine as published copies
+// (published_texts), and the slot the engine reads for "the current program" is
 // published by the UI thread before each command that makes the engine
 // read it, so the audio thread never walks plugs or the container.
 //
@@ -23,6 +24,7 @@
 
 #include "document/CUG.h"
 #include "document/generic_parameter.h"
+#include "document/published_texts.h"
 #include "document/patch_program_container.h"
 #include "engine/InterfaceObject.h"
 #include "engine/dsp_control_slots.h"
@@ -174,6 +176,7 @@ private:
         explicit slot_reader(const CControl* control) : control_(control) {}
         int32_t GetSlotInt(int32_t slot) const override;
         double GetSlotDouble(int32_t slot) const override;
+        CString GetSlotText(int32_t slot) const override;
 
     private:
         const CControl* control_;
@@ -187,6 +190,8 @@ private:
     bool IsNumeric() const;
     void StoreDouble(int index, double value);
     void StoreInt(int index, int32_t value);
+    // A text slot, with its copy for the engine.
+    void StoreText(int index, const CString& text);
     double ReadNumber(int index) const;
     // Where "the current program" points for the engine's next read.
     void PublishCurrentSlot();
@@ -199,6 +204,7 @@ private:
     std::unique_ptr<std::atomic<double>[]> doubles_;
     std::unique_ptr<std::atomic<int32_t>[]> ints_;
     std::vector<CString> texts_;
+    published_texts engine_texts_; // what the engine reads of texts_
     CRect panel_rect_{0, 0, 10, 10};
     int32_t parameter_id_ = 0;
     bool spread_after_load_ = false;

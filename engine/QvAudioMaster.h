@@ -82,6 +82,11 @@ public:
     int sub_block_size() const override { return sub_block_size_; }
     void SetSampleRate(double rate) { sample_rate_ = rate; }
     double GetSampleRate() const { return sample_rate_; }
+    // The programs the patch offers (MIDI program changes at or above it are
+    // ignored), 1 to 128.
+    static constexpr int max_programs = 128;
+    void SetProgramCount(int count) { program_count_ = count < 1 ? 1 : count > max_programs ? max_programs : count; }
+    int GetProgramCount() const { return program_count_; }
 
     // --- life cycle ----------------------------------------------------------
     // Resets clocks, flags and the run list, makes itself the engine of the
@@ -207,6 +212,7 @@ private:
     engine_application* app_;
     double sample_rate_ = default_sample_rate;
     int sub_block_size_ = default_sub_block_size;
+    int program_count_ = max_programs;
 
     uint32_t now_ = 0;
     uint32_t sub_block_start_ = 0;

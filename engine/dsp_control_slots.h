@@ -3,8 +3,11 @@
 // The document control implements it; engine tests use a double.
 //
 // Threads: the audio thread reads while the UI thread may be writing the same
-// slot, so implementations keep slot values in atomics (the UI side writes
-// the slot, then sends the command that makes the DSP side read it).
+// slot, so implementations keep slot values in atomics and texts as copies
+// published for the engine (the UI side writes the slot, then sends the
+// command that makes the DSP side read it).
+
+#include "framework/CString.h"
 
 #include <cstdint>
 
@@ -14,4 +17,7 @@ public:
     // The value stored for a program; a negative slot means the current one.
     virtual int32_t GetSlotInt(int32_t slot) const = 0;
     virtual double GetSlotDouble(int32_t slot) const = 0;
+    // A text slot's text (the empty text for other slot types). The result
+    // shares the published copy's buffer: reading allocates nothing.
+    virtual CString GetSlotText(int32_t slot) const = 0;
 };

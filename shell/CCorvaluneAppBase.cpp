@@ -93,6 +93,7 @@ bool CCorvaluneAppBase::BuildEngine() {
     engine_ = std::make_unique<QvAudioMaster>(this);
     engine_->SetSampleRate(sample_rate_);
     engine_->SetSubBlockSize(block_size_);
+    if (CCorvaluneDocBase* doc = GetDocument()) engine_->SetProgramCount(doc->GetProgramCount());
     if (!MayBuildEngine()) {
         DeleteEngine();
         return false;

@@ -7,6 +7,9 @@
 #include "modules/midi_play/ug_midi_out.h"
 #include "modules/midi_play/ug_midi_to_cv.h"
 #include "modules/midi_play/ug_notesource.h"
+#include "modules/midi_play/ug_patch_sel.h"
+#include "modules/midi_play/ug_slider.h"
+#include "modules/midi_play/ug_text_entry.h"
 #include "modules/midi_play/ug_voice_combiner.h"
 #include "modules/midi_play/ug_voice_monitor.h"
 
@@ -24,4 +27,11 @@ void bind_midi_play_modules(ModuleRegistry& r) {
 
     // MIDI to CV
     bind_dsp_class<ug_midi_to_cv>(r, "Midi to CV");
+
+    // patch select
+    bind_dsp_class<ug_patch_sel>(r, "Patch Select");
+
+    // panel-control sources
+    bind_dsp_class<ug_slider>(r, "Slider");
+    bind_dsp_class<ug_text_entry>(r, "Text Entry");
 }

@@ -22,6 +22,7 @@ struct control_document : test_document, dsp_control_slots {
     dsp_control_slots* GetControlSlots() override { return this; }
     int32_t GetSlotInt(int32_t slot) const override;
     double GetSlotDouble(int32_t slot) const override { return GetSlotInt(slot); }
+    CString GetSlotText(int32_t) const override { return CString(); }
 };
 
 struct sender_double : automation_sender {

@@ -34,22 +34,11 @@ void ug_test_level::process_level(int offset, int count) {
     for (int i = offset; i < offset + count; ++i) out_[i] = signal_ ? signal_[i] * level_ : 0.0f;
 }
 
-ug_test_patch_select::ug_test_patch_select() {
-    set_process(&ug_test_patch_select::process_sleep);
-}
-
-ug_base* ug_test_patch_select::create_instance() {
-    return new (std::nothrow) ug_test_patch_select;
-}
-
 void register_level_test_modules() {
     static std::once_flag once;
     std::call_once(once, [] {
         ModuleRegistry& r = ModuleRegistry::Instance();
         r.RegisterModule(new Module_Info("Test Level", "", 0, 0, nullptr, &make_dsp_object<ug_test_level>,
                                          MT_STRUCTURE_VIEW, "", -1, &list_dsp_pins<ug_test_level>));
-        // A real selector bound first keeps its binding.
-        r.BindDspFactory("Patch Select", &make_dsp_object<ug_test_patch_select>,
-                         &list_dsp_pins<ug_test_patch_select>);
     });
 }

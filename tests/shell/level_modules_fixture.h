@@ -1,13 +1,9 @@
 #pragma once
-// Two module types for end-to-end tests of per-program parameters through
-// the real document and shell:
-//   "Test Level": "Signal" (audio in) times the per-program "Level" (a float
-//       feature pin stored per program) to "Out";
-//   "Patch Select": a stand-in DSP class, so that a container can hold the
-//       program selector (and so have programs of its own) before the real
-//       one exists. It has no pins and computes nothing.
-// register_level_test_modules() adds them to the process registry (once);
-// the level test plug-in and its patch tool call it at start-up.
+// A module type for end-to-end tests of per-program parameters through the
+// real document and shell: "Test Level", "Signal" (audio in) times the
+// per-program "Level" (a float feature pin stored per program) to "Out".
+// register_level_test_modules() adds it to the process registry (once); the
+// level test plug-in and its patch tool call it at start-up.
 
 #include "engine/ug_base.h"
 
@@ -25,12 +21,6 @@ private:
     float level_ = 1.0f;
     float* signal_ = nullptr;
     float* out_ = nullptr;
-};
-
-class ug_test_patch_select : public ug_base {
-public:
-    ug_test_patch_select();
-    ug_base* create_instance() override;
 };
 
 void register_level_test_modules();
