@@ -165,6 +165,16 @@ void CPlugIO2::Pair(CLine2* wire) {
     SetName(far->GetName());
 }
 
+void CPlugIO2::TakeModuleEndType() {
+    for (int direction : {DR_IN, DR_OUT}) {
+        CPlug2* end = ResolveModulePlug(this, direction);
+        if (end && end != this && !end->IsPassThrough() && end->GetDatatype() >= 0) {
+            datatype_ = end->GetDatatype();
+            return;
+        }
+    }
+}
+
 void CPlugIO2::OnLineAdded(CLine2* wire) {
     const bool pairing = partner_ == nullptr;
     if (pairing) Pair(wire);
@@ -176,6 +186,9 @@ void CPlugIO2::Setup(bool loaded) {
     if (loaded) {
         if (partner_ && (partner_ == this || partner_->partner_ != this || !held_by_its_module(partner_)))
             set_partner(nullptr);
+        // Documents below version 94962 store no data type: the plug carries
+        // what the module plug behind it carries.
+        if (datatype_ < 0) TakeModuleEndType();
         if (IsFeaturePlug() && direction_ == DR_IN) {
             switch (datatype_) {
             case DT_ENUM:

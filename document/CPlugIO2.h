@@ -36,7 +36,9 @@ public:
     // this plug's name.
     void OnLineAdded(CLine2* wire) override;
     // After a load: a twin that does not point back (or that no module
-    // holds) is forgotten; a feature input gets a relay as value holder.
+    // holds) is forgotten; a plug without a stored data type takes the type
+    // of the module plug behind it; a feature input gets a relay as value
+    // holder.
     void Setup(bool loaded) override;
     // CPlugNameable's record, then the direction (16-bit), the twin (a
     // reference, may be null) and from version 94962 the data type (16-bit).
@@ -54,6 +56,7 @@ private:
     // pass-through pin when there is none; none when it cannot be made.
     CPlugIO2* FindOrMakeTwin(CUG* module);
     void Pair(CLine2* wire);
+    void TakeModuleEndType();
     // Twin links are kept both ways too (see CPlug2): a plug that goes
     // clears every link that names it.
     void set_partner(CPlugIO2* twin);

@@ -271,17 +271,20 @@ CObject* CArchive::ReadReference(const CRuntimeClass* expected) {
 CObject* CArchive::read_object(const CRuntimeClass* expected, bool owning) {
     check_loading();
     ++depth_;
+    const size_t open_reads = being_read_.size();
     CObject* result;
     try {
         result = read_object_body(expected, owning);
     } catch (const CArchiveException& e) {
         --depth_;
+        being_read_.resize(open_reads);
         failed_ = true;
         if (fail_cause_ == CArchiveException::none) fail_cause_ = e.m_cause;
         if (depth_ == 0) discard_unclaimed();
         throw;
     } catch (...) {
         --depth_;
+        being_read_.resize(open_reads);
         failed_ = true;
         if (fail_cause_ == CArchiveException::none) fail_cause_ = CArchiveException::genericException;
         if (depth_ == 0) discard_unclaimed();
@@ -289,6 +292,21 @@ CObject* CArchive::read_object(const CRuntimeClass* expected, bool owning) {
     }
     --depth_;
     return result;
+}
+
+void CArchive::claim(uint32_t index) {
+    // The claimer is the object whose record is being read; none at the top.
+    const uint32_t claimer = being_read_.empty() ? 0 : being_read_.back();
+    entry& e = table_[index];
+    if (e.claimed) fail(CArchiveException::badIndex, CString::Formatted("object %u has an owner", index));
+    // An object may be claimed while it is still being read (an object it
+    // only points at lists it as a part), but never by one of its own parts.
+    for (uint32_t at = claimer; at != 0; at = table_[at].owner)
+        if (at == index)
+            fail(CArchiveException::badIndex,
+                 CString::Formatted("object %u would own an object that contains it", index));
+    e.claimed = true;
+    e.owner = claimer;
 }
 
 CObject* CArchive::read_object_body(const CRuntimeClass* expected, bool owning) {
@@ -321,14 +339,7 @@ CObject* CArchive::read_object_body(const CRuntimeClass* expected, bool owning) 
             fail(CArchiveException::badClass,
                  CString::Formatted("a %s where a %s is expected", e.obj->GetRuntimeClass()->m_lpszClassName,
                                     expected->m_lpszClassName));
-        if (owning) {
-            if (e.reading)
-                fail(CArchiveException::badIndex,
-                     CString::Formatted("object %u would own an object that contains it", index));
-            if (e.claimed)
-                fail(CArchiveException::badIndex, CString::Formatted("object %u has an owner", index));
-            e.claimed = true;
-        }
+        if (owning) claim(index);
         return e.obj;
     }
 
@@ -376,13 +387,15 @@ CObject* CArchive::read_object_body(const CRuntimeClass* expected, bool owning) 
     obj->load_tracker_ = this;
     obj->load_index_ = obj_index;
 
+    being_read_.push_back(obj_index);
     obj->Serialize(*this);
+    being_read_.pop_back();
 
     entry& done = table_[obj_index];
     done.reading = false;
     if (failed_) throw CArchiveException(fail_cause_, "an earlier read failed");
     if (!done.alive) fail(CArchiveException::badIndex, "an object was deleted while it was read");
-    if (owning) done.claimed = true;
+    if (owning) claim(obj_index);
     return obj;
 }
 
@@ -391,11 +404,7 @@ bool CArchive::Claim(CObject* obj) {
     if (!obj || obj->load_tracker_ != this || obj->load_index_ >= table_.size()) return false;
     entry& e = table_[obj->load_index_];
     if (e.is_class || !e.alive || e.obj != obj) return false;
-    if (e.reading)
-        fail(CArchiveException::badIndex,
-             CString::Formatted("object %u would own an object that contains it", obj->load_index_));
-    if (e.claimed) fail(CArchiveException::badIndex, CString::Formatted("object %u has an owner", obj->load_index_));
-    e.claimed = true;
+    claim(obj->load_index_);
     return true;
 }
 

@@ -17,7 +17,10 @@
 // Ownership while loading: reading code that keeps an object as its owner
 // reads it with operator>> or ReadObject (an owning read, which claims it);
 // code that only points at an object reads it with ReadReference. An object
-// can be claimed once, and never by a part of itself. When a load fails
+// can be claimed once, and never by a part of itself (an object it owns,
+// directly or through its parts). An object still being read may be claimed
+// by one it only points at: old documents end every object with a
+// reference to its container, which may be read there for the first time. When a load fails
 // (an exception leaves the outermost object read, or a read throws once an
 // object was made), the archive deletes every object it made that nobody
 // claimed; claimed objects go with their owners. After a failure every read
@@ -133,11 +136,11 @@ public:
         p = static_cast<T*>(ReadReference(T::ThisClass()));
     }
 
-    // Loading: makes the caller the owner of an object that ReadReference
-    // gave, as an owning read would have. Throws bad-index (failing the
-    // load) when the object has an owner already or is still being read
-    // (it would own an object that contains it). False for an object this
-    // archive did not make.
+    // Loading: makes the caller (the object whose record is being read) the
+    // owner of an object that ReadReference gave, as an owning read would
+    // have. Throws bad-index (failing the load) when the object has an owner
+    // already or owns the caller (it would own an object that contains it).
+    // False for an object this archive did not make.
     bool Claim(CObject* obj);
 
     // Loading: objects this archive made that nobody claimed (and are not
@@ -158,6 +161,7 @@ private:
         bool alive = false;
         bool claimed = false;
         bool reading = false;
+        uint32_t owner = 0; // the entry of the object that claimed it; 0 none
     };
 
     CArchive& read_le(void* v, size_t n);
@@ -168,6 +172,9 @@ private:
     [[noreturn]] void fail(CArchiveException::Cause cause, const CString& detail = CString());
     CObject* read_object(const CRuntimeClass* expected, bool owning);
     CObject* read_object_body(const CRuntimeClass* expected, bool owning);
+    // The object being read claims the entry; refused when it has an owner
+    // or is owned by that object.
+    void claim(uint32_t index);
     uint32_t read_string_length(bool& wide);
     void discard_unclaimed() noexcept;
     void untrack_all() noexcept;
@@ -184,6 +191,7 @@ private:
     uint64_t load_left_ = 0;
 
     std::vector<entry> table_; // index 0 is the null reference
+    std::vector<uint32_t> being_read_; // entries whose Serialize runs, outermost first
     int depth_ = 0;
 };
 

@@ -239,6 +239,10 @@ TEST_F(Archive, DamagedArchivesFailWithTheirCause) {
         {"object owning its container",
          R"([{"object": {"class": "CTestGroup", "id": "g", "children": [{"ref": "g"}]}}])", "", 0,
          C::badIndex},
+        {"two objects owning each other",
+         R"([{"object": {"class": "CTestGroup", "id": "a",
+             "children": [{"class": "CTestGroup", "children": [{"ref": "a"}]}]}}])",
+         "", 0, C::badIndex},
         {"text cut short", R"([{"object": {"class": "CTestItem", "name": "hello"}}])", "", 2, C::endOfFile},
         {"object cut short", R"([{"object": {"class": "CTestItem"}}])", "", 3, C::endOfFile},
         // The link makes an item that nobody owns before the load fails.
@@ -268,6 +272,26 @@ TEST_F(Archive, DamagedArchivesFailWithTheirCause) {
         delete_all(kept);
         EXPECT_EQ(test_objects_alive, alive_before_) << c.name;
     }
+}
+
+TEST_F(Archive, AnObjectStillBeingReadMayBeOwnedByOneItOnlyPointsAt) {
+    // a's link is b, read there for the first time; b owns a. As old
+    // documents do: an object's last field names its container, which then
+    // lists the object among its children.
+    auto b = qv::patch::write_patch(R"({"content": [{"object": {"class": "CTestGroup", "id": "a", "value": 1,
+        "link": {"class": "CTestGroup", "value": 2, "children": [{"ref": "a"}]}}}]})");
+    CMemFile f(b.data(), b.size());
+    CArchive ar(&f, CArchive::load);
+    auto* a = static_cast<CTestGroup*>(ar.ReadReference(QV_RUNTIME_CLASS(CTestGroup)));
+    ASSERT_NE(a, nullptr);
+    auto* owner = static_cast<CTestGroup*>(a->link);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->value, 2);
+    ASSERT_EQ(owner->children.GetCount(), 1);
+    EXPECT_EQ(owner->children.GetHead(), a);
+    // Only the owner is left to the caller; it takes a with it.
+    EXPECT_EQ(ar.TakeUnclaimed(), std::vector<CObject*>{owner});
+    delete owner;
 }
 
 TEST_F(Archive, NestingIsBounded) {

@@ -7,6 +7,7 @@
 #include "document/CPlugIO2.h"
 #include "document/CPlugNameable.h"
 #include "document/CUG.h"
+#include "engine/ModuleRegistry.h"
 #include "engine/Module_Info.h"
 #include "framework/number_text.h"
 #include "tools/patchwriter/json.h"
@@ -31,6 +32,18 @@ void refuse_unused(const value& node, const char* what) {
 }
 
 constexpr int program_count = 128;
+
+// Versions at which what the patch form writes changes (the document reader
+// gates the same fields).
+constexpr int oldest_version = 37;                  // modules store their type from here
+constexpr int last_version_with_index = 78;         // ... as an old number up to here
+constexpr int first_version_without_parent = 59;    // every object ends with its parent below
+constexpr int first_version_with_names = 50;        // program names, in the container ...
+constexpr int first_version_with_manager = 95270;   // ... then in its patch manager
+constexpr int first_version_with_values = 95311;    // the manager keeps per-program values
+constexpr int first_version_with_panel_rect = 94951;
+constexpr int first_version_with_io_datatype = 94962;
+constexpr int first_version_with_extra_flags = 95162;
 
 // The plugs the loader gives a per-program parameter (CPlug2::Setup), of
 // the data types a parameter can hold.
@@ -67,6 +80,7 @@ struct program_list {
 class document_builder {
 public:
     const std::map<CContainer*, program_list>& programs() const { return programs_; }
+    const std::map<const CUG*, std::string>& stored_classes() const { return stored_classes_; }
 
     std::unique_ptr<CContainer> build_root(const value& body) {
         if (!body.is_object()) body.fail("the patch is a container description (an object)");
@@ -170,10 +184,19 @@ private:
             fill_container(nested, node);
         else
             set_module_fields(m, node);
+        if (const value* cls = node.take("class")) {
+            // Classes whose stored record is a plain module's.
+            const std::string& name = cls->as_string();
+            if (std::string_view(m->GetRuntimeClass()->m_lpszClassName) != "CUG" ||
+                (name != "CUG" && name != "CUG_with_patches"))
+                cls->fail("a module of this type is stored as its own class");
+            stored_classes_[m] = name;
+        }
         refuse_unused(node, "a module");
     }
 
     std::map<CContainer*, program_list> programs_;
+    std::map<const CUG*, std::string> stored_classes_;
 
     struct end {
         CUG* module = nullptr;
@@ -234,12 +257,19 @@ private:
 
 class node_maker {
 public:
-    node_maker(const value& at, const std::map<CContainer*, program_list>& programs)
-        : at_(at), programs_(programs) {}
+    node_maker(const value& at, const std::map<CContainer*, program_list>& programs,
+               const std::map<const CUG*, std::string>& stored_classes, int version)
+        : at_(at), programs_(programs), v_(version), stored_classes_(stored_classes) {}
 
     value container(CContainer* c) {
         value n = module(c, "CContainer");
-        n.set("patch_manager", manager(c));
+        if (v_ >= first_version_with_manager)
+            n.set("patch_manager", manager(c));
+        else if (v_ >= first_version_with_names)
+            old_program_names(n, c);
+        else if (programs_.count(c))
+            at_.fail("documents below version " + std::to_string(first_version_with_names) +
+                     " store no programs");
         value children = value::make_array(at_);
         // Read back, every non-wire child goes to the front: write them last
         // first so the list keeps its order.
@@ -249,14 +279,15 @@ public:
         for (CDocOb* d : list)
             if (auto* w = dynamic_cast<CLine2*>(d)) children.push(wire(w));
         n.set("children", std::move(children));
-        n.set("panel_rect", rect(c->GetRect(VIEW_PANEL)));
+        if (v_ >= first_version_with_panel_rect) n.set("panel_rect", rect(c->GetRect(VIEW_PANEL)));
         n.set("panel_view_rect", rect(c->GetViewRect(VIEW_PANEL)));
         n.set("structure_view_rect", rect(c->GetViewRect(VIEW_STRUCTURE)));
         n.set("panel_scroll", point(c->GetScrollPosition(VIEW_PANEL)));
         n.set("structure_scroll", point(c->GetScrollPosition(VIEW_STRUCTURE)));
         n.set("view_flags", value::make_int(static_cast<int32_t>(c->GetViewFlags()), at_));
         n.set("skin", text(c->GetSkinName().IsEmpty() ? CString("default") : c->GetSkinName()));
-        n.set("hide_spare", value::make_int(c->HidesSparePlug() ? 1 : 0, at_));
+        if (v_ >= first_version_with_panel_rect)
+            n.set("hide_spare", value::make_int(c->HidesSparePlug() ? 1 : 0, at_));
         return n;
     }
 
@@ -270,7 +301,13 @@ private:
         auto found = programs_.find(c);
         const program_list* programs = found == programs_.end() ? nullptr : &found->second;
         std::vector<CPlug2*> plugs;
-        collect_program_plugs(c, plugs);
+        // Older managers keep names only: the loader makes the parameters,
+        // with keys of its own.
+        if (v_ >= first_version_with_values)
+            collect_program_plugs(c, plugs);
+        else if (programs && has_values(*programs))
+            at_.fail("documents below version " + std::to_string(first_version_with_values) +
+                     " store no values per program");
         if (plugs.empty() && !programs) return value::make_null(at_);
 
         value m = class_node("CPatchManager", "");
@@ -284,6 +321,7 @@ private:
                     names.push(std::move(pair));
                 }
         m.set("names", std::move(names));
+        if (v_ < first_version_with_values) return m;
         value params = value::make_array(at_);
         int32_t key = 0;
         for (CPlug2* p : plugs) {
@@ -307,6 +345,30 @@ private:
         }
         m.set("parameters", std::move(params));
         return m;
+    }
+
+    static bool has_values(const program_list& programs) {
+        for (const auto& v : programs.values)
+            if (!v.empty()) return true;
+        return false;
+    }
+
+    // Versions 50 to 95269: the container itself stores the program names
+    // (every program up to the last one named) and the current program.
+    void old_program_names(value& n, CContainer* c) {
+        auto found = programs_.find(c);
+        if (found == programs_.end()) return;
+        if (has_values(found->second))
+            at_.fail("documents below version " + std::to_string(first_version_with_values) +
+                     " store no values per program");
+        const auto& given = found->second.names;
+        value names = value::make_array(at_);
+        size_t count = given.size();
+        while (count > 0 && !given[count - 1]) --count;
+        for (size_t i = 0; i < count; ++i)
+            names.push(given[i] ? value::make_string(given[i]->as_string(), at_)
+                                : text(CString::Formatted("Patch %3d", static_cast<int>(i) + 1)));
+        n.set("program_names", std::move(names));
     }
 
     // The container's modules and those of inner containers without program
@@ -358,11 +420,14 @@ private:
         const char* cls = d->GetRuntimeClass()->m_lpszClassName;
         if (!m || std::string_view(cls) != "CUG")
             at_.fail(std::string("the patch form cannot write objects of class ") + cls);
-        return module(m, "CUG");
+        auto stored = stored_classes_.find(m);
+        return module(m, stored == stored_classes_.end() ? "CUG" : stored->second.c_str());
     }
 
     value module(CUG* m, const char* cls) {
-        value n = class_node(cls, "");
+        // Objects of old documents name their container: it needs an id.
+        const bool named = v_ < first_version_without_parent && dynamic_cast<CContainer*>(m);
+        value n = class_node(cls, named ? id_of(m) : "");
         docob(n, m);
         value plugs = value::make_array(at_);
         for (CPlug2* p : m->GetPlugs()) plugs.push(plug(p));
@@ -391,7 +456,8 @@ private:
             n.set("feature", value::make_int(f->GetFeatureIndex(), at_));
             n.set("name", text(f->GetName()));
             n.set("list", text(f->GetListText()));
-            n.set("extra_flags", value::make_int(static_cast<int32_t>(f->GetExtraFlags()), at_));
+            if (v_ >= first_version_with_extra_flags)
+                n.set("extra_flags", value::make_int(static_cast<int32_t>(f->GetExtraFlags()), at_));
             return n;
         }
         if (cls == "CPlug2" || cls == "CPlugGui") return n;
@@ -413,7 +479,8 @@ private:
             n.set("direction", value::make_int(io->GetDirection(), at_));
             n.set("partner", io->GetTwin() ? ref(id_of(io->GetTwin())) : value::make_null(at_));
             // An unpaired plug has no data type yet; the stored field is 16-bit.
-            n.set("datatype", value::make_int(io->GetDatatype() < 0 ? 0xFFFF : io->GetDatatype(), at_));
+            if (v_ >= first_version_with_io_datatype)
+                n.set("datatype", value::make_int(io->GetDatatype() < 0 ? 0xFFFF : io->GetDatatype(), at_));
             return n;
         }
         at_.fail("the patch form cannot write plugs of class " + cls);
@@ -428,7 +495,28 @@ private:
     }
 
     void docob(value& n, CDocOb* d) {
-        if (Module_Info* type = d->GetModuleType()) n.set("type", text(type->GetUniqueId()));
+        Module_Info* type = d->GetModuleType();
+        if (v_ > last_version_with_index) {
+            if (type) n.set("type", text(type->GetUniqueId()));
+        } else {
+            n.set("legacy_index", value::make_int(old_number(type), at_));
+        }
+        if (v_ < first_version_without_parent) {
+            doc_parent* parent = d->GetParent();
+            CDocOb* container = parent ? parent->ParentObject() : nullptr;
+            n.set("old_parent", container ? ref(id_of(container)) : value::make_null(at_));
+        }
+    }
+
+    // The number by which documents up to version 78 name a type; -1 (no
+    // type) for none.
+    int32_t old_number(Module_Info* type) const {
+        if (!type) return -1;
+        const int32_t number = type->GetOldNumericId();
+        if (number < 0 || ModuleRegistry::Instance().IdFromLegacyIndex(number) != type->GetUniqueId())
+            at_.fail("the module type \"" + std::string(type->GetUniqueId().c_str()) +
+                     "\" has no number a document of version " + std::to_string(v_) + " can store");
+        return number;
     }
 
     value class_node(const char* cls, const std::string& id) {
@@ -471,7 +559,9 @@ private:
 
     const value& at_;
     const std::map<CContainer*, program_list>& programs_;
+    const int v_;
     std::map<const void*, std::string> ids_;
+    const std::map<const CUG*, std::string>& stored_classes_;
 };
 
 } // namespace
@@ -479,16 +569,21 @@ private:
 std::vector<uint8_t> build_patch(std::string_view json_text) {
     value doc = json::parse(json_text);
     if (!doc.is_object() || !doc.find("patch")) return write_patch(doc);
-    if (const value* v = doc.take("version"))
-        if (v->as_int() != current_document_version)
-            v->fail("the patch form writes version " + std::to_string(current_document_version) + " only");
+    int version = current_document_version;
+    if (const value* v = doc.take("version")) {
+        if (v->as_int() < oldest_version || v->as_int() > current_document_version)
+            v->fail("the patch form writes versions " + std::to_string(oldest_version) + " to " +
+                    std::to_string(current_document_version));
+        version = static_cast<int>(v->as_int());
+    }
     const value* body = doc.take("patch");
     document_builder builder;
     std::unique_ptr<CContainer> root = builder.build_root(*body);
 
     value generated = value::make_object(doc);
-    generated.set("version", value::make_int(current_document_version, doc));
-    value root_node = node_maker(*body, builder.programs()).container(root.get());
+    generated.set("version", value::make_int(version, doc));
+    value root_node =
+        node_maker(*body, builder.programs(), builder.stored_classes(), version).container(root.get());
     if (const value* settings = doc.take("document")) {
         // The header goes through the "document" form, with this root.
         if (!settings->is_object()) settings->fail("\"document\" is an object of header fields");

@@ -5,7 +5,7 @@
 // gets the plugs its type gives it, and wires pair and name the pass-through
 // plugs as an edit would), then writes it through the class writers.
 //
-//   {"version": 110000,          (optional; the patch form writes only this)
+//   {"version": 110000,          (optional: 37 to 110000, see below)
 //    "document": {...},          (optional: the archive header, see below)
 //    "patch": CONTAINER}         (the root container)
 //
@@ -13,8 +13,10 @@
 //             "values": {...}, "switched_off": bool, "programs": [PROGRAM, ...]}
 // MODULE:    {"id": "osc", "type": "Oscillator", "title": "...",
 //             "values": {"Plug Name": "stored value text", ...},
-//             "switched_off": bool}
+//             "switched_off": bool, "class": "CUG_with_patches"}
 //            and for the type "Container" the CONTAINER keys as well.
+//            "class" stores a plain module under another class whose
+//            record is a module's alone ("CUG" or "CUG_with_patches").
 // WIRE:      {"from": ["osc", "Audio Out"], "to": ["filter", "Signal"]}
 //            An end is [module id, plug name] or [module id, plug index].
 //            Module ids are those of the same container; "io" is the
@@ -37,6 +39,14 @@
 // container among the root's modules), the container's I/O module after
 // them. Values are the stored value texts (enum plugs hold the entry's value,
 // "Polyphony" of a container the voice count).
+//
+// Older versions store what they stored: module types by their old number
+// up to version 78 (a type without one is refused), a reference to the
+// enclosing container at the end of every object's part below version 59,
+// program names in the container from version 50 (in its program memory
+// from 95270) and values per program from version 95311 only (below it the
+// loader makes the parameters and their keys itself; "programs" with
+// values are refused).
 //
 // "document" (optional) holds the header fields of the plug-in document,
 // as the "document" form of the patch writer takes them (such as
