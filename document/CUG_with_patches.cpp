@@ -11,7 +11,7 @@
 #include <cstring>
 #include <exception>
 
-QV_IMPLEMENT_DYNAMIC(CUG_with_patches, CUG)
+QV_IMPLEMENT_SERIAL(CUG_with_patches, CUG, 1)
 
 namespace {
 

@@ -44,8 +44,9 @@ enum : int {
     CMD_SAVE_PROGRAM = 34912,
 };
 
+// Stored as "CUG_with_patches", schema 1: the module's record alone.
 class CUG_with_patches : public CUG {
-    QV_DECLARE_DYNAMIC(CUG_with_patches)
+    QV_DECLARE_SERIAL(CUG_with_patches)
 
 public:
     static constexpr int fxp_header_bytes = 60;

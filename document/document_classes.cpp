@@ -14,12 +14,14 @@
 #include "document/CPortal.h"
 #include "document/CUG.h"
 #include "document/CUG2.h"
+#include "document/CUG_with_patches.h"
 #include "document/document_bindings.h"
 #include "engine/module_binding.h"
 
 void register_module_and_plug_classes() {
     const CRuntimeClass* classes[] = {
         QV_RUNTIME_CLASS(CUG),
+        QV_RUNTIME_CLASS(CUG_with_patches),
         QV_RUNTIME_CLASS(CContainer),
         QV_RUNTIME_CLASS(CUG2),
         QV_RUNTIME_CLASS(CPortal),

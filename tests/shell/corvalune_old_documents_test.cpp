@@ -55,7 +55,7 @@ TEST(CorvaluneOldDocuments, OldVersionsAndModulesWithProgramsLoadAndPlay) {
     struct row {
         int version;
         const char* right_class;
-    } rows[] = {{57, "CUG"}, {58, "CUG"}, {59, "CUG"}};
+    } rows[] = {{57, "CUG"}, {58, "CUG"}, {59, "CUG"}, {110000, "CUG_with_patches"}};
     for (const row& r : rows) {
         SCOPED_TRACE(std::to_string(r.version) + " " + r.right_class);
         qv::scoped_capture boxes;
