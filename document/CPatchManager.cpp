@@ -4,11 +4,13 @@
 #include "document/CPlugFeature.h"
 #include "document/CUG.h"
 #include "document/PatchParameter.h"
+#include "document/document_services.h"
 #include "document/document_file_version.h"
 #include "document/dsp_patch_manager.h"
 #include "document/patch_program_container.h"
 #include "document/persistance_registry.h"
 #include "engine/InterfaceObject.h"
+#include "engine/Module_Info.h"
 #include "engine/QvAudioMaster.h"
 #include "engine/helpers.h"
 #include "engine/midi_controllers.h"
@@ -28,6 +30,19 @@ namespace {
 constexpr int last_version_without_parameters = 95310;
 constexpr int first_version_without_parameter_count = 95321;
 constexpr int32_t key_space = 0x10000;
+
+// 32-bit FNV-1a over texts (each with its terminator) and numbers.
+struct fnv_hash {
+    uint32_t value = 2166136261u;
+    void byte(uint8_t b) { value = (value ^ b) * 16777619u; }
+    void add(const CString& text) {
+        for (char c : text.view()) byte(static_cast<uint8_t>(c));
+        byte(0);
+    }
+    void add(uint32_t n) {
+        for (int i = 0; i < 4; ++i) byte(static_cast<uint8_t>(n >> (8 * i)));
+    }
+};
 
 } // namespace
 
@@ -79,9 +94,10 @@ void CPatchManager::CopyCurrentProgram(int first, int last) {
     for (auto& e : params_) e.second->CopyValue(current_, first, last);
 }
 
-int32_t CPatchManager::NewKey() const {
+int32_t CPatchManager::NewKey(uint32_t seed) const {
+    qv::rand15_sequence draws(seed);
     for (int i = 0; i < key_draws; ++i) {
-        const int32_t k = qv::rand15() & 0xFFFF;
+        const int32_t k = draws.next() & 0xFFFF;
         if (!params_.count(k)) return k;
     }
     // The map is ordered: the first gap from 0 is the lowest free key.
@@ -95,12 +111,36 @@ int32_t CPatchManager::NewKey() const {
     return expected < key_space ? expected : -1;
 }
 
+uint32_t CPatchManager::KeySeed(const PatchParameter_base& p) {
+    fnv_hash h;
+    CPlug2* plug = p.GetPlug();
+    CUG* owner = plug ? plug->GetOwner() : nullptr;
+    if (!owner) {
+        h.add(p.GetName());
+        return h.value;
+    }
+    const std::vector<CPlug2*>& plugs = owner->GetPlugs();
+    h.add(static_cast<uint32_t>(std::find(plugs.begin(), plugs.end(), plug) - plugs.begin()));
+    h.add(plug->GetName());
+    // The module and the containers around it, innermost first; bounded in
+    // case a damaged document links them in a ring.
+    CDocOb* d = owner;
+    for (int depth = 0; d && depth < 256; ++depth) {
+        Module_Info* type = d->GetModuleType();
+        h.add(type ? type->GetUniqueId() : CString());
+        h.add(d->GetTitle());
+        doc_parent* parent = d->GetParent();
+        d = parent ? parent->ParentObject() : nullptr;
+    }
+    return h.value;
+}
+
 bool CPatchManager::AddParameter(PatchParameter_base* p) {
     if (!p) return false;
     p->SetManager(this);
     int32_t key = p->GetKey();
     if (key < 0 || params_.count(key)) {
-        key = NewKey();
+        key = NewKey(KeySeed(*p));
         if (key < 0) {
             delete p;
             return false;

@@ -16,8 +16,9 @@
 //     program), GetValueText, GetName, IsHostQuiet.
 // The programs of one container: which of the 128 programs is current, the
 // names programs were given, and the per-program parameters (keyed by a
-// persistent 16-bit number unique within the manager; every walk goes in
-// ascending key order). It selects programs, names them, writes and reads
+// persistent 16-bit number unique within the manager, stored in documents
+// and chunks, and drawn from the document itself when a document stores
+// none; every walk goes in ascending key order). It selects programs, names them, writes and reads
 // the patch-memory stream (state chunks, bank and program files), lists the
 // host-visible parameters and, at every engine build, makes the DSP-side
 // manager and sends an "init" per parameter.
@@ -51,7 +52,7 @@ class CPatchManager : public CObject, public ui_msg_target {
 
 public:
     static constexpr int program_count = 128;
-    // How many random keys NewKey draws before it takes the lowest free one.
+    // How many keys NewKey draws before it takes the lowest free one.
     static constexpr int key_draws = 64;
 
     explicit CPatchManager(patch_program_container* container = nullptr);
@@ -71,12 +72,19 @@ public:
     // Every parameter copies the current program's value into first..last.
     void CopyCurrentProgram(int first, int last);
 
-    // A key no parameter holds: up to key_draws random draws, then the
-    // lowest free key; -1 when all 65536 are taken.
-    int32_t NewKey() const;
+    // A key no parameter holds: up to key_draws draws of the 15-bit
+    // generator started at seed, then the lowest free key; -1 when all
+    // 65536 are taken. The same seed among the same keys gives the same key.
+    int32_t NewKey(uint32_t seed) const;
+    // The seed of a parameter's key, from its place in the document: the
+    // module that owns its plug (type and title, and those of the containers
+    // around it), the plug's position and name; without a plug, its name.
+    // So a patch gives its parameters the same keys in every instance and
+    // every run, and state chunks of one instance restore another.
+    static uint32_t KeySeed(const PatchParameter_base& p);
     // Takes ownership. The parameter keeps a free key that is not negative,
-    // else gets a new one. When no key is free the parameter is deleted and
-    // the answer is false.
+    // else gets NewKey(KeySeed(p)). When no key is free the parameter is
+    // deleted and the answer is false.
     bool AddParameter(PatchParameter_base* p);
     // Deletes the first parameter (key order) bound to the plug.
     void RemoveParameter(const CPlug2* plug);

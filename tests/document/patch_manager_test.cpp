@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -60,22 +61,29 @@ TEST(PatchManager, KeysStayUnique) {
     EXPECT_EQ(m.GetParameterCount(), 3);
 }
 
-TEST(PatchManager, NewKeyFallsBackToTheLowestFreeKey) {
-    // Take every key the next draws would give, and key 0: the draws all
-    // collide and the lowest free key follows.
-    qv::srand15(1234);
-    std::vector<int32_t> draws;
-    for (int i = 0; i < CPatchManager::key_draws; ++i) draws.push_back(qv::rand15() & 0xFFFF);
+TEST(PatchManager, NewKeyFollowsItsSeedAndFallsBackToTheLowestFreeKey) {
     CPatchManager m;
-    for (int32_t k : draws) {
+    // The draws of one seed, each taken in turn: whatever else draws from
+    // the process's generator, the same seed gives the same keys.
+    std::vector<int32_t> taken;
+    for (int i = 0; i < CPatchManager::key_draws; ++i) {
+        qv::rand15();
+        const int32_t k = m.NewKey(1234);
+        ASSERT_GE(k, 0);
+        ASSERT_LE(k, qv::rand_max);
+        ASSERT_EQ(std::count(taken.begin(), taken.end(), k), 0);
         auto* p = new PatchParameterBool(false);
         p->SetKey(k);
         m.AddParameter(p);
+        taken.push_back(k);
     }
+    CPatchManager other;
+    EXPECT_EQ(other.NewKey(1234), taken[0]);
+    EXPECT_NE(other.NewKey(1235), taken[0]);
+    // Every draw of that seed is taken now: the lowest free key follows.
     int32_t lowest = 0;
-    while (std::find(draws.begin(), draws.end(), lowest) != draws.end()) ++lowest;
-    qv::srand15(1234);
-    EXPECT_EQ(m.NewKey(), lowest);
+    while (std::find(taken.begin(), taken.end(), lowest) != taken.end()) ++lowest;
+    EXPECT_EQ(m.NewKey(1234), lowest);
 }
 
 TEST(PatchManager, ProgramChangeFromAForeignThreadWaitsForPat2) {

@@ -1,30 +1,18 @@
 // Patches written by older versions of the format, played through the
 // plug-in's entry point: a copy of the library with the real module set
 // reads each from the ".dat" beside it.
-#include "tests/shell/shell_fixture.h"
+#include "tests/shell/patch_library_fixture.h"
 
 #include "framework/message_box.h"
-#include "tools/patchbuilder/patch_builder.h"
 #include "tools/qvhost/host_context.h"
 #include "tools/qvhost/plugin_instance.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
-
-// A copy of the library that plays the patch described.
-struct patch_library {
-    scratch_folder folder;
-    std::string path;
-    patch_library(const std::string& name, const std::string& description) : path(folder.file(name + ".so")) {
-        std::filesystem::copy_file(QV_CORVALUNE_MODULES, path);
-        write_file(folder.file(name + ".dat"), qv::patch::build_patch(description));
-    }
-};
 
 // An effect whose left channel runs through an inverter into a container
 // holding another (so it comes out as it went in) and whose right channel

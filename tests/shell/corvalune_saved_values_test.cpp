@@ -1,0 +1,88 @@
+// Saved state through the plug-in's entry point: bank and program chunks
+// between instances and processes, for a patch whose document stores no
+// keys for its per-program parameters (version 95310: the loader makes
+// them), and chunks as hosts hand them back.
+#include "tests/shell/patch_library_fixture.h"
+
+#include "tools/qvhost/host_context.h"
+#include "tools/qvhost/plugin_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace qvhost;
+
+namespace {
+
+// A tone through two level modules whose "Level" is kept per program, in a
+// container with a program selector. Version 95310 stores the program names
+// only.
+const char* two_levels = R"({"version": 95310,
+ "document": {"unique_id": "QvL2", "programs": 3, "flags": 2, "product": "Corvalune"},
+ "patch": {"modules": [{"id": "levels", "type": "Container", "title": "Levels",
+   "modules": [
+     {"id": "tone", "type": "1 KHz Tone", "title": "Tone"},
+     {"id": "first", "type": "Test Level", "title": "First"},
+     {"id": "second", "type": "Test Level", "title": "Second"},
+     {"id": "select", "type": "Patch Select", "title": "Programs"}],
+   "wires": [{"from": ["tone", "Signal Out"], "to": ["first", "Signal"]},
+             {"from": ["first", "Out"], "to": ["second", "Signal"]},
+             {"from": ["second", "Out"], "to": ["io", "Out Left"]},
+             {"from": ["second", "Out"], "to": ["io", "Out Right"]}],
+   "programs": [{"name": "Quiet"}, {"name": "Full"}, {"name": "Off"}]}]}})";
+
+// Normalised values per program of "First" and "Second".
+const float set_values[3][2] = {{0.125f, 0.5f}, {0.75f, 0.25f}, {0.375f, 0.875f}};
+
+void set_all(plugin_instance& p) {
+    for (int program = 0; program < 3; ++program) {
+        p.set_program(program);
+        p.set_parameter(0, set_values[program][0]);
+        p.set_parameter(1, set_values[program][1]);
+    }
+}
+
+void expect_all(plugin_instance& p) {
+    for (int program = 0; program < 3; ++program) {
+        SCOPED_TRACE(program);
+        p.set_program(program);
+        EXPECT_FLOAT_EQ(p.parameter(0), set_values[program][0]);
+        EXPECT_FLOAT_EQ(p.parameter(1), set_values[program][1]);
+    }
+}
+
+} // namespace
+
+TEST(CorvaluneSavedValues, BankChunkWithoutStoredKeysRestoresAnotherInstanceAndAnotherProcess) {
+    patch_library lib("TwoLevels", two_levels);
+    host_context host;
+    plugin_instance a(lib.path, host), b(lib.path, host);
+    ASSERT_EQ(a.parameter_name(0), "First");
+    ASSERT_EQ(a.parameter_name(1), "Second");
+    a.open();
+    b.open();
+    set_all(a);
+    const std::vector<uint8_t> bank = a.get_chunk(false);
+    ASSERT_FALSE(bank.empty());
+    EXPECT_EQ(b.set_chunk(bank, false), 0);
+    expect_all(b);
+    EXPECT_EQ(b.get_chunk(false), bank);
+
+    // The same settings made in a process of its own give the same chunk,
+    // and it restores an instance here.
+    std::string command = std::string(QV_QVHOST) + " chunk save " + lib.path + " " + lib.folder.file("bank.chunk");
+    for (int program = 0; program < 3; ++program)
+        command += " --program " + std::to_string(program) + " --param First=" +
+                   std::to_string(set_values[program][0]) + " --param Second=" +
+                   std::to_string(set_values[program][1]);
+    ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
+    const std::string saved = read_file(lib.folder.file("bank.chunk"));
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.end()), bank);
+    plugin_instance c(lib.path, host);
+    c.open();
+    EXPECT_EQ(c.set_chunk(std::vector<uint8_t>(saved.begin(), saved.end()), false), 0);
+    expect_all(c);
+}
