@@ -125,7 +125,7 @@ public:
     // Reads any accepted tag. The whole stream is read and checked before
     // anything changes: a damaged or cut stream changes nothing, is reported
     // in a message box and answers false. An unknown tag changes nothing
-    // and answers true.
+    // and answers true. Bytes after the stream are not read.
     bool ReadPatchMemory(patch_program_container* container, CArchive& ar, bool current_program_only);
 
     patch_program_container* GetContainer() const { return container_; }

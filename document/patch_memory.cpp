@@ -9,8 +9,9 @@
 //   N x C x text value, M x (int32 UI type id, int32 count, count values).
 //
 // The reader also takes four older tags (see accepted below). It reads the
-// whole stream, checking every count against the bytes left, before it
-// changes anything.
+// whole stream, checking every count against the bytes left and every name
+// for control characters, before it changes anything; bytes after the
+// stream are ignored.
 
 #include "document/CPatchManager.h"
 #include "document/PatchParameter.h"
@@ -77,11 +78,23 @@ struct stored_stream {
     bool stopped_at_unknown_key = false;
 };
 
-void read_texts(CArchive& ar, int32_t count, size_t keep, std::vector<CString>& out) {
+enum class text_kind { value, name };
+
+// Names are shown in hosts' program lists: no writer puts a control
+// character in one, and bytes that are not a stream read as names hold some.
+void check_name(const CString& name) {
+    for (char c : name.view())
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            throw CArchiveException(CArchiveException::genericException, "a name holds a control character");
+}
+
+void read_texts(CArchive& ar, int32_t count, size_t keep, std::vector<CString>& out,
+                text_kind kind = text_kind::value) {
     out.reserve(std::min(static_cast<size_t>(count), keep));
     for (int32_t i = 0; i < count; ++i) {
         CString t;
         ar >> t;
+        if (kind == text_kind::name) check_name(t);
         if (out.size() < keep) out.push_back(std::move(t));
     }
 }
@@ -94,7 +107,7 @@ std::optional<stored_stream> read_stream(CArchive& ar, const CPatchManager& mana
     const int32_t n = read_count(ar, min_identity_bytes(s.tag), "parameter count");
     const int32_t m = has_patch_parameters(s.tag) ? read_count(ar, 4, "patch parameter count") : 0;
     if (s.tag == tag_names) {
-        read_texts(ar, n, static_cast<size_t>(n), s.names);
+        read_texts(ar, n, static_cast<size_t>(n), s.names, text_kind::name);
     } else {
         ar.EnsureAvailable(static_cast<uint64_t>(n) + static_cast<uint64_t>(m), 4);
         s.identities.resize(static_cast<size_t>(n));
@@ -106,7 +119,7 @@ std::optional<stored_stream> read_stream(CArchive& ar, const CPatchManager& mana
     // per program for the names and for every parameter.
     s.program_count = read_count(ar, static_cast<uint64_t>(n) + 1, "program count");
     const size_t keep = preset ? 1 : CPatchManager::program_count;
-    read_texts(ar, s.program_count, keep, s.program_names);
+    read_texts(ar, s.program_count, keep, s.program_names, text_kind::name);
     s.texts.resize(static_cast<size_t>(n));
     for (auto& t : s.texts) read_texts(ar, s.program_count, keep, t);
     for (int32_t k : s.keys) {
@@ -139,11 +152,7 @@ std::optional<stored_stream> read_stream(CArchive& ar, const CPatchManager& mana
         }
         s.records.push_back(std::move(r));
     }
-    // The chunk is the whole stream: bytes past its end mean the counts
-    // read were not the writer's (noise behind a good header reads as a
-    // long program name otherwise).
-    if (!s.stopped_at_unknown_key && ar.GetBytesLeft() != 0)
-        throw CArchiveException(CArchiveException::genericException, "bytes after the end of the program data");
+    // Whatever follows the stream is not read: hosts may pad a chunk.
     return s;
 }
 

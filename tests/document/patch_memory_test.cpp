@@ -373,6 +373,10 @@ TEST(PatchMemory, DamagedChunksChangeNothing) {
     put32(bad_type, 3); // no such type: the record's length is unknown
     put32(bad_type, 1);
     cases.emplace_back("unknown type id", bad_type);
+    // Bytes behind a good start read as a program name.
+    bytes noise = header(852172, {0, 0, 1});
+    put_text(noise, std::string("Pa\x14\x91\x03ch"));
+    cases.emplace_back("a control character in a name", noise);
 
     for (const auto& [what, chunk] : cases) {
         SCOPED_TRACE(what);
@@ -383,6 +387,25 @@ TEST(PatchMemory, DamagedChunksChangeNothing) {
         EXPECT_FALSE(a.set(chunk, false));
         EXPECT_EQ(a.state(), before);
         EXPECT_EQ(cap.sink.count(), 1u);
+    }
+}
+
+TEST(PatchMemory, BytesAfterTheStreamAreIgnored) {
+    rig a;
+    a.f->SetProgramValue(3, 0.9f);
+    a.manager.SetProgramName("Pad", 3);
+    a.manager.SetCurrentProgram(3);
+    for (bool preset : {false, true}) {
+        SCOPED_TRACE(preset);
+        bytes chunk = a.get(preset);
+        chunk.insert(chunk.end(), {0, 0, 0, 0xCC, 0x00, 0x0D, 0x00, 0xFF});
+        rig b;
+        b.manager.SetCurrentProgram(3);
+        qv::scoped_capture cap;
+        EXPECT_TRUE(b.set(chunk, preset));
+        EXPECT_EQ(cap.sink.count(), 0u);
+        EXPECT_EQ(b.f->GetProgramValue(3), 0.9f);
+        EXPECT_EQ(b.manager.GetProgramName(3), "Pad");
     }
 }
 

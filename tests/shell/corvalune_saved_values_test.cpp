@@ -86,3 +86,31 @@ TEST(CorvaluneSavedValues, BankChunkWithoutStoredKeysRestoresAnotherInstanceAndA
     EXPECT_EQ(c.set_chunk(std::vector<uint8_t>(saved.begin(), saved.end()), false), 0);
     expect_all(c);
 }
+
+TEST(CorvaluneSavedValues, ChunksAHostPadsWithZerosStillRestore) {
+    patch_library lib("TwoLevels", two_levels);
+    host_context host;
+    plugin_instance a(lib.path, host);
+    a.open();
+    set_all(a);
+    const std::vector<uint8_t> bank = a.get_chunk(false);
+    a.set_program(1);
+    const std::vector<uint8_t> preset = a.get_chunk(true);
+    for (size_t pad : {1, 13, 64}) {
+        SCOPED_TRACE(pad);
+        plugin_instance b(lib.path, host);
+        b.open();
+        std::vector<uint8_t> padded = bank;
+        padded.resize(bank.size() + pad, 0);
+        EXPECT_EQ(b.set_chunk(padded, false), 0);
+        expect_all(b);
+        // The current program alone, into another program.
+        padded = preset;
+        padded.resize(preset.size() + pad, 0);
+        b.set_program(2);
+        EXPECT_EQ(b.set_chunk(padded, true), 0);
+        EXPECT_FLOAT_EQ(b.parameter(0), set_values[1][0]);
+        EXPECT_FLOAT_EQ(b.parameter(1), set_values[1][1]);
+        EXPECT_EQ(b.program_name(2), "Full");
+    }
+}
