@@ -233,3 +233,82 @@ TEST(ToolPatchBuilder, ProgramsAndPerProgramValuesLoadIntoTheSelectorsContainer)
     // The root keeps none of them.
     EXPECT_EQ(root->GetPatchManager()->GetParameterCount(), 0);
 }
+
+TEST(ToolPatchBuilder, MisspeltNamesGetTheNearestValidOnes) {
+    const struct {
+        const char* json;
+        const char* suggestion;
+    } rows[] = {
+        {R"({"patch": {"modules": [{"type": "SV Filtr"}]}})", R"((did you mean "SV Filter"?))"},
+        {R"({"patch": {"modules": [{"type": "oscillator"}]}})", R"("Oscillator")"},
+        {R"({"patch": {"modules": [{"id": "f", "type": "SV Filter", "values": {"Pich": "1"}}]}})",
+         R"(has no plug "Pich" (did you mean "Pitch"?))"},
+        {R"({"patch": {"modules": [{"type": "SV Filter", "titel": "x"}]}})",
+         R"(has no key "titel" (did you mean "title"?))"},
+        {R"({"patch": {"modules": [{"id": "filter", "type": "SV Filter"}],
+            "wires": [{"from": ["filtre", "Low Pass"], "to": ["io", "Out"]}]}})",
+         R"(no module with the id "filtre" in this container (did you mean "filter"?))"},
+        {R"({"patch": {"modules": [{"id": "f", "type": "SV Filter"}],
+            "wires": [{"from": ["f", "Lowpass"], "to": ["io", "Out"]}]}})",
+         R"((did you mean "Low Pass"?))"},
+        {R"({"document": {"program_count": 4}, "patch": {}})", R"((did you mean "programs"?))"},
+        {R"({"pacth": {}})", R"((did you mean "patch"?))"},
+    };
+    for (const auto& r : rows) {
+        try {
+            qv::patch::build_patch(r.json);
+            ADD_FAILURE() << r.json;
+        } catch (const qv::json::error& e) {
+            EXPECT_NE(std::string(e.what()).find(r.suggestion), std::string::npos) << e.what();
+        }
+    }
+    // Nothing near: no suggestion.
+    try {
+        qv::patch::build_patch(R"({"patch": {"modules": [{"type": "Zzzzqqq"}]}})");
+        ADD_FAILURE();
+    } catch (const qv::json::error& e) {
+        EXPECT_EQ(std::string(e.what()).find("did you mean"), std::string::npos) << e.what();
+    }
+}
+
+TEST(ToolPatchBuilder, FeedbackLoopsAreRefusedNamingTheirModules) {
+    const struct {
+        const char* what;
+        const char* json;
+        const char* message;
+        int line;
+    } rows[] = {
+        {"two modules", R"({"patch": {"modules": [
+            {"id": "a", "type": "SV Filter"},
+            {"id": "b", "type": "SV Filter"}],
+          "wires": [{"from": ["a", "Low Pass"], "to": ["b", "Signal"]},
+                    {"from": ["b", "Low Pass"], "to": ["a", "Signal"]}]}})",
+         R"(feedback loop through "b" (SV Filter) and "a" (SV Filter))", 3},
+        {"a module wired to itself", R"({"patch": {"modules": [
+            {"id": "a", "type": "SV Filter"}],
+          "wires": [{"from": ["a", "Low Pass"], "to": ["a", "Signal"]}]}})",
+         R"(the module "a" (SV Filter) is wired to itself)", 2},
+        {"through a container wall", R"({"patch": {"modules": [
+          {"id": "top", "type": "Container", "modules": [
+            {"id": "inner", "type": "Container", "modules": [{"id": "f", "type": "SV Filter"}],
+             "wires": [{"from": ["io", "In"], "to": ["f", "Signal"]},
+                       {"from": ["f", "Band Pass"], "to": ["io", "Out"]}]},
+            {"id": "mix", "type": "VCA"}],
+           "wires": [{"from": ["inner", "Out"], "to": ["mix", "Signal"]},
+                     {"from": ["mix", "Output"], "to": ["inner", "In"]}]}]}})",
+         R"(feedback loop through "top/mix" (VCA) and "top/inner/f" (SV Filter))", 6},
+    };
+    for (const auto& r : rows) {
+        try {
+            qv::patch::build_patch(r.json);
+            ADD_FAILURE() << r.what;
+        } catch (const qv::json::error& e) {
+            EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << r.what << ": " << e.what();
+            EXPECT_EQ(e.line, r.line) << r.what;
+        }
+    }
+    // The same modules in a chain are fine.
+    EXPECT_NO_THROW(qv::patch::build_patch(R"({"patch": {"modules": [
+        {"id": "a", "type": "SV Filter"}, {"id": "b", "type": "SV Filter"}],
+      "wires": [{"from": ["a", "Low Pass"], "to": ["b", "Signal"]}]}})"));
+}

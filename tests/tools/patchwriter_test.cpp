@@ -6,6 +6,7 @@
 #include "tests/framework/archive_bytes_fixture.h"
 #include "tests/framework/archive_classes_fixture.h"
 #include "tools/patchwriter/json.h"
+#include "tools/patchwriter/nearest_names.h"
 #include "tools/patchwriter/patch_writer.h"
 
 #include <cstdio>
@@ -241,4 +242,27 @@ TEST(PatchTool, WritesTheFileOrNothing) {
     EXPECT_NE(std::system((tool + " " + bad + " " + out + " 2>/dev/null").c_str()), 0);
     EXPECT_FALSE(std::ifstream(out).good());
     EXPECT_FALSE(std::ifstream(out + ".tmp").good());
+}
+
+TEST(PatchNames, NearestNamesAreCloseOnesFirst) {
+    const std::vector<std::string> names = {"Pitch", "Resonance", "Low Pass", "Band Pass", "High Pass",
+                                            "Signal", "programs", "Oscillator"};
+    const struct {
+        const char* wrong;
+        std::vector<std::string> near;
+    } rows[] = {
+        {"Pich", {"Pitch"}},
+        {"pitch", {"Pitch"}},          // case
+        {"Resonnance", {"Resonance"}}, // a letter too many
+        {"Sginal", {"Signal"}},        // two letters swapped
+        {"Hi Pass", {"High Pass"}},
+        {"Osc", {"Oscillator"}},              // held whole
+        {"program_count", {"programs"}},      // the same start
+        {"Volume", {}},
+        {"", {}},
+    };
+    for (const auto& r : rows) EXPECT_EQ(qv::patch::nearest_names(r.wrong, names), r.near) << r.wrong;
+    EXPECT_EQ(qv::patch::did_you_mean("Pich", names), R"( (did you mean "Pitch"?))");
+    EXPECT_EQ(qv::patch::did_you_mean("Pass", names), R"( (did you mean "Low Pass", "Band Pass" or "High Pass"?))");
+    EXPECT_EQ(qv::patch::did_you_mean("Volume", names), "");
 }

@@ -1,8 +1,12 @@
 // The patch tool's commands as a user meets them: the module reference,
 // the answers to mistakes, and the files it writes.
 #include "tools/patchwriter/json.h"
+#include "tools/qvpatch/qvpatch_command.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -86,4 +90,137 @@ TEST(ModuleReference, JsonFormNamesEveryPlugWithItsTypeAndDefault) {
             EXPECT_EQ(p.find("datatype")->as_string(), "audio");
         }
     EXPECT_TRUE(found);
+}
+
+TEST(PatchToolCommandLine, AnswersSayWhoseFaultItIs) {
+    const std::string dir = testing::TempDir();
+    const std::string description = dir + "/qvpatch_answers.json";
+    std::ofstream(description) << R"({"patch": {}})";
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char* out;
+        const char* err;
+    } rows[] = {
+        {{"--help"}, 0, "usage: qvpatch DESCRIPTION.json PATCH-FILE", ""},
+        {{}, 2, "", "usage: qvpatch"},
+        {{description}, 2, "", "expected a description and a patch file"},
+        {{"--list-modules", "--yaml"}, 2, "", "not '--yaml'"},
+        {{description, "/no/such/folder/out.dat"}, 1, "",
+         "qvpatch: cannot write '/no/such/folder/out.dat': the folder '/no/such/folder' does not exist"},
+        {{description, dir}, 1, "", "it is a folder"},
+        {{dir + "/no_such.json", dir + "/out.dat"}, 1, "", "no_such.json: cannot open the description"},
+    };
+    for (const auto& r : rows) {
+        std::ostringstream out, err;
+        EXPECT_EQ(qv::patch::run_qvpatch(r.args, out, err), r.code) << err.str();
+        EXPECT_NE(out.str().find(r.out), std::string::npos) << out.str();
+        EXPECT_NE(err.str().find(r.err), std::string::npos) << err.str();
+    }
+}
+
+TEST(PatchToolReadme, EveryJsonBlockIsADescriptionTheToolAccepts) {
+    const std::string readme = read_text(QV_SOURCE_DIR "/README.md");
+    const std::string open = "```json\n", close = "```\n";
+    int blocks = 0;
+    for (size_t at = readme.find(open); at != std::string::npos; at = readme.find(open, at)) {
+        at += open.size();
+        const size_t end = readme.find(close, at);
+        ASSERT_NE(end, std::string::npos) << "a JSON block without its end";
+        const std::string line = std::to_string(std::count(readme.begin(), readme.begin() + at, '\n') + 1);
+        const std::string dir = testing::TempDir();
+        const std::string json = dir + "/readme_block.json", patch = dir + "/readme_block.dat";
+        std::ofstream(json) << readme.substr(at, end - at);
+        const tool_run r = run_tool(json + " " + patch);
+        EXPECT_EQ(r.code, 0) << "README.md line " << line << ": " << r.out;
+        ++blocks;
+        at = end;
+    }
+    EXPECT_GT(blocks, 0);
+}
+
+namespace {
+
+// A folder of its own for each test, removed afterwards.
+struct plugin_folder {
+    std::string path;
+    explicit plugin_folder(const char* name) : path(testing::TempDir() + "/qvpatch_" + name) {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~plugin_folder() { std::filesystem::remove_all(path); }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+const std::string effect_json = QV_SOURCE_DIR "/examples/filter_effect.json";
+
+} // namespace
+
+TEST(PatchToolPlugin, MakesAPlugInThatAHostValidates) {
+    plugin_folder folder("made");
+    const tool_run r = run_tool("plugin " + effect_json + " " + folder.path + " --name My_Filter");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("made " + folder.file("My_Filter.so")), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("note:"), std::string::npos) << r.out;
+    EXPECT_TRUE(read_text(folder.file("My_Filter.so")) == read_text(QV_PLAYER)) << "not a copy of the player";
+    const std::string validate = std::string(QV_QVHOST) + " validate " + folder.file("My_Filter.so") +
+                                 " --quick --seed 1 >/dev/null 2>&1";
+    EXPECT_EQ(std::system(validate.c_str()), 0) << validate;
+    // Made again: its own files are replaced without asking.
+    EXPECT_EQ(run_tool("plugin " + effect_json + " " + folder.path + " --name My_Filter").code, 0);
+}
+
+TEST(PatchToolPlugin, KeepsFilesItDidNotMakeUnlessForced) {
+    plugin_folder folder("keeps");
+    const std::string other = "another vendor's library";
+    const struct {
+        const char* what;
+        std::vector<const char*> present;
+    } rows[] = {
+        {"a library of another plug-in", {"filter_effect.so"}},
+        {"a patch file without its player", {"filter_effect.dat"}},
+        {"a patch file beside another library", {"filter_effect.so", "filter_effect.dat"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(folder.path);
+        std::filesystem::create_directories(folder.path);
+        for (const char* f : row.present) std::ofstream(folder.file(f)) << other;
+        tool_run r = run_tool("plugin " + effect_json + " " + folder.path);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find("is not part of a plug-in qvpatch made; --force replaces it"), std::string::npos)
+            << r.out;
+        for (const char* f : row.present) EXPECT_EQ(read_text(folder.file(f)), other) << f;
+        r = run_tool("plugin " + effect_json + " " + folder.path + " --force");
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_TRUE(read_text(folder.file("filter_effect.so")) == read_text(QV_PLAYER)) << "not a copy of the player";
+    }
+}
+
+TEST(PatchToolPlugin, RefusalsAndTheTrustNote) {
+    plugin_folder folder("answers");
+    const std::string bare = folder.file("bare.json"), command = folder.file("command.json");
+    std::ofstream(bare) << R"({"patch": {"modules": [{"type": "Container"}]}})";
+    std::ofstream(command) << R"({"document": {"unique_id": "QvCm"},
+      "patch": {"modules": [{"type": "Container", "modules": [{"type": "OS Command"}]}]}})";
+    const struct {
+        std::string args;
+        int code;
+        const char* says;
+    } rows[] = {
+        {bare + " " + folder.path, 1, "a plug-in needs the \"document\" header"},
+        {effect_json + " " + folder.file("missing"), 1, "the output folder '" },
+        {effect_json + " " + folder.path + " --player " + effect_json, 1, "is not the patch player library"},
+        {effect_json + " " + folder.path + " --name ../x", 2, "cannot name a plug-in"},
+        {effect_json, 2, "plugin takes a description and a folder"},
+        {command + " " + folder.path, 0, "note: the patch holds an \"OS Command\""},
+    };
+    for (const auto& row : rows) {
+        const tool_run r = run_tool("plugin " + row.args);
+        EXPECT_EQ(r.code, row.code) << row.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(row.says), std::string::npos) << r.out;
+    }
+    EXPECT_NE(run_tool("plugin " + command + " " + folder.path).out.find("qvpatch trust " + folder.file("command.dat")),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("bare.so")));
 }

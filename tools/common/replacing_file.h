@@ -23,7 +23,8 @@ public:
 
 class replacing_file {
 public:
-    explicit replacing_file(std::string path);
+    // The file gets `mode` (less the process's umask).
+    explicit replacing_file(std::string path, int mode = 0644);
     replacing_file(const replacing_file&) = delete;
     replacing_file& operator=(const replacing_file&) = delete;
     // Without commit() the temporary goes and the target stays.

@@ -8,9 +8,15 @@
 #include "document/CPlugNameable.h"
 #include "document/CUG.h"
 #include "engine/ModuleRegistry.h"
+#include "document/document_services.h"
+#include "engine/QvAudioMaster.h"
+#include "engine/QvException.h"
+#include "engine/ug_base.h"
+#include "shell/build_error_text.h"
 #include "engine/Module_Info.h"
 #include "framework/number_text.h"
 #include "tools/patchwriter/json.h"
+#include "tools/patchwriter/nearest_names.h"
 #include "tools/patchwriter/patch_writer.h"
 
 #include <charconv>
@@ -27,8 +33,28 @@ using json::value;
 // --- building the document ------------------------------------------------------
 
 void refuse_unused(const value& node, const char* what) {
-    auto unused = node.unused_keys();
-    if (!unused.empty()) node.fail(std::string(what) + " has no key \"" + unused.front() + "\"");
+    node.refuse_unused(what);
+}
+
+std::vector<std::string> plug_names(CUG* m, bool (*keep)(const CPlug2*) = nullptr) {
+    std::vector<std::string> names;
+    for (CPlug2* p : m->GetPlugs())
+        if (!keep || keep(p)) names.emplace_back(p->GetName().c_str());
+    return names;
+}
+
+std::vector<std::string> id_names(const std::map<std::string, CUG*>& ids, bool with_io) {
+    std::vector<std::string> names;
+    for (const auto& entry : ids) names.push_back(entry.first);
+    if (with_io) names.emplace_back("io");
+    return names;
+}
+
+std::vector<std::string> module_type_ids() {
+    std::vector<std::string> names;
+    for (const auto& [id, type] : ModuleRegistry::Instance().Types())
+        if (!(type->GetFlags() & MT_HIDDEN)) names.push_back(id);
+    return names;
 }
 
 constexpr int program_count = 128;
@@ -81,6 +107,17 @@ class document_builder {
 public:
     const std::map<CContainer*, program_list>& programs() const { return programs_; }
     const std::map<const CUG*, std::string>& stored_classes() const { return stored_classes_; }
+    // A module as the description names it: the ids of its containers and
+    // its own ("synth/voices/osc"), or its title where it has no id.
+    std::string name_of(const CDocOb* d) const {
+        auto it = paths_.find(d);
+        return it != paths_.end() ? it->second : std::string(const_cast<CDocOb*>(d)->GetTitle().c_str());
+    }
+    // Where the module is described; none for what the builder made itself.
+    const value* node_of(const CDocOb* d) const {
+        auto it = nodes_.find(d);
+        return it == nodes_.end() ? nullptr : it->second;
+    }
 
     std::unique_ptr<CContainer> build_root(const value& body) {
         if (!body.is_object()) body.fail("the patch is a container description (an object)");
@@ -130,14 +167,16 @@ private:
                 if (!v->is_object()) v->fail("\"values\" is an object of module ids");
                 for (const auto& [id, plugs] : v->members()) {
                     auto it = ids.find(id);
-                    if (it == ids.end()) plugs.fail("no module with the id \"" + id + "\" in this container");
+                    if (it == ids.end())
+                        plugs.fail("no module with the id \"" + id + "\" in this container" +
+                                   did_you_mean(id, id_names(ids, false)));
                     if (!plugs.is_object())
                         plugs.fail("a module's program values are an object of plug names");
                     for (const auto& [plug_name, text] : plugs.members()) {
                         CPlug2* p = it->second->FindPlugByName(CString(std::string_view(plug_name)));
                         if (!p || !is_program_plug(p))
                             text.fail("the module \"" + id + "\" has no per-program plug \"" + plug_name +
-                                      "\"");
+                                      "\"" + did_you_mean(plug_name, plug_names(it->second, is_program_plug)));
                         values[p] = text.as_string();
                     }
                 }
@@ -156,7 +195,7 @@ private:
                 CPlug2* p = m->FindPlugByName(CString(std::string_view(name)));
                 if (!p)
                     text.fail("the module \"" + std::string(m->GetTitle().c_str()) + "\" has no plug \"" +
-                              name + "\"");
+                              name + "\"" + did_you_mean(name, plug_names(m)));
                 p->SetValueText(CString(std::string_view(text.as_string())));
             }
         }
@@ -171,15 +210,20 @@ private:
         auto* m = dynamic_cast<CUG*>(made);
         if (!m) {
             delete made;
-            type->fail("no module type \"" + type_id + "\" that makes a module");
+            type->fail("no module type \"" + type_id + "\" that makes a module" +
+                       did_you_mean(type_id, module_type_ids()));
         }
         c->AddChild(m);
         m->Setup(false);
-        if (const value* id = node.take("id")) {
+        const value* id = node.take("id");
+        if (id) {
             const std::string& name = id->as_string();
             if (name == "io") id->fail("the id \"io\" names the container's I/O module");
             if (!ids.emplace(name, m).second) id->fail("two modules with the id \"" + name + "\"");
         }
+        auto container_path = paths_.find(c);
+        const std::string prefix = container_path == paths_.end() ? "" : container_path->second + "/";
+        if (id) paths_[m] = prefix + id->as_string();
         if (auto* nested = dynamic_cast<CContainer*>(m))
             fill_container(nested, node);
         else
@@ -192,11 +236,15 @@ private:
                 cls->fail("a module of this type is stored as its own class");
             stored_classes_[m] = name;
         }
+        if (!id) paths_[m] = prefix + "(" + m->GetTitle().c_str() + ")";
+        nodes_[m] = &node;
         refuse_unused(node, "a module");
     }
 
     std::map<CContainer*, program_list> programs_;
     std::map<const CUG*, std::string> stored_classes_;
+    std::map<const CDocOb*, std::string> paths_;
+    std::map<const CDocOb*, const value*> nodes_;
 
     struct end {
         CUG* module = nullptr;
@@ -213,7 +261,8 @@ private:
             e.module = c->EnsureIoModule();
         } else {
             auto it = ids.find(id);
-            if (it == ids.end()) a[0].fail("no module with the id \"" + id + "\" in this container");
+            if (it == ids.end())
+                a[0].fail("no module with the id \"" + id + "\" in this container" + did_you_mean(id, id_names(ids, true)));
             e.module = it->second;
         }
         if (a[1].is_int()) {
@@ -232,7 +281,9 @@ private:
                     break;
                 }
         }
-        if (!e.plug) a[1].fail("the module has no plug \"" + a[1].as_string() + "\"");
+        if (!e.plug)
+            a[1].fail("the module \"" + id + "\" has no plug \"" + a[1].as_string() + "\"" +
+                      did_you_mean(a[1].as_string(), plug_names(e.module)));
         return e;
     }
 
@@ -252,6 +303,56 @@ private:
         refuse_unused(node, "a wire");
     }
 };
+
+// A document of its own for the feedback check: an engine that is built,
+// never run.
+struct check_application : application_services, document_services {
+    QvAudioMaster engine{nullptr};
+    void AddIdleClient(CDocOb*) override {}
+    void RemoveIdleClient(CDocOb*) override {}
+    void ShowHelp(const CString&) override {}
+    QvAudioMaster* GetEngine() override { return &engine; }
+    void SetModifiedFlag() override {}
+    void OpenView(CDocOb*, int, const CString&) override {}
+    application_services* GetApplication() override { return this; }
+};
+
+// The engine build's own order check refuses a loop of wires (a module fed
+// by one it feeds); a description is refused by it too, before anything is
+// written, naming the two modules it reports.
+void refuse_feedback(CContainer* root, const document_builder& builder, const value& at) {
+    check_application app;
+    root->SetDocument(&app);
+    std::unique_ptr<ug_base> dsp;
+    std::string loop;
+    const value* place = &at;
+    try {
+        dsp.reset(root->CreateDspObject());
+        if (dsp) root->FinishDspBuild();
+    } catch (const QvException& e) {
+        if (e.GetCode() == QvException::feedback_path && dsp) {
+            const CDocOb* a = reported_document_module(e.GetSecond());
+            const CDocOb* b = reported_document_module(e.GetFirst());
+            auto named = [&](const CDocOb* d) {
+                const Module_Info* type = d->GetModuleType();
+                return "\"" + builder.name_of(d) + "\"" +
+                       (type ? std::string(" (") + type->GetUniqueId().c_str() + ")" : std::string());
+            };
+            if (a && builder.node_of(a)) place = builder.node_of(a);
+            if (a && b)
+                loop = a == b ? "the module " + named(a) + " is wired to itself"
+                              : "the wires make a feedback loop through " + named(a) + " and " + named(b);
+            else
+                loop = "the wires make a feedback loop";
+        }
+        // Other refusals of the build are the plug-in's to report.
+    } catch (const std::exception&) {
+    }
+    root->ForgetDspObject();
+    dsp.reset();
+    root->SetDocument(nullptr);
+    if (!loop.empty()) place->fail(loop + "; the engine would refuse to build it");
+}
 
 // --- writing it as class nodes -----------------------------------------------------
 
@@ -579,6 +680,7 @@ std::vector<uint8_t> build_patch(std::string_view json_text) {
     const value* body = doc.take("patch");
     document_builder builder;
     std::unique_ptr<CContainer> root = builder.build_root(*body);
+    refuse_feedback(root.get(), builder, *body);
 
     value generated = value::make_object(doc);
     generated.set("version", value::make_int(version, doc));

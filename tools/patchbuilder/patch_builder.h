@@ -54,7 +54,10 @@
 // tools/patchwriter/document_writers.cpp), and the file becomes a whole
 // plug-in patch. Without it the file holds the root container alone.
 //
-// Every other key is refused; errors name the line and column.
+// Every other key is refused; errors name the line and column, and a
+// misspelt key, type, id or plug name gets the nearest valid ones. Wires
+// that make a feedback loop are refused by the engine build's own check,
+// naming the modules by their ids ("synth/voices/osc").
 // The module types come from the process's module registry: the caller
 // installs the module binders first.
 

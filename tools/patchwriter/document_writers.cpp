@@ -135,8 +135,7 @@ public:
         field(v > 95272, "unused_byte", [&] { w_.byte(body_, "unused_byte", 0); });
         w_.object(body_, "root");
         text(v > 10 && v < 16, "trailer");
-        auto unused = body_.unused_keys();
-        if (!unused.empty()) body_.fail("a document has no field \"" + unused.front() + "\"");
+        body_.refuse_unused("a document", "field");
     }
 
 private:

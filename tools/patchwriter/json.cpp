@@ -1,6 +1,8 @@
 #include "tools/patchwriter/json.h"
 #include "framework/number_text.h"
+#include "tools/patchwriter/nearest_names.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace qv::json {
@@ -73,6 +75,7 @@ const value* value::find(std::string_view key) const {
 
 const value* value::take(std::string_view key) const {
     if (kind_ != object_value) return nullptr;
+    if (std::find(asked_.begin(), asked_.end(), key) == asked_.end()) asked_.emplace_back(key);
     for (size_t i = 0; i < members_.size(); ++i) {
         if (members_[i].first == key) {
             used_[i] = true;
@@ -91,6 +94,15 @@ std::vector<std::string> value::unused_keys() const {
     for (size_t i = 0; i < members_.size(); ++i)
         if (!used_[i]) out.push_back(members_[i].first);
     return out;
+}
+
+void value::refuse_unused(const std::string& what, const char* word) const {
+    for (size_t i = 0; i < members_.size(); ++i)
+        if (!used_[i]) {
+            const std::string& key = members_[i].first;
+            members_[i].second.fail(what + " has no " + word + " \"" + key + "\"" +
+                                    qv::patch::did_you_mean(key, asked_));
+        }
 }
 
 value value::make_null(const value& at) {

@@ -51,6 +51,9 @@ public:
     const value* take(std::string_view key) const;
     void mark_all_used() const;
     std::vector<std::string> unused_keys() const;
+    // Throws error at the first member no take() used: `what` has no `word`
+    // "key", with the nearest of the keys take() asked for as suggestions.
+    void refuse_unused(const std::string& what, const char* word = "key") const;
 
     int line() const noexcept { return line_; }
     int column() const noexcept { return column_; }
@@ -80,6 +83,7 @@ private:
     std::vector<value> items_;
     std::vector<member> members_;
     mutable std::vector<bool> used_;
+    mutable std::vector<std::string> asked_; // keys take() looked for
     int line_ = 1;
     int column_ = 1;
 };

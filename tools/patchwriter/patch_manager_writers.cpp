@@ -28,8 +28,7 @@ namespace qv::patch {
 namespace {
 
 void check_used(const json::value& n, const char* what) {
-    auto unused = n.unused_keys();
-    if (!unused.empty()) n.fail(std::string(what) + " has no field \"" + unused.front() + "\"");
+    n.refuse_unused(what, "field");
 }
 
 void write_value(object_writer& w, int type, const json::value& x) {

@@ -1,4 +1,5 @@
 #include "tools/patchwriter/patch_writer.h"
+#include "tools/patchwriter/nearest_names.h"
 
 #include <climits>
 #include <stdexcept>
@@ -35,6 +36,18 @@ const class_writer* class_writer_table::find(std::string_view class_name) const 
 const form_writer* class_writer_table::find_form(std::string_view key) const {
     auto it = forms_.find(key);
     return it == forms_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> class_writer_table::class_names() const {
+    std::vector<std::string> out;
+    for (const auto& c : classes_) out.push_back(c.first);
+    return out;
+}
+
+std::vector<std::string> class_writer_table::form_keys() const {
+    std::vector<std::string> out;
+    for (const auto& f : forms_) out.push_back(f.first);
+    return out;
 }
 
 object_writer::object_writer(archive_writer& out, const class_writer_table& table, int version,
@@ -175,7 +188,7 @@ void object_writer::write_new(const json::value& node) {
                   ")");
     const std::string& name = node.take("class")->as_string();
     const class_writer* cw = table_.find(name);
-    if (!cw) node.fail("no writer for the class \"" + name + "\"");
+    if (!cw) node.fail("no writer for the class \"" + name + "\"" + did_you_mean(name, table_.class_names()));
     uint16_t schema = static_cast<uint16_t>(int_of(node, "schema", cw->schema, 0, UINT16_MAX));
     node.take("id");
     uint32_t index;
@@ -188,8 +201,7 @@ void object_writer::write_new(const json::value& node) {
     ++depth_;
     cw->write(*this, node);
     --depth_;
-    auto unused = node.unused_keys();
-    if (!unused.empty()) node.fail(name + " has no field \"" + unused.front() + "\"");
+    node.refuse_unused(name, "field");
 }
 
 void object_writer::object_list_value(const json::value& array) {
@@ -288,7 +300,12 @@ std::vector<uint8_t> write_patch(const json::value& doc, const class_writer_tabl
     for (const auto& m : doc.members()) {
         if (m.first == "version") continue;
         const form_writer* f = table.find_form(m.first);
-        if (!f) m.second.fail("unknown key \"" + m.first + "\" in the description");
+        if (!f) {
+            // "patch" is the builder's form (tools/patchbuilder).
+            std::vector<std::string> keys = table.form_keys();
+            keys.insert(keys.end(), {"patch", "version"});
+            m.second.fail("unknown key \"" + m.first + "\" in the description" + did_you_mean(m.first, keys));
+        }
         if (form)
             m.second.fail("a description holds one form, found \"" + std::string(form->key) + "\" and \"" +
                           m.first + "\"");

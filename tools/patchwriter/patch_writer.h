@@ -57,6 +57,9 @@ public:
     void add_form(const form_writer& f);
     const class_writer* find(std::string_view class_name) const;
     const form_writer* find_form(std::string_view key) const;
+    // For suggestions: every class name and form key, in name order.
+    std::vector<std::string> class_names() const;
+    std::vector<std::string> form_keys() const;
 
 private:
     std::map<std::string, class_writer, std::less<>> classes_;

@@ -116,6 +116,10 @@ void check_loading(check_context& cx) {
         fs::create_directories(dir);
         const fs::path copy = dir / ("copy-of-" + fs::path(path).filename().string());
         fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+        // A library that plays the patch named after it takes its patch along.
+        const fs::path patch = fs::path(path).replace_extension(".dat");
+        if (fs::exists(patch))
+            fs::copy_file(patch, fs::path(copy).replace_extension(".dat"), fs::copy_options::overwrite_existing);
         {
             loaded_effect a(path), b(copy.string());
             play_side_by_side(cx, a, b, "the library and a copy of it under another name");

@@ -4,6 +4,7 @@
 #include "tools/common/replacing_file.h"
 #include "tools/patchbuilder/patch_builder.h"
 #include "tools/qvpatch/module_reference.h"
+#include "tools/qvpatch/plugin_maker.h"
 
 #include <exception>
 #include <fstream>
@@ -15,9 +16,14 @@ namespace qv::patch {
 namespace {
 
 const char* const usage = R"(usage: qvpatch DESCRIPTION.json PATCH-FILE
+       qvpatch plugin DESCRIPTION.json FOLDER [--name NAME] [--force] [--player FILE]
        qvpatch --list-modules [--json] [FILE]
        qvpatch --help
   DESCRIPTION.json PATCH-FILE  turn a patch description into a patch file
+  plugin                       make a plug-in in FOLDER: NAME.dat (the patch) and NAME.so (a copy
+                               of the patch player, which plays the .dat named after it); NAME
+                               defaults to the description's file name; files there that are
+                               not of a plug-in qvpatch made are kept unless --force
   --list-modules               print every module type with its plugs (Markdown, or
                                JSON with --json), to FILE when given
 exit codes: 0 done, 1 failed, 2 bad command line
@@ -61,6 +67,32 @@ int list_modules(const std::vector<std::string>& args, std::ostream& out, std::o
     return 0;
 }
 
+int plugin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    plugin_request request;
+    std::vector<std::string> positional;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw bad_command_line("option " + a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--name")
+            request.name = value();
+        else if (a == "--player")
+            request.player = value();
+        else if (a == "--force")
+            request.force = true;
+        else if (!a.empty() && a[0] == '-')
+            throw bad_command_line("unknown option '" + a + "'");
+        else
+            positional.push_back(a);
+    }
+    if (positional.size() != 2) throw bad_command_line("plugin takes a description and a folder");
+    request.description = positional[0];
+    request.folder = positional[1];
+    return make_plugin(request, out, err);
+}
+
 int make_patch(const std::string& description, const std::string& patch_file, std::ostream& err) {
     std::vector<uint8_t> bytes;
     try {
@@ -87,6 +119,7 @@ int run_qvpatch(const std::vector<std::string>& args, std::ostream& out, std::os
             return 0;
         }
         if (!args.empty() && args[0] == "--list-modules") return list_modules(args, out, err);
+        if (!args.empty() && args[0] == "plugin") return plugin(args, out, err);
         if (args.size() != 2 || args[0].empty() || args[0][0] == '-')
             throw bad_command_line(args.empty() ? "no description given" : "expected a description and a patch file");
         return make_patch(args[0], args[1], err);

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of qvpatch (main.cpp only calls this):
 //   qvpatch DESCRIPTION.json PATCH-FILE
+//   qvpatch plugin DESCRIPTION.json FOLDER [--name NAME] [--force] [--player FILE]
 //   qvpatch --list-modules [--json] [FILE]
 //   qvpatch --help
 // args without the program name. Errors go to err as lines starting with

@@ -1,0 +1,183 @@
+#include "tools/qvpatch/plugin_maker.h"
+
+#include "tools/common/replacing_file.h"
+#include "tools/patchbuilder/patch_builder.h"
+#include "tools/patchwriter/json.h"
+#include "tools/qvpatch/player_marker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qv::patch {
+
+namespace {
+
+constexpr const char* player_file_name = "corvalune_player.so";
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool is_folder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<char> read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open '" + path + "'");
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::runtime_error("cannot read '" + path + "'");
+    return bytes;
+}
+
+bool is_player_copy(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string_view marker = QV_PLAYER_MARKER;
+    return std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end()) != bytes.end();
+}
+
+std::string base_name(const std::string& path) {
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    const std::string json = ".json";
+    if (name.size() > json.size() && name.compare(name.size() - json.size(), json.size(), json) == 0)
+        name.resize(name.size() - json.size());
+    return name;
+}
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
+    if (text.size() < end.size()) return false;
+    return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// What a patch file outside the library may do only once its user allows
+// it: run commands, load module libraries it carries.
+struct trusted_content {
+    bool command = false;
+    bool module_library = false;
+};
+
+void look_for_trusted_content(const json::value& v, trusted_content& found) {
+    if (v.is_array()) {
+        for (const json::value& item : v.as_array()) look_for_trusted_content(item, found);
+        return;
+    }
+    if (!v.is_object()) return;
+    if (const json::value* type = v.find("type"); type && type->is_string())
+        if (type->as_string() == "OS Command" || type->as_string() == "System Command2") found.command = true;
+    if (const json::value* files = v.find("embedded_files"); files && files->is_array())
+        for (const json::value& f : files->as_array())
+            if (const json::value* name = f.find("name"); name && name->is_string())
+                if (ends_with_ignoring_case(name->as_string(), ".qvm") ||
+                    ends_with_ignoring_case(name->as_string(), ".qvp"))
+                    found.module_library = true;
+    for (const auto& member : v.members()) look_for_trusted_content(member.second, found);
+}
+
+// The description must make a whole plug-in document.
+void check_plugin_description(const std::string& text) {
+    const json::value doc = json::parse(text);
+    const json::value* patch = doc.is_object() ? doc.find("patch") : nullptr;
+    if (patch && !doc.find("document"))
+        patch->fail("a plug-in needs the \"document\" header beside \"patch\" (at least \"unique_id\", the "
+                    "four characters hosts know the plug-in by)");
+    if (!patch && !doc.find("document"))
+        doc.fail("a plug-in needs a whole document: the \"patch\" form with its \"document\" header");
+}
+
+std::string read_text(const std::string& path) {
+    const std::vector<char> bytes = read_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+std::string find_player_library() {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    std::string dir(self, static_cast<size_t>(n));
+    dir.resize(dir.rfind('/'));
+    // Installed: PREFIX/bin/qvpatch and PREFIX/lib/corvalune/; built:
+    // BUILD/tools/qvpatch/qvpatch and BUILD/.
+    for (const std::string& candidate : {dir + "/../lib/corvalune/" + player_file_name,
+                                         dir + "/../../" + player_file_name})
+        if (exists(candidate)) return candidate;
+    return {};
+}
+
+int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& err) {
+    const std::string name = request.name.empty() ? base_name(request.description) : request.name;
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') {
+        err << "qvpatch: '" << name << "' cannot name a plug-in (a file name without '/', not starting with '.')\n";
+        return 2;
+    }
+    std::string text;
+    std::vector<uint8_t> patch;
+    trusted_content trusted;
+    try {
+        text = read_text(request.description);
+        check_plugin_description(text);
+        patch = build_patch(text);
+        look_for_trusted_content(json::parse(text), trusted);
+    } catch (const std::exception& e) {
+        err << "qvpatch: " << request.description << ": " << e.what() << "\n";
+        return 1;
+    }
+
+    const std::string player = request.player.empty() ? find_player_library() : request.player;
+    if (player.empty()) {
+        err << "qvpatch: cannot find the patch player library (" << player_file_name
+            << ") beside the tool; name it with --player FILE\n";
+        return 1;
+    }
+    if (!is_folder(request.folder)) {
+        err << "qvpatch: the output folder '" << request.folder << "' does not exist\n";
+        return 1;
+    }
+    const std::string so = request.folder + "/" + name + ".so", dat = request.folder + "/" + name + ".dat";
+    const bool ours = exists(so) && is_player_copy(so);
+    if (!request.force) {
+        for (const std::string& file : {so, dat})
+            if (exists(file) && !ours) {
+                err << "qvpatch: " << file << " exists and is not part of a plug-in qvpatch made; "
+                    << "--force replaces it\n";
+                return 1;
+            }
+    }
+    try {
+        const std::vector<char> library = read_bytes(player);
+        if (!is_player_copy(player)) throw std::runtime_error("'" + player + "' is not the patch player library");
+        qv::tools::replace_file(dat, patch);
+        qv::tools::replacing_file copy(so, 0755);
+        copy.write(library.data(), library.size());
+        copy.commit();
+    } catch (const std::exception& e) {
+        err << "qvpatch: " << e.what() << "\n";
+        return 1;
+    }
+    out << "made " << so << " (the patch player) and " << dat << " (the patch, " << patch.size()
+        << " bytes)\n";
+    if (trusted.command || trusted.module_library) {
+        out << "note: the patch holds "
+            << (trusted.command && trusted.module_library ? "an \"OS Command\" and an embedded module library"
+                : trusted.command                         ? "an \"OS Command\""
+                                                          : "an embedded module library")
+            << ". A patch read from a file beside the library runs no command and loads no module library\n"
+               "until you allow that file: qvpatch trust "
+            << dat << "\n(allow it again after every change: the allow list holds the file's contents hash)\n";
+    }
+    return 0;
+}
+
+} // namespace qv::patch
