@@ -2,6 +2,7 @@
 
 #include "engine/QvAudioMaster.h"
 #include "engine/connector.h"
+#include "modules/signal/finite_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +84,7 @@ void ug_delay::open() {
     size_ring();
     last_out_ = 0;
     set_read_offset(get_plug(pin_modulation)->GetSampleValue());
-    feedback_ = get_plug(pin_feedback)->GetSampleValue();
+    feedback_ = finite_values::or_zero(get_plug(pin_feedback)->GetSampleValue());
     choose_routine();
     sleep_countdown = size_;
     if (get_plug(pin_in)->state != ST_RUN) {
@@ -100,10 +101,10 @@ void ug_delay::size_ring() {
     last_out_ = 0;
 }
 
-void ug_delay::set_read_offset(float m) {
+template <bool WithFraction> void ug_delay::set_read_offset(float m) {
     const float p = (centre_ - m) * static_cast<float>(size_);
     float whole = std::trunc(p);
-    fraction_ = std::isnan(p) ? 0.0f : p - whole;
+    if constexpr (WithFraction) fraction_ = finite_values::or_zero(p - whole); // infinities give inf - inf
     if (!(whole >= 1.0f)) whole = 1.0f;
     if (whole > static_cast<float>(size_)) whole = static_cast<float>(size_);
     read_offset_ = static_cast<int>(whole);
@@ -137,7 +138,7 @@ void ug_delay::on_plug_state_change(uint32_t time, connector* c, state_type) {
         return;
     }
     if (changed == get_plug(pin_feedback))
-        feedback_ = get_plug(pin_feedback)->GetSampleValue();
+        feedback_ = finite_values::or_zero(get_plug(pin_feedback)->GetSampleValue());
     else if (changed == get_plug(pin_modulation))
         set_read_offset(get_plug(pin_modulation)->GetSampleValue());
     choose_routine();
@@ -163,8 +164,10 @@ void ug_delay::process_line(int offset, int count) {
     int w = write_index_;
     float last = last_out_;
     for (int i = 0; i < count; ++i) {
-        if constexpr (ModRuns) set_read_offset(mod[i]);
-        ring[w] = in[i] + last * (FeedbackRuns ? fb[i] : f);
+        if constexpr (ModRuns) set_read_offset<Interpolate>(mod[i]);
+        // What is not finite never enters the line, where it would come
+        // round again and again through the feedback.
+        ring[w] = finite_values::or_zero(in[i] + last * (FeedbackRuns ? fb[i] : f));
         int r = w + read_offset_;
         if (r >= size) r -= size;
         float y;

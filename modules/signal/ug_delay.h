@@ -55,7 +55,9 @@ private:
     template <bool Interpolate, bool ModRuns, bool FeedbackRuns> void process_line(int offset, int count);
     void process_silence_watch(int offset, int count);
     void size_ring();
-    void set_read_offset(float modulation);
+    // The fraction is read only by the interpolating routines; the others
+    // leave it to the next change of a static modulation.
+    template <bool WithFraction = true> void set_read_offset(float modulation);
     void choose_routine();
 
     float max_time_;

@@ -1,6 +1,7 @@
 #include "modules/signal/ug_envelope.h"
 
 #include "engine/connector.h"
+#include "modules/signal/finite_values.h"
 
 #include <new>
 #include <string>
@@ -36,7 +37,7 @@ void ug_envelope::start_segment() {
     if (cur == last_segment()) {
         target = 0.0f;
     } else if (lp) {
-        target = lp->GetSampleValue();
+        target = finite_values::or_zero(lp->GetSampleValue());
         level_streams = lp->state == ST_RUN;
     } else {
         target = in_segments(cur) ? default_level[cur] : 0.0f;

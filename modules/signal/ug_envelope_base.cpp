@@ -4,6 +4,7 @@
 #include "engine/Voice.h"
 #include "engine/ug_container.h"
 #include "engine/voice_links.h"
+#include "modules/signal/finite_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,10 @@ ug_envelope_base::ug_envelope_base() {
 float ug_envelope_base::rate_step(float x, float sample_rate) {
     const float exponent = (x * 10.0f * 12000.0f * 0.1f - 8000.0f) * (1.0f / 1200.0f);
     const float step = 1.0f / (std::exp2(exponent) * sample_rate);
-    // A time beyond a float's range still moves: a zero step would read as a hold.
-    return step == 0.0f ? std::numeric_limits<float>::min() : step;
+    // A time beyond a float's range still moves: a zero step would read as
+    // a hold. A rate that is not a number is the slowest one.
+    const float slowest = std::numeric_limits<float>::min();
+    return step > slowest ? step : slowest;
 }
 
 int32_t ug_envelope_base::counted_samples(float quotient) {
@@ -130,7 +133,7 @@ float ug_envelope_base::gate_present() const {
 }
 
 float ug_envelope_base::overall_present() const {
-    return overall_index >= 0 ? get_plug(overall_index)->GetSampleValue() : 0.0f;
+    return overall_index >= 0 ? finite_values::or_zero(get_plug(overall_index)->GetSampleValue()) : 0.0f;
 }
 
 float ug_envelope_base::sample_rate() const {

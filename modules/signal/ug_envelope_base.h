@@ -54,7 +54,7 @@ public:
 
     // Per-sample step of a rate input of sample value x at sample_rate: a
     // full-scale change takes 2^(10x - 20/3) seconds. Never 0 (the smallest
-    // float for times beyond a float's range).
+    // float for times beyond a float's range, and for x not a number).
     static float rate_step(float x, float sample_rate);
     // Samples of a counted ramp from its quotient (change / step): at least
     // 1; a quotient that is not a number gives 1, a larger one than a
@@ -86,6 +86,7 @@ protected:
     bool gate_streams() const;
     bool overall_streams() const;
     float gate_present() const;
+    // The Overall Level's present value; 0 for one that is not finite.
     float overall_present() const;
     float sample_rate() const;
     // end_segment kept inside the segments, so a wired "End Seg" of any

@@ -2,6 +2,7 @@
 
 #include "engine/connector.h"
 #include "modules/signal/filter_support.h"
+#include "modules/signal/finite_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,8 @@ float ug_filter_1pole::coefficient_for(float v) const {
         return table_->GetValueInterpolated(std::min(v, 1.0f));
     float hz =
         freq_scale_ == filter::scale_volt_per_khz ? filter::khz_pitch_hz(v) : filter::octave_pitch_hz(v);
-    hz = std::min(hz, 0.495f * fs_);
+    const float highest = 0.495f * fs_;
+    hz = hz < highest ? hz : highest; // not-a-number takes the highest cutoff
     return std::exp(-filter::two_pi * hz / fs_);
 }
 
@@ -95,7 +97,7 @@ void ug_filter_1pole::choose_routine() {
 
 void ug_filter_1pole::start() {
     const UPlug* in = get_plug(pin_signal);
-    if (in->state != ST_RUN) y_ = in->GetSampleValue();
+    if (in->state != ST_RUN) y_ = finite_values::or_zero(in->GetSampleValue());
 }
 
 template <bool Lowpass> void ug_filter_1pole::process_pitch_run(int offset, int count) {
@@ -108,7 +110,7 @@ template <bool Lowpass> void ug_filter_1pole::process_pitch_run(int offset, int 
         y = filter::flush(x + coefficient_for(pitch[i]) * (y - x));
         out[i] = Lowpass ? y : x - y;
     }
-    y_ = y;
+    y_ = finite_values::clean_state(y);
 }
 
 template <bool Lowpass> void ug_filter_1pole::process_fixed(int offset, int count) {
@@ -121,7 +123,7 @@ template <bool Lowpass> void ug_filter_1pole::process_fixed(int offset, int coun
         y = filter::flush(x + a * (y - x));
         out[i] = Lowpass ? y : x - y;
     }
-    y_ = y;
+    y_ = finite_values::clean_state(y);
 }
 
 void ug_filter_1pole::process_hold(int offset, int count) {

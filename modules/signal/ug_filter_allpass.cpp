@@ -2,6 +2,7 @@
 
 #include "engine/connector.h"
 #include "modules/signal/filter_support.h"
+#include "modules/signal/finite_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,8 +118,8 @@ void ug_filter_allpass::process_pitch_run(int offset, int count) {
         const coefficients k = coefficients_for(pitch[i], res[i]);
         out[i] = step(in[i], k.c1, k.c2, s1, s2);
     }
-    s1_ = s1;
-    s2_ = s2;
+    s1_ = finite_values::clean_state(s1);
+    s2_ = finite_values::clean_state(s2);
 }
 
 void ug_filter_allpass::process_fixed(int offset, int count) {
@@ -127,8 +128,8 @@ void ug_filter_allpass::process_fixed(int offset, int count) {
     const float c1 = c1_, c2 = c2_;
     float s1 = s1_, s2 = s2_;
     for (int i = 0; i < count; ++i) out[i] = step(in[i], c1, c2, s1, s2);
-    s1_ = s1;
-    s2_ = s2;
+    s1_ = finite_values::clean_state(s1);
+    s2_ = finite_values::clean_state(s2);
 }
 
 void ug_filter_allpass::process_hold(int offset, int count) {

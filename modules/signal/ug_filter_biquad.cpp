@@ -3,6 +3,7 @@
 #include "engine/QvAudioMaster.h"
 #include "engine/connector.h"
 #include "modules/signal/filter_support.h"
+#include "modules/signal/finite_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,8 @@ enum : int {
 };
 
 constexpr float settle_floor = 1.5e-6f;
+// The pin's default (5 V), taken for a resonance that is not finite.
+constexpr float default_resonance = 0.5f;
 
 // The section coefficient k for f = 2 fc / fs.
 inline float ladder_k(float f) {
@@ -103,7 +106,8 @@ ug_filter_biquad::coefficients ug_filter_biquad::coefficients_for(float v) const
     }
     float fc =
         freq_scale_ == filter::scale_volt_per_khz ? filter::khz_pitch_hz(v) : filter::octave_pitch_hz(v);
-    fc = std::min(fc, 0.495f * fs_);
+    const float highest = 0.495f * fs_;
+    fc = fc < highest ? fc : highest; // not-a-number takes the highest cutoff
     const float k = ladder_k(2.0f * fc / fs_);
     const float p = (k + 1.0f) * 0.5f;
     return {p, k, ladder_scale(p)};
@@ -114,7 +118,7 @@ void ug_filter_biquad::set_coefficients(float v, float q) {
     p_ = c.p;
     k_ = c.k;
     scale_ = c.scale;
-    r_ = q * c.scale;
+    r_ = finite_values::or_value(q, default_resonance) * c.scale;
 }
 
 void ug_filter_biquad::on_plug_state_change(uint32_t time, connector* c, state_type) {
@@ -161,14 +165,7 @@ template <bool FlushSections> void ug_filter_biquad::process_fixed(int offset, i
         y4 = filter::flush(y4);
         out[i] = y4;
     }
-    y1_ = y1;
-    y2_ = y2;
-    y3_ = y3;
-    y4_ = y4;
-    x_prev_ = filter::flush(x_prev);
-    y1_prev_ = y1_prev;
-    y2_prev_ = y2_prev;
-    y3_prev_ = y3_prev;
+    store_states({y1, y2, y3, y4, x_prev, y1_prev, y2_prev, y3_prev});
 }
 
 void ug_filter_biquad::process_pitch_run(int offset, int count) {
@@ -180,7 +177,7 @@ void ug_filter_biquad::process_pitch_run(int offset, int count) {
     float x_prev = x_prev_, y1_prev = y1_prev_, y2_prev = y2_prev_, y3_prev = y3_prev_;
     for (int i = 0; i < count; ++i) {
         const coefficients c = coefficients_for(pitch[i]);
-        const float x = in[i] - res[i] * c.scale * y4;
+        const float x = in[i] - finite_values::or_value(res[i], default_resonance) * c.scale * y4;
         y1 = c.p * (x + x_prev) - c.k * y1;
         y2 = c.p * (y1 + y1_prev) - c.k * y2;
         y3 = c.p * (y2 + y2_prev) - c.k * y3;
@@ -192,14 +189,12 @@ void ug_filter_biquad::process_pitch_run(int offset, int count) {
         y4 = filter::flush(y4);
         out[i] = y4;
     }
-    y1_ = y1;
-    y2_ = y2;
-    y3_ = y3;
-    y4_ = y4;
-    x_prev_ = x_prev;
-    y1_prev_ = y1_prev;
-    y2_prev_ = y2_prev;
-    y3_prev_ = y3_prev;
+    store_states({y1, y2, y3, y4, x_prev, y1_prev, y2_prev, y3_prev});
+}
+
+void ug_filter_biquad::store_states(const float (&s)[8]) {
+    float* states[] = {&y1_, &y2_, &y3_, &y4_, &x_prev_, &y1_prev_, &y2_prev_, &y3_prev_};
+    for (int i = 0; i < 8; ++i) *states[i] = finite_values::clean_state(s[i]);
 }
 
 void ug_filter_biquad::settle_check() {

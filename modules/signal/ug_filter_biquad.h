@@ -36,6 +36,9 @@ private:
     template <bool FlushSections> void process_fixed(int offset, int count);
     void process_pitch_run(int offset, int count);
     void set_coefficients(float v, float q);
+    // y1..y4, x_prev, y1_prev..y3_prev as a routine keeps them at the end
+    // of its block.
+    void store_states(const float (&s)[8]);
     void choose_routine();
     void settle_check();
 

@@ -2,6 +2,7 @@
 
 #include "engine/connector.h"
 #include "modules/signal/filter_support.h"
+#include "modules/signal/finite_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,10 +146,10 @@ void ug_filter_eq_parametric::process_pitch_run(int offset, int count) {
         const coefficients k = coefficients_for(pitch[i], res[i], boost[i], fs_, freq_scale_);
         out[i] = step(in[i], k, x1, x2, y1, y2);
     }
-    x1_ = x1;
-    x2_ = x2;
-    y1_ = y1;
-    y2_ = y2;
+    x1_ = finite_values::clean_state(x1);
+    x2_ = finite_values::clean_state(x2);
+    y1_ = finite_values::clean_state(y1);
+    y2_ = finite_values::clean_state(y2);
 }
 
 void ug_filter_eq_parametric::process_fixed(int offset, int count) {
@@ -157,10 +158,10 @@ void ug_filter_eq_parametric::process_fixed(int offset, int count) {
     const coefficients k = present();
     float x1 = x1_, x2 = x2_, y1 = y1_, y2 = y2_;
     for (int i = 0; i < count; ++i) out[i] = step(in[i], k, x1, x2, y1, y2);
-    x1_ = x1;
-    x2_ = x2;
-    y1_ = y1;
-    y2_ = y2;
+    x1_ = finite_values::clean_state(x1);
+    x2_ = finite_values::clean_state(x2);
+    y1_ = finite_values::clean_state(y1);
+    y2_ = finite_values::clean_state(y2);
 }
 
 void ug_filter_eq_parametric::process_hold(int offset, int count) {

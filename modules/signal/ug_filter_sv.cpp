@@ -2,6 +2,7 @@
 
 #include "engine/connector.h"
 #include "modules/signal/filter_support.h"
+#include "modules/signal/finite_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,12 @@ struct sv_state {
         bp = filter::flush(bp + f * hp);
     }
 };
+
+// The integrators as a routine keeps them at the end of its block.
+void store(const sv_state& s, float& lp, float& bp) {
+    lp = finite_values::clean_state(static_cast<float>(s.lp));
+    bp = finite_values::clean_state(static_cast<float>(s.bp));
+}
 
 } // namespace
 
@@ -171,7 +178,7 @@ ug_filter_sv::routine ug_filter_sv::current_routine() const {
 
 void ug_filter_sv::start() {
     const UPlug* in = get_plug(pin_signal);
-    if (in->state != ST_RUN) lp_ = in->GetSampleValue();
+    if (in->state != ST_RUN) lp_ = finite_values::or_zero(in->GetSampleValue());
 }
 
 void ug_filter_sv::process_full(int offset, int count) {
@@ -193,8 +200,7 @@ void ug_filter_sv::process_full(int offset, int count) {
         bp_out[i] = static_cast<float>(s.bp);
         br_out[i] = static_cast<float>(s.lp + hp);
     }
-    lp_ = static_cast<float>(s.lp);
-    bp_ = static_cast<float>(s.bp);
+    store(s, lp_, bp_);
 }
 
 void ug_filter_sv::process_lowpass_pitch_run(int offset, int count) {
@@ -209,8 +215,7 @@ void ug_filter_sv::process_lowpass_pitch_run(int offset, int count) {
         s.step(in[i], limited(frequency_for(pitch[i], false), limit), damping, hp);
         out[i] = static_cast<float>(s.lp);
     }
-    lp_ = static_cast<float>(s.lp);
-    bp_ = static_cast<float>(s.bp);
+    store(s, lp_, bp_);
 }
 
 void ug_filter_sv::process_lowpass_fixed(int offset, int count) {
@@ -223,8 +228,7 @@ void ug_filter_sv::process_lowpass_fixed(int offset, int count) {
         s.step(in[i], f, damping, hp);
         out[i] = static_cast<float>(s.lp);
     }
-    lp_ = static_cast<float>(s.lp);
-    bp_ = static_cast<float>(s.bp);
+    store(s, lp_, bp_);
 }
 
 void ug_filter_sv::process_highpass_fixed(int offset, int count) {
@@ -237,8 +241,7 @@ void ug_filter_sv::process_highpass_fixed(int offset, int count) {
         s.step(in[i], f, damping, hp);
         out[i] = static_cast<float>(hp);
     }
-    lp_ = static_cast<float>(s.lp);
-    bp_ = static_cast<float>(s.bp);
+    store(s, lp_, bp_);
 }
 
 void ug_filter_sv::process_hold(int offset, int count) {

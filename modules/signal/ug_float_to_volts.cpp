@@ -2,6 +2,7 @@
 
 #include "engine/QvAudioMaster.h"
 #include "engine/connector.h"
+#include "modules/signal/finite_values.h"
 
 #include <new>
 
@@ -49,7 +50,9 @@ void ug_float_to_volts::on_plug_state_change(uint32_t time, connector* c, state_
         if (smoothing_ == fast) n = 4;
         if (smoothing_ == smooth) n = static_cast<int32_t>(get_engine()->GetSampleRate()) / 32;
     }
-    output_.set_value_ramped(time, input_ * 0.1f, n);
+    // A value that is not finite would stay in every later ramp: it counts
+    // as the pin's default, 0.
+    output_.set_value_ramped(time, finite_values::or_zero(input_) * 0.1f, n);
     set_process(&ug_float_to_volts::process_ramp);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/QvAudioMaster.h"
 #include "engine/connector.h"
+#include "modules/signal/finite_values.h"
 
 #include <cmath>
 #include <new>
@@ -63,7 +64,7 @@ void ug_peak_det::follow_static(int offset, int count) {
     const float decay = decay_coef_;
     float level = level_;
     for (int i = offset; i < offset + count; ++i) out_[i] = level = follow(level, in_[i], attack, decay);
-    level_ = level;
+    level_ = finite_values::clean_state(level);
 }
 
 void ug_peak_det::follow_stream(int offset, int count) {
@@ -71,5 +72,5 @@ void ug_peak_det::follow_stream(int offset, int count) {
     float level = level_;
     for (int i = offset; i < offset + count; ++i)
         out_[i] = level = follow(level, in_[i], coefficient(attack_[i], sr), coefficient(decay_[i], sr));
-    level_ = level;
+    level_ = finite_values::clean_state(level);
 }

@@ -2,6 +2,8 @@
 
 #include "engine/ModuleRegistry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 document_plug_info doc_plug(int pin_index, int32_t direction, int32_t datatype, int32_t flags) {
@@ -46,7 +48,7 @@ void value_source::list_interface(InterfaceObjectArray& pins) {
 
 void value_source::set(uint32_t time, double v) {
     f_ = static_cast<float>(v);
-    e_ = static_cast<int16_t>(v);
+    e_ = std::isfinite(v) ? static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0)) : int16_t{0};
     b_ = v != 0;
     get_plug(0)->TransmitState(time, ST_STATIC);
 }
