@@ -128,6 +128,7 @@ public:
     static bool checkpointer(pin_value_type t);
 
 private:
+    friend class pin_list; // declares pins field by field (engine/pin_list.h)
     void apply_audio_input_rule();
 
     float** buffer_pointer_ = nullptr;

@@ -14,21 +14,21 @@
 //     public:
 //         ug_gain() { set_process(&ug_gain::process_run); }
 //         ug_base* create_instance() override { return new (std::nothrow) ug_gain; }
-//         void list_interface(InterfaceObjectArray& pins) override {
-//             pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal In", DR_IN, DT_AUDIO,
-//                               "0", "", 0, "", &in_);
-//             pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO,
-//                               "0", "", 0, "", &out_);
+//         enum pin : int { pn_signal_in, pn_signal_out }; // public: tests and tools use them
+//         void list_interface(InterfaceObjectArray& list) override {
+//             pin_list pins(list);
+//             pins.audio_in("Signal In", &in_).default_text("0");
+//             pins.audio_out("Signal Out", &out_).default_text("0");
 //         }
 //         void on_plug_state_change(uint32_t t, connector* c, state_type s) override {
 //             // All inputs still: write the constant for one sub-block, then rest.
-//             if (get_plug(0)->state == ST_RUN) {
+//             if (get_plug(pn_signal_in)->state == ST_RUN) {
 //                 set_process(&ug_gain::process_run);
-//                 get_plug(1)->TransmitState(t, ST_RUN);
+//                 get_plug(pn_signal_out)->TransmitState(t, ST_RUN);
 //             } else {
 //                 set_process(&ug_gain::process_static);
 //                 reset_sleep_countdown();
-//                 get_plug(1)->TransmitState(t, ST_STATIC);
+//                 get_plug(pn_signal_out)->TransmitState(t, ST_STATIC);
 //             }
 //         }
 //     private:
@@ -69,6 +69,7 @@
 
 #include "engine/InterfaceObject.h"
 #include "engine/UPlug.h"
+#include "engine/pin_list.h"
 #include "engine/dsp_msg_target.h"
 #include "engine/plug_owner.h"
 #include "engine/state_type.h"
