@@ -1,6 +1,7 @@
 #include "document/CPlugNameable.h"
 
 #include "document/CUG.h"
+#include "document/outside_value.h"
 #include "document/control.h"
 #include "document/variable.h"
 #include "engine/helpers.h"
@@ -41,6 +42,7 @@ int32_t CPlugControled::GetFlags() const {
 }
 
 void CPlugControled::SetValueNormalised(float x) {
+    if (!take_outside_normalised(x)) return;
     if (datatype_ == DT_AUDIO)
         SetValueText(double_to_text(static_cast<double>(x) * 10.0));
     else

@@ -4,6 +4,7 @@
 #include "document/CPlug2.h"
 #include "document/CUG.h"
 #include "document/document_file_version.h"
+#include "document/outside_value.h"
 #include "document/patch_value_codec.h"
 #include "document/persistance_registry.h"
 #include "engine/QvAudioMaster.h"
@@ -13,6 +14,7 @@
 #include "framework/CArchive.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -403,6 +405,10 @@ std::unique_ptr<program_values> PatchParameter<T, Meta>::ReadProgramValues(CArch
     for (int32_t i = 0; i < count; ++i) {
         T x = make_default<T>();
         patch_value_codec<T>::load(ar, x);
+        if constexpr (std::is_floating_point_v<T>) {
+            if (!std::isfinite(x))
+                throw CArchiveException(CArchiveException::genericException, "a value that is not a number");
+        }
         if (i < program_count) v->values.push_back(x);
     }
     return v;
@@ -415,7 +421,10 @@ void PatchParameter<T, Meta>::ApplyValues(const program_values& pv, int first, i
     for (int i = 0; i < n; ++i) {
         const int slot = first + i;
         if (!IsProgram(slot)) break;
-        values_[static_cast<size_t>(slot)] = v.values[static_cast<size_t>(i)];
+        T x = v.values[static_cast<size_t>(i)];
+        if constexpr (std::is_same_v<T, float>)
+            take_outside_stored(x, CurrentMeta().GetMinimum(), CurrentMeta().GetMaximum());
+        values_[static_cast<size_t>(slot)] = x;
     }
 }
 

@@ -106,10 +106,12 @@ public:
     void SerializePrograms(CArchive& ar, int first, int last);
     void WriteProgramValues(CArchive& ar, int first, int last) const;
     // Reads one record of this type (count, then values), checking the count
-    // against the bytes left; throws the archive's exception.
+    // against the bytes left; throws the archive's exception, also for a
+    // float that is not finite.
     virtual std::unique_ptr<program_values> ReadProgramValues(CArchive& ar) const = 0;
     // Stores read values into the slots from first on (0 when ignoring
-    // program changes), then runs OnProgramChange when the current program
+    // program changes; floats kept to the bound variable's range), then
+    // runs OnProgramChange when the current program
     // lies within first..last or the parameter ignores program changes. When
     // only_first is set just the first value is used. False (nothing
     // changed) when the values are of another type.

@@ -164,7 +164,7 @@ template <class T, class Meta> void dsp_patch_parameter<T, Meta>::OnController(u
         return;
     } else {
         T v{};
-        patch_value_scale<T, Meta>::from(n, meta_, v);
+        if (!patch_value_scale<T, Meta>::from(n, meta_, v)) return;
         // Floats post every move, even to the same value; enums and bools
         // only changes.
         if constexpr (!std::is_same_v<T, float>) {
@@ -182,7 +182,7 @@ template <class T, class Meta> void dsp_patch_parameter<T, Meta>::SetNormalised(
         return;
     } else {
         T v{};
-        patch_value_scale<T, Meta>::from(n, meta_, v);
+        if (!patch_value_scale<T, Meta>::from(n, meta_, v)) return;
         if constexpr (std::is_same_v<T, short>) {
             if (v == value_) return;
         }

@@ -1,5 +1,6 @@
 #include "document/generic_parameter.h"
 
+#include "document/outside_value.h"
 #include "document/value_text.h"
 #include "engine/InterfaceObject.h"
 #include "engine/helpers.h"
@@ -61,6 +62,7 @@ float generic_parameter::GetValueNormalised() const {
 }
 
 void generic_parameter::SetValueNormalised(float x) {
+    if (!take_outside_normalised(x)) return;
     switch (GetDatatype()) {
     case DT_ENUM: {
         it_enum_list it(GetEnumList());

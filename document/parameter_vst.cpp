@@ -1,6 +1,7 @@
 #include "document/parameter_vst.h"
 
 #include "document/parameter_cug_xtra.h"
+#include "document/outside_value.h"
 #include "engine/InterfaceObject.h"
 #include "engine/helpers.h"
 #include "framework/number_text.h"
@@ -13,6 +14,7 @@ void parameter_vst::SetMidiControllerId(int id) {
 }
 
 void parameter_vst::SetValueNormalised(float x) {
+    if (!take_outside_normalised(x)) return;
     owner_->SetParameter(index_, x);
     NotifyValueChanged();
 }

@@ -20,8 +20,11 @@
 #include "document/persistance_registry.h"
 #include "framework/CArchive.h"
 #include "framework/message_box.h"
+#include "framework/number_text.h"
+#include "engine/InterfaceObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -156,7 +159,7 @@ std::optional<stored_stream> read_stream(CArchive& ar, const CPatchManager& mana
     return s;
 }
 
-bool matches(const stored_stream& s, size_t j, generic_parameter* candidate) {
+bool matches_stored(const stored_stream& s, size_t j, generic_parameter* candidate) {
     switch (s.tag) {
     case tag_positions:
         return true;
@@ -167,11 +170,56 @@ bool matches(const stored_stream& s, size_t j, generic_parameter* candidate) {
     }
 }
 
+// The container's parameter each stored one goes to (none when it has no
+// counterpart): the entry after the previous match is tried first, then the
+// list from its start. Answers whether one had none.
+bool match_stored(const stored_stream& s, const std::vector<generic_parameter*>& list,
+                  std::vector<generic_parameter*>& matches) {
+    matches.assign(s.texts.size(), nullptr);
+    size_t cursor = 0;
+    bool unmatched = false;
+    for (size_t j = 0; j < s.texts.size(); ++j) {
+        if (!list.empty()) {
+            if (cursor >= list.size()) cursor = 0;
+            generic_parameter* candidate = list[cursor++];
+            if (matches_stored(s, j, candidate)) {
+                matches[j] = candidate;
+            } else {
+                for (size_t k = 0; k < list.size(); ++k) {
+                    if (!matches_stored(s, j, list[k])) continue;
+                    matches[j] = list[k];
+                    cursor = k + 1;
+                    break;
+                }
+            }
+        }
+        if (!matches[j]) unmatched = true;
+    }
+    return unmatched;
+}
+
+// A number text a numeric parameter takes must read as a finite number.
+bool finite_for(generic_parameter* p, const CString& text) {
+    switch (p->GetDatatype()) {
+    case DT_FLOAT:
+    case DT_DOUBLE:
+    case DT_AUDIO:
+        return std::isfinite(qv::parse_double(text.c_str()));
+    default:
+        return true;
+    }
+}
+
 void apply_text(generic_parameter* p, int program, const CString& text) {
     if (auto* slots = dynamic_cast<program_slot_texts*>(p))
         slots->SetSlotText(program, text);
     else
         p->SetValueText(text);
+}
+
+void report_damaged() {
+    qv::message_box("The program data could not be loaded: it is damaged or incomplete.", "Corvalune",
+                    qv::MB_OK);
 }
 
 } // namespace
@@ -205,8 +253,7 @@ bool CPatchManager::ReadPatchMemory(patch_program_container* container, CArchive
     try {
         stored = read_stream(ar, *this, current_program_only);
     } catch (const CArchiveException&) {
-        qv::message_box("The program data could not be loaded: it is damaged or incomplete.", "Corvalune",
-                        qv::MB_OK);
+        report_damaged();
         return false;
     }
     if (!stored) return true;
@@ -219,39 +266,29 @@ bool CPatchManager::ReadPatchMemory(patch_program_container* container, CArchive
                          ? current_
                          : std::min(static_cast<int>(s.program_names.size()), program_count) - 1;
 
+    // Which stored parameter goes to which of the container's, and whether
+    // every value it takes is a number, before anything changes.
+    std::vector<generic_parameter*> list;
+    if (container) container->CollectSortedParameters(list);
+    std::vector<generic_parameter*> matches;
+    const bool unmatched = match_stored(s, list, matches);
+    for (size_t j = 0; j < matches.size(); ++j)
+        for (const CString& t : s.texts[j])
+            if (matches[j] && !finite_for(matches[j], t)) {
+                report_damaged();
+                return false;
+            }
+
     for (int i = first; i <= last; ++i) {
         const size_t at = static_cast<size_t>(i - first);
         if (at < s.program_names.size()) SetProgramName(s.program_names[at], i);
     }
-
-    std::vector<generic_parameter*> list;
-    if (container) container->CollectSortedParameters(list);
-    size_t cursor = 0;
-    bool unmatched = false;
     for (size_t j = 0; j < s.texts.size(); ++j) {
-        generic_parameter* match = nullptr;
-        if (!list.empty()) {
-            if (cursor >= list.size()) cursor = 0;
-            generic_parameter* candidate = list[cursor++];
-            if (matches(s, j, candidate)) {
-                match = candidate;
-            } else {
-                for (size_t k = 0; k < list.size(); ++k) {
-                    if (!matches(s, j, list[k])) continue;
-                    match = list[k];
-                    cursor = k + 1;
-                    break;
-                }
-            }
-        }
-        if (!match) {
-            unmatched = true;
-            continue;
-        }
+        if (!matches[j]) continue;
         const std::vector<CString>& texts = s.texts[j];
         for (int i = first; i <= last; ++i) {
             const size_t at = static_cast<size_t>(i - first);
-            if (at < texts.size()) apply_text(match, i, texts[at]);
+            if (at < texts.size()) apply_text(matches[j], i, texts[at]);
         }
     }
     if (unmatched) qv::message_box("Some parameters could not be loaded", "Corvalune", qv::MB_OK);

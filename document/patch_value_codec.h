@@ -15,6 +15,7 @@
 // there; a bool byte other than 0 reads as true.
 
 #include "document/metadata.h"
+#include "document/outside_value.h"
 #include "engine/my_stream.h"
 #include "framework/CArchive.h"
 #include "framework/CString.h"
@@ -151,14 +152,15 @@ template <> struct patch_meta_codec<MetaData_float> {
 };
 
 // The value as a number from 0 to 1 and back, for hosts and MIDI
-// controllers. Floats are kept to 0..1 both ways and a zero range gives 0;
-// int and text values do not change from a normalised value (from answers
-// false).
+// controllers. from answers false, and the caller keeps its value, for a
+// normalised value that is not finite, and always for int and text values;
+// others are kept to 0..1 first. A zero float range gives 0.
 template <class T, class Meta> struct patch_value_scale;
 
 template <> struct patch_value_scale<short, MetaData_enum> {
     static float to(short v, const MetaData_enum& m) { return m.ToNormalised(v); }
     static bool from(float n, const MetaData_enum& m, short& v) {
+        if (!take_outside_normalised(n)) return false;
         v = static_cast<short>(m.FromNormalised(n));
         return true;
     }
@@ -167,8 +169,7 @@ template <> struct patch_value_scale<short, MetaData_enum> {
 template <> struct patch_value_scale<float, MetaData_float> {
     static float to(float v, const MetaData_float& m) { return m.ToNormalised(v); }
     static bool from(float n, const MetaData_float& m, float& v) {
-        if (!(n > 0.0f)) n = 0.0f; // NaN too
-        if (n > 1.0f) n = 1.0f;
+        if (!take_outside_normalised(n)) return false;
         v = m.FromNormalised(n);
         return true;
     }
@@ -177,6 +178,7 @@ template <> struct patch_value_scale<float, MetaData_float> {
 template <> struct patch_value_scale<bool, MetaData_none> {
     static float to(bool v, const MetaData_none&) { return v ? 1.0f : 0.0f; }
     static bool from(float n, const MetaData_none&, bool& v) {
+        if (!take_outside_normalised(n)) return false;
         v = n >= 0.5f;
         return true;
     }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 
 using namespace patch_test;
@@ -152,6 +154,12 @@ TEST(PatchTwin, PpcaSendsToModuleAndReportsFlagOne) {
     EXPECT_EQ(msgs[0].handle, 0x9001u);
     EXPECT_EQ(msgs[0].id, fourcc("ppc"));
     EXPECT_EQ(msgs[0].payload[0], 1);
+    // Automation that is not a number changes nothing and tells nobody.
+    rig.sink.values.clear();
+    rig.send(0x9001, fourcc("ppca"), float_bytes(std::numeric_limits<float>::quiet_NaN()));
+    rig.run();
+    EXPECT_TRUE(rig.sink.values.empty());
+    EXPECT_TRUE(take(rig.app).empty());
 }
 
 TEST(PatchTwin, ControllerDrivesEveryMappedTwinInMapOrder) {

@@ -51,11 +51,11 @@ TEST(DocParameter, SetNormalisedByType) {
         {DT_ENUM, "a=3,b=5,c=7", 0.5f, "5"},
         {DT_ENUM, "a=3,b=5,c=7", 1.5f, "7"}, // stays inside the list
         {DT_ENUM, "a=3,b=5,c=7", -1.0f, "3"},
-        {DT_ENUM, "a=3,b=5,c=7", nan, "3"},
+        {DT_ENUM, "a=3,b=5,c=7", nan, "unchanged"}, // not a number: ignored
         {DT_ENUM, "range 10,20", 1.0f, "20"},
         {DT_BOOL, "", 0.5f, "0"},
         {DT_BOOL, "", 0.51f, "1"},
-        {DT_BOOL, "", nan, "0"},
+        {DT_BOOL, "", nan, "unchanged"},
         {DT_DOUBLE, "", 0.9f, "unchanged"},
     };
     for (const row& r : rows) {

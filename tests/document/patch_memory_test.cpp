@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -373,6 +374,30 @@ TEST(PatchMemory, DamagedChunksChangeNothing) {
     put32(bad_type, 3); // no such type: the record's length is unknown
     put32(bad_type, 1);
     cases.emplace_back("unknown type id", bad_type);
+    // A preset whose float (key 5) is not a number, or is infinite; a
+    // float parameter's text that reads as infinite.
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        bytes b = header(852172, {2, 2, 11, 0, 5, 9, 1});
+        put_text(b, "Lead");
+        put_text(b, "s2");
+        put_text(b, "0.5");
+        put32(b, 6);
+        put32(b, 1);
+        put_float(b, bad);
+        put32(b, 4);
+        put32(b, 1);
+        b.push_back(1);
+        cases.emplace_back("a float value that is not finite", b);
+    }
+    bytes infinite_text = header(852172, {2, 2, 11, 0, 5, 9, 1});
+    for (const char* t : {"Lead", "s2", "1e999"}) put_text(infinite_text, t);
+    put32(infinite_text, 6);
+    put32(infinite_text, 1);
+    put_float(infinite_text, 0.5f);
+    put32(infinite_text, 4);
+    put32(infinite_text, 1);
+    infinite_text.push_back(1);
+    cases.emplace_back("a number text that is not finite", infinite_text);
     // Bytes behind a good start read as a program name.
     bytes noise = header(852172, {0, 0, 1});
     put_text(noise, std::string("Pa\x14\x91\x03ch"));
@@ -382,12 +407,26 @@ TEST(PatchMemory, DamagedChunksChangeNothing) {
         SCOPED_TRACE(what);
         rig a;
         a.slots.slots.fill("x");
+        a.plain.datatype = DT_FLOAT;
         const std::string before = a.state();
         qv::scoped_capture cap;
         EXPECT_FALSE(a.set(chunk, false));
         EXPECT_EQ(a.state(), before);
         EXPECT_EQ(cap.sink.count(), 1u);
     }
+}
+
+TEST(PatchMemory, StoredValuesBeyondTheRangeAreKeptToIt) {
+    rig a;
+    a.f->SetProgramValue(3, 1e30f);
+    a.f->SetProgramValue(4, -5.0f);
+    a.f->SetProgramValue(5, 0.625f);
+    rig b;
+    EXPECT_TRUE(b.set(a.get(false), false));
+    // The unbound parameter's range is 0..1.
+    EXPECT_EQ(b.f->GetProgramValue(3), 1.0f);
+    EXPECT_EQ(b.f->GetProgramValue(4), 0.0f);
+    EXPECT_EQ(b.f->GetProgramValue(5), 0.625f);
 }
 
 TEST(PatchMemory, BytesAfterTheStreamAreIgnored) {

@@ -5,12 +5,15 @@
 #include "document/CPlug2.h"
 #include "document/PatchParameter.h"
 #include "document/dsp_patch_manager.h"
+#include "document/outside_value.h"
 #include "engine/helpers.h"
 #include "engine/my_msg_que_stream.h"
 #include "tests/document/patch_rig_fixture.h"
 #include "tests/document/plugs_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace patch_test;
 
@@ -201,6 +204,46 @@ TEST(PatchParam, NormalisedValuesAndTexts) {
     i.SetNormalised(1.0f); // ints do not move
     EXPECT_EQ(i.GetProgramValue(0), 4);
     EXPECT_EQ(i.GetValueText(), "4");
+}
+
+TEST(PatchParam, ValuesFromOutsideAreNumbersKeptToTheirRange) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct row {
+        float in;
+        bool taken;
+        float out;
+    } rows[] = {{nan, false, 0}, {inf, false, 0}, {-inf, false, 0},
+                {-0.5f, true, 0}, {1.5f, true, 1}, {0.25f, true, 0.25f}};
+    for (const row& r : rows) {
+        float n = r.in;
+        EXPECT_EQ(take_outside_normalised(n), r.taken) << r.in;
+        if (r.taken) {
+            EXPECT_EQ(n, r.out) << r.in;
+        }
+    }
+    float v = 1e30f;
+    EXPECT_TRUE(take_outside_stored(v, 10.0f, -10.0f)); // either order
+    EXPECT_EQ(v, 10.0f);
+    v = nan;
+    EXPECT_FALSE(take_outside_stored(v, 0.0f, 1.0f));
+
+    // A value that is not a number leaves every kind as it was.
+    PatchParameterFloat f(0.0f);
+    variable<float, MetaData_float> fv;
+    fv.SetRange(-10.0f, 10.0f);
+    f.BindControl(&fv);
+    f.SetNormalised(0.75f);
+    f.SetNormalised(nan);
+    EXPECT_EQ(fv.GetValue(), 5.0f);
+    PatchParameterBool b(true);
+    b.SetNormalised(nan);
+    EXPECT_EQ(b.GetProgramValue(0), true);
+    PatchParameterEnum e(2);
+    variable<short, MetaData_enum> ev;
+    ev.SetEnumList("A=1,B=2,C=3");
+    e.BindControl(&ev);
+    e.SetNormalised(-inf);
+    EXPECT_EQ(ev.GetValue(), 2);
 }
 
 TEST(PatchParam, CopyValueRespectsItsRange) {

@@ -4,12 +4,17 @@
 // them), and chunks as hosts hand them back.
 #include "tests/shell/patch_library_fixture.h"
 
+#include "tools/qvhost/audio_measure.h"
 #include "tools/qvhost/host_context.h"
 #include "tools/qvhost/plugin_instance.h"
+#include "tools/qvhost/renderer.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -113,4 +118,73 @@ TEST(CorvaluneSavedValues, ChunksAHostPadsWithZerosStillRestore) {
         EXPECT_FLOAT_EQ(b.parameter(1), set_values[1][1]);
         EXPECT_EQ(b.program_name(2), "Full");
     }
+}
+
+namespace {
+
+// The chunk with the one stored float equal to `was` replaced by `now`.
+std::vector<uint8_t> with_float(std::vector<uint8_t> chunk, float was, float now) {
+    uint8_t a[4], b[4];
+    std::memcpy(a, &was, 4);
+    std::memcpy(b, &now, 4);
+    size_t found = 0, at = 0;
+    for (size_t i = 0; i + 4 <= chunk.size(); ++i)
+        if (std::memcmp(&chunk[i], a, 4) == 0) ++found, at = i;
+    EXPECT_EQ(found, 1u);
+    if (found == 1) std::memcpy(&chunk[at], b, 4);
+    return chunk;
+}
+
+double level_of(const audio_buffer& a, double start, double length) {
+    return rms_level(channel_span(a, 0, start, length)) / (0.5 / std::sqrt(2.0));
+}
+
+} // namespace
+
+TEST(CorvaluneSavedValues, ValuesFromOutsideAreNumbersWithinTheRange) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    patch_library lib("TwoLevels", two_levels);
+    host_context host;
+    plugin_instance a(lib.path, host), b(lib.path, host);
+    a.open();
+    b.open();
+    set_all(a);
+    const std::vector<uint8_t> bank = a.get_chunk(false);
+    b.set_chunk(bank, false);
+
+    // A value that is not a number refuses the whole chunk.
+    b.set_program(1);
+    b.set_parameter(1, 0.0625f);
+    const std::vector<uint8_t> before = b.get_chunk(false);
+    b.set_chunk(with_float(bank, set_values[1][0], nan), false);
+    EXPECT_EQ(b.get_chunk(false), before);
+    EXPECT_EQ(b.parameter_display(0), "0.75");
+
+    // One beyond the range restores as its top, and the rest with it.
+    b.set_chunk(with_float(bank, set_values[1][0], 1e30f), false);
+    EXPECT_FLOAT_EQ(b.parameter(0), 1.0f);
+    EXPECT_EQ(b.parameter_display(0), "1.00");
+    EXPECT_FLOAT_EQ(b.parameter(1), set_values[1][1]);
+    b.set_program(2);
+    EXPECT_FLOAT_EQ(b.parameter(0), set_values[2][0]);
+
+    // From the host: not a number is ignored, beyond the range kept to it.
+    b.set_parameter(0, nan);
+    EXPECT_EQ(b.parameter_display(0), "0.38");
+    b.set_parameter(0, 3.0f);
+    EXPECT_EQ(b.parameter_display(0), "1.00");
+    EXPECT_FLOAT_EQ(b.parameter(0), 1.0f);
+    b.set_parameter(0, -2.0f);
+    EXPECT_FLOAT_EQ(b.parameter(0), 0.0f);
+
+    // Automation from the audio thread that is not a number: the level stays.
+    b.set_parameter(0, 0.5f);
+    b.set_parameter(1, 1.0f);
+    render_options o;
+    o.seconds = 1.0;
+    o.changes = {{0.5, false, 0, nan}};
+    const audio_buffer out = render(b, sequence_from_notes({}), o);
+    EXPECT_NEAR(level_of(out, 0.1, 0.35), 0.5, 1e-3);
+    EXPECT_NEAR(level_of(out, 0.6, 0.35), 0.5, 1e-3);
+    EXPECT_EQ(b.parameter_display(0), "0.50");
 }
