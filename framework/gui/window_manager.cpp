@@ -1,0 +1,64 @@
+#include "framework/gui/window_manager.h"
+
+#include "framework/gui/window_system.h"
+#include "framework/os.h"
+
+namespace qv::gui {
+
+namespace {
+std::unique_ptr<window_system>& system_slot() {
+    static std::unique_ptr<window_system> s;
+    return s;
+}
+} // namespace
+
+bool start(std::unique_ptr<backend> b) {
+    if (system_slot() || !b) return false;
+    system_slot() = std::make_unique<window_system>(std::move(b));
+    return true;
+}
+
+void stop() { system_slot().reset(); }
+
+bool started() { return system_slot() != nullptr; }
+
+backend* current_backend() { return system_slot() ? &system_slot()->display() : nullptr; }
+
+void pump() {
+    if (window_system* s = window_system::get()) s->pump();
+}
+
+uint32_t clock_ms() {
+    backend* b = current_backend();
+    return b ? b->now_ms() : tick_count_ms();
+}
+
+CSize screen_size() {
+    backend* b = current_backend();
+    return b ? b->screen_size() : CSize(1024, 768);
+}
+
+HWND focus_window() { return window_system::get() ? window_system::get()->focus() : 0; }
+HWND capture_window() { return window_system::get() ? window_system::get()->capture() : 0; }
+HWND window_from_point(CPoint screen) { return window_system::get() ? window_system::get()->window_at(screen) : 0; }
+
+std::vector<HWND> root_windows() {
+    std::vector<HWND> out;
+    if (window_system* s = window_system::get())
+        for (window_node* r : s->roots()) out.push_back(r->id);
+    return out;
+}
+
+CBitmap snapshot(HWND window) {
+    window_system* s = window_system::get();
+    window_node* n = s ? s->find(window) : nullptr;
+    return n ? s->snapshot(n) : CBitmap();
+}
+
+CRect window_screen_rect(HWND window) {
+    window_system* s = window_system::get();
+    window_node* n = s ? s->find(window) : nullptr;
+    return n ? CRect(s->window_screen_origin(n), n->rect.Size()) : CRect();
+}
+
+} // namespace qv::gui

@@ -1,0 +1,40 @@
+#pragma once
+// The layer's entry points: starting it with a backend, the pump, the clock
+// and queries of its windows. Nothing runs until start(); hosts without a
+// display never start it. UI thread only: the thread that starts the layer.
+
+#include "framework/gui/CBitmap.h"
+#include "framework/gui/backend.h"
+
+#include <memory>
+#include <vector>
+
+namespace qv::gui {
+
+// Installs the backend; false when the layer is already started.
+bool start(std::unique_ptr<backend> b);
+// Destroys every window left and drops the backend.
+void stop();
+bool started();
+backend* current_backend();
+
+// Runs what is due: posted messages and input, paints, timers; then shows
+// what changed. Does nothing on any thread but the one that started the
+// layer, nor inside a paint or another pump.
+void pump();
+
+// The layer's clock: the backend's, or the system's before a start.
+uint32_t clock_ms();
+CSize screen_size();
+
+// Queries.
+HWND focus_window();
+HWND capture_window();
+HWND window_from_point(CPoint screen);
+std::vector<HWND> root_windows(); // front first
+// The window with its children as they show, frame included; empty for an
+// unknown handle.
+CBitmap snapshot(HWND window);
+CRect window_screen_rect(HWND window);
+
+} // namespace qv::gui
