@@ -2,9 +2,34 @@
 
 #include "shell/vst_host_io.h"
 
+#include "engine/QvAudioMaster.h"
+#include "framework/message_box.h"
+
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+namespace {
+
+// Copies (or adds) n samples into the host's buffer and answers whether any
+// sample written is not finite. One pass without a branch, so it vectorises:
+// the exponent bits of every sample are gathered, and an exponent of all
+// ones (not a number, infinities) carries into bit 31.
+template <bool Add> bool write_samples(float* host, const float* src, int n) {
+    uint32_t seen = 0;
+    for (int i = 0; i < n; ++i) {
+        const float v = Add ? host[i] + src[i] : src[i];
+        host[i] = v;
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        seen |= (bits & 0x7f800000u) + 0x00800000u;
+    }
+    return (seen & 0x80000000u) != 0;
+}
+
+} // namespace
 
 ug_vst_out::ug_vst_out() {
     flags |= UGF_VOICE_BARRIER;
@@ -35,6 +60,9 @@ void ug_vst_out::open() {
     for (int k = 0; k < channel_count(); ++k)
         channels_[static_cast<size_t>(k)].block = get_plug(k + 1)->GetSamplePtr();
     frames_left_ = 0;
+    reported_bad_samples_ = false;
+    // Made here, so that the report costs the audio thread no text work.
+    bad_samples_text_ = get_module_name() + " : " + bad_samples_message;
     // After the ring is fresh: the effect starts reading it from its start.
     if (host_io_) host_io_->attach_output(this);
 }
@@ -61,15 +89,23 @@ void ug_vst_out::process_out(int offset, int count) {
     for (channel& c : channels_) {
         if (!c.host || n <= 0) continue;
         const float* src = c.block ? c.block + offset : nullptr;
-        if (replacing) {
-            if (src)
-                std::memcpy(c.host, src, sizeof(float) * static_cast<size_t>(n));
-            else
-                std::fill(c.host, c.host + n, 0.0f);
-        } else if (src) {
-            for (int i = 0; i < n; ++i) c.host[i] += src[i];
+        bool bad = false;
+        if (!src) {
+            if (replacing) std::fill(c.host, c.host + n, 0.0f);
+        } else {
+            bad = replacing ? write_samples<false>(c.host, src, n) : write_samples<true>(c.host, src, n);
         }
+        // The samples are looked at one by one only when one of them is bad.
+        if (bad) silence_bad_samples(c.host, n);
         c.host += n;
     }
     frames_left_ -= n;
+}
+
+void ug_vst_out::silence_bad_samples(float* samples, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(samples[i])) samples[i] = 0.0f;
+    if (reported_bad_samples_) return;
+    reported_bad_samples_ = true;
+    if (QvAudioMaster* e = get_engine()) e->ShowMessageBox(bad_samples_text_, qv::MB_ICONWARNING);
 }

@@ -8,10 +8,15 @@
 // A block that produces more than 1000 records keeps the newest 1000 (the
 // ring drops the oldest and counts them).
 //
+// The host never gets a sample that is not finite (not a number,
+// infinities): such samples go out as 0, and the first of them is reported
+// once through a message box.
+//
 // Threads: open and close on the thread that builds the engine; the rest on
 // the audio thread.
 
 #include "engine/midi_io.h"
+#include "framework/CString.h"
 #include "modules/midi_play/ug_midi_device.h"
 
 #include <cstdint>
@@ -22,6 +27,10 @@ class vst_host_io;
 class ug_vst_out : public ug_midi_device {
 public:
     static constexpr int midi_ring_capacity = 1000;
+    // Reported, after the module's name, when the first sample that is not
+    // finite reaches the host.
+    static constexpr const char* bad_samples_message =
+        "A sample that was not a number or infinite reached the output; silence was sent in its place.";
 
     ug_vst_out();
     ~ug_vst_out() override;
@@ -42,6 +51,8 @@ public:
 
 private:
     void process_out(int offset, int count);
+    // Zeroes the samples that are not finite; reports the first time.
+    void silence_bad_samples(float* samples, int n);
 
     midi_ring_buffer ring_{midi_ring_capacity};
     struct channel {
@@ -51,6 +62,8 @@ private:
     std::vector<channel> channels_; // sized when the module opens
     int frames_left_ = 0;
     vst_host_io* host_io_ = nullptr;
+    bool reported_bad_samples_ = false;
+    CString bad_samples_text_;
 };
 
 ug_base* create_ug_vst_out();

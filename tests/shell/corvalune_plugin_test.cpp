@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -133,6 +134,42 @@ TEST(CorvalunePlugin, PassThroughIsSampleExactAcrossBlockSizesRatesAndResumes) {
     e->process(e, in.pointers.data(), out.pointers.data(), 64);
     EXPECT_EQ(out.data[0][10], 0.75f);
     EXPECT_EQ(out.data[1][63], 0.75f);
+}
+
+TEST(CorvalunePlugin, TheEffectFedOneBadSampleGivesOnlyFiniteSamplesAndFallsToExactSilence) {
+    // Input for half a second with one bad sample in it, then silence for
+    // a little over a second.
+    constexpr int block = 512, rate = 44100, bad_at = 10000, silent_from = rate / 2;
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(bad);
+        host_context host;
+        plugin_instance p(QV_CORVALUNE_EFFECT, host);
+        p.open();
+        p.set_sample_rate(rate);
+        p.set_block_size(block);
+        p.resume();
+        AEffect* e = p.effect();
+        std::vector<float> left;
+        for (int done = 0; done < silent_from + rate + rate / 10; done += block) {
+            host_buffers in(2, block), out(2, block);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    in.data[c][i] = done + i < silent_from ? input_sample(c, done + i) : 0.0f;
+            if (done <= bad_at && bad_at < done + block) in.data[0][bad_at - done] = bad;
+            e->processReplacing(e, in.pointers.data(), out.pointers.data(), block);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    ASSERT_TRUE(std::isfinite(out.data[c][i])) << "channel " << c << " frame " << done + i;
+            left.insert(left.end(), out.data[0].begin(), out.data[0].end());
+        }
+        // The filter plays on after the bad sample as before it, and is
+        // exactly silent within a second of its input.
+        auto level = [&](int from, int to) { return rms_level({left.data() + from, left.data() + to}); };
+        EXPECT_NEAR(level(bad_at + block, silent_from), level(0, bad_at), 0.1 * level(0, bad_at));
+        const auto last_sound = std::find_if(left.rbegin(), left.rend(), [](float v) { return v != 0.0f; });
+        EXPECT_LT(left.rend() - last_sound, silent_from + rate);
+    }
 }
 
 TEST(CorvalunePlugin, MidiComesBackOnTheFramesItWentIn) {

@@ -12,12 +12,15 @@
 #include "document/CPlug2.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/connector.h"
+#include "engine/helpers.h"
 #include "framework/vst2/AudioEffect.h"
 #include "tests/document/plugs_fixture.h"
 #include "tests/modules/module_rig_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <typeinfo>
 #include <string>
@@ -152,6 +155,31 @@ TEST(ShellVstIo, AccumulatingCallsAddAndTheNextReplacingCallOverwrites) {
     EXPECT_EQ(outs[0], std::vector<float>(32, 1.25f));
     r.block(ins, outs, 32, true);
     EXPECT_EQ(outs[0], std::vector<float>(32, 0.25f));
+}
+
+TEST(ShellVstIo, SamplesThatAreNotFiniteGoOutAsSilenceAndTheFirstIsReportedOnce) {
+    io_rig r(2);
+    r.through();
+    r.rig.start();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (bool replacing : {true, false, true}) {
+        SCOPED_TRACE(replacing ? "replacing" : "adding");
+        std::vector<std::vector<float>> ins{ramp(100, 0.1f), ramp(100, -0.5f)};
+        ins[0][3] = nan;
+        ins[0][70] = inf; // in the second sub-block
+        ins[1][99] = -inf;
+        std::vector<std::vector<float>> outs(2, std::vector<float>(100, 0.0f));
+        r.block(ins, outs, 100, replacing);
+        auto want = ins;
+        want[0][3] = want[0][70] = want[1][99] = 0.0f;
+        EXPECT_EQ(outs, want);
+    }
+    const auto sent = r.rig.app.take_messages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, fourcc("mbox"));
+    const std::string text = sent[0].text.c_str();
+    EXPECT_EQ(text.substr(text.size() - std::strlen(ug_vst_out::bad_samples_message)),
+              ug_vst_out::bad_samples_message);
 }
 
 TEST(ShellVstIo, ShortOrMissingHostBuffersAreNeitherOverrunNorRead) {
