@@ -203,6 +203,10 @@ bool CCorvaluneDocBase::LoadFromArchive(CArchive& ar, bool keep) {
         if (v > 10 && v < 16) read_text(ar);
         set_root(root);
         read = nullptr;
+        // Objects met only as references (stray wires, twins no module
+        // owns, children that are not modules) belong to nobody: without
+        // this every instance would keep them until the process ends.
+        ar.DeleteUnclaimed();
     } catch (...) {
         delete read;
         version_ = newest_version;

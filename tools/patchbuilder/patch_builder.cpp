@@ -668,8 +668,12 @@ private:
 } // namespace
 
 std::vector<uint8_t> build_patch(std::string_view json_text) {
+    return write_patch(build_description(json_text));
+}
+
+value build_description(std::string_view json_text) {
     value doc = json::parse(json_text);
-    if (!doc.is_object() || !doc.find("patch")) return write_patch(doc);
+    if (!doc.is_object() || !doc.find("patch")) return doc;
     int version = current_document_version;
     if (const value* v = doc.take("version")) {
         if (v->as_int() < oldest_version || v->as_int() > current_document_version)
@@ -704,7 +708,7 @@ std::vector<uint8_t> build_patch(std::string_view json_text) {
         generated.set("content", std::move(content));
     }
     refuse_unused(doc, "the description");
-    return write_patch(generated);
+    return generated;
 }
 
 } // namespace qv::patch

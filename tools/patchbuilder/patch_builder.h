@@ -61,6 +61,8 @@
 // The module types come from the process's module registry: the caller
 // installs the module binders first.
 
+#include "tools/patchwriter/json.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -70,5 +72,8 @@ namespace qv::patch {
 // A description of any form: "patch" is built here, the others go to the
 // class writers (write_patch).
 std::vector<uint8_t> build_patch(std::string_view json_text);
+// The description the class writers get: a "patch" form turned into the
+// "document" or "content" form, any other form as parsed.
+json::value build_description(std::string_view json_text);
 
 } // namespace qv::patch

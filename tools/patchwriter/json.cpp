@@ -66,6 +66,14 @@ const std::vector<value::member>& value::members() const {
     return members_;
 }
 
+std::vector<value>& value::as_array() {
+    return const_cast<std::vector<value>&>(std::as_const(*this).as_array());
+}
+
+std::vector<value::member>& value::members() {
+    return const_cast<std::vector<member>&>(std::as_const(*this).members());
+}
+
 const value* value::find(std::string_view key) const {
     if (kind_ != object_value) return nullptr;
     for (const member& m : members_)

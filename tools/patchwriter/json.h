@@ -44,6 +44,9 @@ public:
     const std::string& as_string() const;
     const std::vector<value>& as_array() const;
     const std::vector<member>& members() const;
+    // For descriptions edited in code (tests that damage a patch).
+    std::vector<value>& as_array();
+    std::vector<member>& members();
 
     // Object members by key, nullptr when absent. take() also marks the
     // member as used.
