@@ -720,10 +720,14 @@ void CContainer::ConnectWires() {
                 if (twin && twin->CountLiveLines() == 0) continue;
                 UPlug* source = m->GetDspPin(p);
                 UPlug* destination = to->GetDspPin(in);
-                if (source && destination) connect_plugs(source, destination);
+                // A damaged file may wire plugs of different kinds.
+                if (source && destination && source->datatype == destination->datatype &&
+                    destination->direction != DR_OUT)
+                    connect_plugs(source, destination);
             }
         }
     }
+    for (int pos = GetFirstModulePosition(); pos >= 0;) GetNextModule(pos)->FeedInputsLeftUnwired();
 }
 
 void CContainer::WireMidiAutomation(ug_container* target) {

@@ -182,28 +182,8 @@ int CUG::GetPlugIndex(const CPlug2* plug) const {
     return it == plugs_.end() ? -1 : static_cast<int>(it - plugs_.begin());
 }
 
-namespace {
-
-// Whether the DSP object has a plug for this document plug: the rule by
-// which the DSP object builds its plugs from the document's.
-bool has_dsp_pin(const CPlug2* p, const Module_Info* type) {
-    const int32_t f = p->GetFlags() | (p->IsFeaturePlug() ? IO_UI_FEATURE : 0);
-    if ((f & IO_UI_FEATURE) && !(f & IO_PATCH_STORE)) return false;
-    if (p->IsUnusedSpare()) return false;
-    if (f & (IO_AUTODUPLICATE | IO_VARIABLE)) return true;
-    return type && p->GetPinIndex() >= 0 && static_cast<size_t>(p->GetPinIndex()) < type->GetPinList().size();
-}
-
-} // namespace
-
 int CUG::GetDspPinIndex(const CPlug2* plug) const {
-    int n = 0;
-    for (const CPlug2* p : plugs_) {
-        const bool has = has_dsp_pin(p, GetModuleType());
-        if (p == plug) return has ? n : -1;
-        if (has) ++n;
-    }
-    return -1;
+    return dsp_ ? dsp_->plug_of_document_plug(GetPlugIndex(plug)) : -1;
 }
 
 UPlug* CUG::GetDspPin(const CPlug2* plug) const {
@@ -538,6 +518,17 @@ void CUG::BuildDsp(ug_container* dsp_container, ug_container* program_container)
     }
     dsp_->set_program_container(program_container);
     dsp_->load_plug_values();
+}
+
+void CUG::FeedInputsLeftUnwired() {
+    if (!dsp_) return;
+    for (CPlug2* p : plugs_) {
+        const int direction = p->GetDirection();
+        if (direction != DR_IN && direction != DR_PARAMETER) continue;
+        if (p->IsFeaturePlug() || p->IsPassThrough() || p->UsesOwnValue()) continue;
+        UPlug* pin = GetDspPin(p);
+        if (pin && pin->connectors.empty() && pin->datatype != DT_MIDI) pin->SetValueText(p->GetHeldValueText());
+    }
 }
 
 void CUG::SendPlugValueToDsp(CPlug2* plug) {

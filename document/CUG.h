@@ -79,6 +79,10 @@ public:
     // Builds the DSP object into the DSP container, wires a container I/O
     // module's plugs through the wall, and loads the plugs' values.
     virtual void BuildDsp(ug_container* dsp_container, ug_container* program_container);
+    // After the container's wires are made: inputs whose wires came to no
+    // DSP wire (their source has no DSP object or plug) take their own
+    // value, as unwired inputs do.
+    void FeedInputsLeftUnwired();
     // The DSP object, made and set up from this module; none when the
     // module is switched off or its type makes none.
     virtual ug_base* CreateDspObject();
@@ -149,7 +153,8 @@ public:
     CPlug2* FindPlug(int direction, int datatype, int n) const;
     CPlug2* FindPlugByName(const CString& name) const;
     int GetPlugIndex(const CPlug2* plug) const;
-    // The index of the plug's UPlug in the DSP object; -1 without one.
+    // The index of the plug's UPlug in the DSP object, by the plug's place
+    // when the object was built; -1 without one.
     int GetDspPinIndex(const CPlug2* plug) const;
     UPlug* GetDspPin(const CPlug2* plug) const;
     int GetPatchPlugIndex(const CPlug2* plug) const;

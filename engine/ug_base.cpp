@@ -5,10 +5,12 @@
 #include "engine/USampBlock.h"
 #include "engine/ug_container.h"
 #include "engine/connector.h"
+#include "engine/document_plug_layout.h"
 #include "engine/dsp_document_module.h"
 #include "engine/engine_application.h"
 #include "engine/helpers.h"
 #include "engine/my_msg_que_stream.h"
+#include "framework/message_box.h"
 
 #include <cstring>
 #include <cxxabi.h>
@@ -429,36 +431,44 @@ void ug_base::add_plug(UPlug* p, plug_origin origin) {
 void ug_base::setup_from_document(dsp_document_module* doc) {
     if (!doc) return;
     if (QvAudioMaster* e = doc->GetEngine()) set_engine(e);
+    document_ = doc;
     Module_Info* type = doc->GetModuleType();
     const bool lists_own = type && (type->GetFlags() & MT_LISTS_OWN_PINS);
     InterfaceObjectArray listed;
     if (lists_own) list_interface(listed);
+    static const InterfaceObjectArray no_pins;
+    const InterfaceObjectArray& pins = lists_own ? listed : type ? type->GetPinList() : no_pins;
 
-    const int n = doc->GetPlugCount();
-    for (int i = 0; i < n; ++i) {
-        const document_plug_info info = doc->GetPlugInfo(i);
-        if ((info.flags & IO_UI_FEATURE) && !(info.flags & IO_PATCH_STORE)) continue;
-        if (info.unused_spare) continue;
-        if (info.flags & (IO_AUTODUPLICATE | IO_VARIABLE)) {
+    const document_plug_layout layout(pins, *doc);
+    document_plugs_.assign(static_cast<size_t>(doc->GetPlugCount()), -1);
+    pin_defaults_.clear();
+    for (const document_plug_layout::slot& s : layout.slots()) {
+        const InterfaceObject& pin = pins[static_cast<size_t>(s.pin)];
+        if (s.document_plug >= 0) document_plugs_[static_cast<size_t>(s.document_plug)] = plug_count();
+        if (!s.from_pin) {
+            const document_plug_info info = doc->GetPlugInfo(s.document_plug);
             add_plug(new UPlug(this, info.direction, info.datatype));
             continue;
         }
-        const auto k = static_cast<size_t>(info.pin_index);
-        if (lists_own) {
-            if (info.pin_index >= 0 && k < listed.size())
-                add_plug(new UPlug(listed[k], this), {plug_origin::listed_pin, info.pin_index});
-        } else if (type && info.pin_index >= 0 && k < type->GetPinList().size()) {
-            auto* p = new UPlug(type->GetPinList()[k], this);
-            add_plug(p, {plug_origin::table_pin, info.pin_index});
-            bind_pin_variable(info.pin_index, p);
-        }
+        if (s.document_plug < 0) pin_defaults_.push_back({plug_count(), pin.GetDefault()});
+        auto* p = new UPlug(pin, this);
+        add_plug(p, {lists_own ? plug_origin::listed_pin : plug_origin::table_pin, s.pin});
+        if (!lists_own) bind_pin_variable(s.pin, p);
     }
-    document_ = doc;
     if (QvAudioMaster* e = get_engine())
         e->RegisterMsgTarget(this, doc->GetHandle());
     else
         set_handle(doc->GetHandle());
     count_stream_plugs();
+    if (!layout.left_out().empty())
+        show_message(CString::Formatted("%d of its stored plugs fit none of its pins and are left out.",
+                                        static_cast<int>(layout.left_out().size())),
+                     qv::MB_OK | qv::MB_ICONWARNING);
+}
+
+int ug_base::plug_of_document_plug(int i) const {
+    return i >= 0 && static_cast<size_t>(i) < document_plugs_.size() ? document_plugs_[static_cast<size_t>(i)]
+                                                                     : -1;
 }
 
 void ug_base::create_plugs_from_pins() {
@@ -475,13 +485,16 @@ void ug_base::create_plugs_from_pins() {
 void ug_base::load_plug_values() {
     if (!document_) return;
     const int n = document_->GetPlugCount();
-    int dsp_index = 0;
-    for (int i = 0; i < n && dsp_index < plug_count(); ++i) {
+    for (int i = 0; i < n; ++i) {
+        const int k = plug_of_document_plug(i);
+        if (k < 0 || k >= plug_count()) continue;
         const document_plug_info info = document_->GetPlugInfo(i);
-        if (info.unused_spare) continue;
-        if ((info.flags & IO_UI_FEATURE) && !(info.flags & IO_PATCH_STORE)) continue;
-        if (info.uses_own_value) plugs_[static_cast<size_t>(dsp_index)]->SetValueText(info.value_text);
-        ++dsp_index;
+        if (info.uses_own_value) plugs_[static_cast<size_t>(k)]->SetValueText(info.value_text);
+    }
+    for (const pin_default& d : pin_defaults_) {
+        UPlug* p = plugs_[static_cast<size_t>(d.plug)];
+        if ((p->direction == DR_IN || p->direction == DR_PARAMETER) && p->datatype != DT_MIDI)
+            p->SetValueText(d.text);
     }
 }
 

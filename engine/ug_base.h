@@ -218,13 +218,19 @@ public:
     virtual plug_container* as_plug_container() { return nullptr; }
 
     // --- set-up -------------------------------------------------------------
-    // Plugs from the document plugs, the document link, registration under
-    // the document module's handle, then count_stream_plugs.
+    // Plugs from the document plugs (document_plug_layout: records that fit
+    // no pin are left out with a message, pins the document lacks get plugs
+    // of their own), the document link, registration under the document
+    // module's handle, then count_stream_plugs.
     void setup_from_document(dsp_document_module* doc);
+    // The index of the plug made for the document module's plug i (its
+    // position when the module was built); -1 when it has none.
+    int plug_of_document_plug(int i) const;
     // One plug per listed pin, skipping feature pins that are not patch
     // parameters and pins flagged 0x08 or 0x40; for modules the engine makes.
     void create_plugs_from_pins();
-    // The document plugs' own values into the DSP plugs (UPlug::SetValueText).
+    // The document plugs' own values into the DSP plugs (UPlug::SetValueText);
+    // the plugs made for pins the document lacks take their pins' defaults.
     void load_plug_values();
     // The clone part of clone(): chain link, shared identity, plugs built
     // from the same sources as the original's, flags.
@@ -313,6 +319,12 @@ private:
 
     std::vector<UPlug*> plugs_;
     std::vector<plug_origin> origins_;
+    std::vector<int> document_plugs_; // document plug i -> plug index, -1
+    struct pin_default {
+        int plug;
+        CString text;
+    };
+    std::vector<pin_default> pin_defaults_; // plugs no document plug stands for
     ug_base* parent_ = nullptr;
     ug_container* program_container_ = nullptr;
     process_routine process_ = &ug_base::process_nothing;

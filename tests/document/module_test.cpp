@@ -217,10 +217,11 @@ TEST(DocModuleDsp, BuildMapsDocumentPlugsToDspPlugsAndLoadsTheirValues) {
         if (h->datatype == DT_FLOAT && h->data && *static_cast<float*>(h->data) == 2.75f) found = true;
     }
     EXPECT_TRUE(found);
-    // A plug added after the build has no DSP plug behind it yet.
+    // A plug added after the build has no DSP plug behind it until the next
+    // build; the plugs behind it have moved past the places that were mapped.
     ASSERT_TRUE(pin(a, AUDIO_OUT)->ConnectTo(pin(b, SPARE_IN, 1)));
-    EXPECT_GE(b->GetDspPinIndex(pin(b, SPARE_IN, 1)), 0);
-    EXPECT_EQ(b->GetDspPin(pin(b, PATCH_IN)), nullptr) << "the last one is now past the DSP object's plugs";
+    EXPECT_EQ(b->GetDspPinIndex(pin(b, SPARE_IN, 1)), -1);
+    EXPECT_EQ(b->GetDspPin(pin(b, PATCH_IN)), nullptr) << "the last one is now past the mapped places";
     // An engine deleted before its module: the module forgets its object.
     b->ForgetDspObject();
     EXPECT_EQ(b->GetDspObject(), nullptr);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -304,6 +305,71 @@ TEST_F(UgBaseDocument, ACloneBuildsEveryPlugLikeTheOriginal) {
     EXPECT_EQ(clone->get_handle(), 900u);
     EXPECT_EQ(engine.FindMsgTarget(900), &m);
     EXPECT_EQ(clone->get_original(), &m);
+}
+
+// Damaged stored layouts: the five pins each get one plug, in pin order,
+// bound to the module's variables; what fits no pin is left out and named.
+struct damage_case {
+    const char* what;
+    void (*damage)(std::vector<document_plug_info>& plugs);
+    int left_out;
+};
+const damage_case damage_cases[] = {
+    {"sound", [](auto&) {}, 0},
+    {"pin index beyond the pins", [](auto& p) { p[2].pin_index = 0x7fff; }, 1},
+    {"negative pin index", [](auto& p) { p[0].pin_index = -1; }, 1},
+    {"direction not the pin's", [](auto& p) { p[1].direction = DR_OUT; }, 1},
+    {"data type not the pin's", [](auto& p) { p[4].datatype = DT_TEXT; }, 1},
+    {"a second record of a pin", [](auto& p) { p[4].pin_index = 1; }, 1},
+    {"stored out of pin order", [](auto& p) { std::reverse(p.begin(), p.end()); }, 0},
+    {"records missing", [](auto& p) { p.erase(p.begin(), p.begin() + 2); }, 0},
+};
+
+TEST_F(UgBaseDocument, DamagedLayoutsGiveEveryPinItsPlugInPinOrder) {
+    doc.title = "Rec";
+    const std::vector<document_plug_info> sound = {doc.plugs[0], doc.plugs[1], doc.plugs[5], doc.plugs[6],
+                                                   doc.plugs[7]};
+    for (const damage_case& c : damage_cases) {
+        SCOPED_TRACE(c.what);
+        doc.plugs = sound;
+        c.damage(doc.plugs);
+        recording_module m;
+        m.setup_from_document(&doc);
+        ASSERT_EQ(m.plug_count(), 5);
+        EXPECT_EQ(m.get_plug(0)->buffer_pointer, &m.in);
+        EXPECT_EQ(m.get_plug(1)->data, &m.a);
+        EXPECT_EQ(m.get_plug(2)->buffer_pointer, &m.out);
+        EXPECT_EQ(m.get_plug(3)->data, &m.value);
+        EXPECT_EQ(m.get_plug(4)->data, &m.b);
+        // Every record kept maps to the plug of its pin.
+        for (int i = 0; i < doc.GetPlugCount(); ++i) {
+            const int k = m.plug_of_document_plug(i);
+            if (k >= 0) EXPECT_EQ(m.get_plug(k)->datatype, doc.plugs[static_cast<size_t>(i)].datatype);
+        }
+        const auto sent = app.take_messages();
+        ASSERT_EQ(sent.size(), c.left_out ? 1u : 0u);
+        if (c.left_out) EXPECT_EQ(sent[0].text, "Rec : 1 of its stored plugs fit none of its pins and are left out.");
+    }
+}
+
+TEST_F(UgBaseDocument, PinsTheDocumentLacksTakeTheirDefaults) {
+    struct test_box : ug_base, plug_container {
+        recording_module io;
+        ug_base* create_instance() override { return nullptr; }
+        plug_container* as_plug_container() override { return this; }
+        plug_owner* create_adder(int32_t) override { return nullptr; }
+        plug_owner* get_io_module() override { return &io; }
+        plug_owner* get_setter_module() override { return &io; }
+    } box;
+    box.io.set_engine(&engine);
+    doc.plugs = {doc.plugs[5]}; // "Out" only
+    recording_module m;
+    m.set_parent_container(&box);
+    m.setup_from_document(&doc);
+    m.load_plug_values();
+    // A hidden source for each input: "In", "A" and "B".
+    EXPECT_EQ(box.io.plug_count(), 3);
+    for (int k : {0, 1, 4}) EXPECT_EQ(m.get_plug(k)->connectors.size(), 1u) << k;
 }
 
 } // namespace
