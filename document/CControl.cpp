@@ -298,7 +298,7 @@ int32_t CControl::slot_reader::GetSlotInt(int32_t slot) const {
 }
 
 double CControl::slot_reader::GetSlotDouble(int32_t slot) const {
-    return control_->GetSlotDouble(slot < 0 ? control_->dsp_slot_.load(std::memory_order_acquire) : slot);
+    return control_->EngineSlotDouble(slot < 0 ? control_->dsp_slot_.load(std::memory_order_acquire) : slot);
 }
 
 CString CControl::slot_reader::GetSlotText(int32_t slot) const {

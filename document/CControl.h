@@ -168,6 +168,10 @@ public:
 protected:
     // Display controls keep one slot: before SetDataType.
     void SetSlotCapacity(int capacity) { capacity_ = capacity < 0 ? 0 : capacity; }
+    // What the engine reads of a numeric slot (audio thread): the stored
+    // value. A kind that adjusts its values on reading answers from state it
+    // publishes itself, never from plugs or the container.
+    virtual double EngineSlotDouble(int index) const { return CControl::GetSlotDouble(index); }
 
 private:
     // What the engine reads (audio thread).

@@ -3,11 +3,21 @@
 #include "engine/module_binding.h"
 #include "panel_modules/CFeedbackDelay.h"
 #include "panel_modules/CSwitch.h"
+#include "panel_modules/Ctl_PatchSel.h"
+#include "panel_modules/Ctl_PushButton.h"
+#include "panel_modules/Ctl_Slider.h"
+#include "panel_modules/Ctl_Text.h"
 
 void register_panel_module_classes() {
     // Feedback delay and switch documents.
     CRuntimeClass::Register(QV_RUNTIME_CLASS(CFeedbackDelay));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(CSwitch));
+
+    // Panel controls and the program selector.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_Slider));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_Text));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_PushButton));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_PatchSel));
 }
 
 void bind_panel_modules(ModuleRegistry& r) {
@@ -17,4 +27,10 @@ void bind_panel_modules(ModuleRegistry& r) {
     bind_doc_class<CFeedbackDelay>(r, "Feedback Delay");
     bind_doc_class<CSwitch>(r, "Switch (1->Many)");
     bind_doc_class<CSwitch>(r, "Switch (Many->1)");
+
+    // Panel controls and the program selector.
+    bind_doc_class<Ctl_Slider>(r, "Slider");
+    bind_doc_class<Ctl_Text>(r, "Text Entry");
+    bind_doc_class<Ctl_PushButton>(r, "Button");
+    bind_doc_class<Ctl_PatchSel>(r, "Patch Select");
 }

@@ -1,6 +1,7 @@
 // The patch tool's "patch" form: modules by type, wires by plug name and
 // named wall plugs become a document that loads and builds its engine.
 #include "document/CContainer.h"
+#include "document/CControl.h"
 #include "document/CLine2.h"
 #include "document/CPatchManager.h"
 #include "document/CPlug2.h"
@@ -180,6 +181,12 @@ TEST(ToolPatchBuilder, MistakesNameTheirPlace) {
          R"({"patch": {"modules": [{"id": "p", "type": "Plug Test"}],
             "programs": [{"values": {"p": {"Float In": "1"}}}]}})"},
         {"a program's unknown key", R"({"patch": {"programs": [{"nmae": "A"}]}})"},
+        {"a value for a module that is no control",
+         R"({"patch": {"modules": [{"id": "p", "type": "Plug Test", "value": "1"}]}})"},
+        {"a program value for a module that is no control",
+         R"({"patch": {"modules": [{"id": "p", "type": "Plug Test"}], "programs": [{"values": {"p": "1"}}]}})"},
+        {"a control's unknown key",
+         R"({"patch": {"modules": [{"id": "s", "type": "Slider", "valeu": "1"}]}})"},
     };
     plug_test::register_test_types();
     for (const row& r : rows) EXPECT_THROW(qv::patch::build_patch(r.json), qv::json::error) << r.what;
@@ -311,4 +318,56 @@ TEST(ToolPatchBuilder, FeedbackLoopsAreRefusedNamingTheirModules) {
     EXPECT_NO_THROW(qv::patch::build_patch(R"({"patch": {"modules": [
         {"id": "a", "type": "SV Filter"}, {"id": "b", "type": "SV Filter"}],
       "wires": [{"from": ["a", "Low Pass"], "to": ["b", "Signal"]}]}})"));
+}
+
+TEST(ToolPatchBuilder, PanelControlsKeepTheirValuesPerProgram) {
+    // Written over the take-over of the wired input: the slider's title,
+    // bounds and value are the description's.
+    const std::string json = R"({"patch": {"modules": [
+      {"id": "top", "type": "Container", "title": "Top",
+       "modules": [
+         {"id": "cut", "type": "Slider", "title": "Brightness", "value": "4",
+          "values": {"Lo Value": "1", "Hi Value": "9", "Appearance": "3"}},
+         {"id": "res", "type": "Slider"},
+         {"id": "name", "type": "Text Entry", "title": "Name", "value": "kick.wav"},
+         {"id": "button", "type": "Button", "value": "1"},
+         {"id": "filter", "type": "SV Filter", "values": {"Resonance": "2"}},
+         {"type": "Patch Select"}
+       ],
+       "wires": [{"from": ["cut", "Signal Out"], "to": ["filter", "Pitch"]},
+                 {"from": ["res", "Signal Out"], "to": ["filter", "Resonance"]}],
+       "programs": [{"name": "Dark", "values": {"cut": "2.5", "name": "a.wav"}}, {"name": "Bright"}]}
+    ]}})";
+    std::unique_ptr<CContainer> root = load(json);
+    ASSERT_TRUE(root);
+    CContainer* top = child_container(root.get(), "Top");
+    ASSERT_NE(top, nullptr);
+    auto* cut = dynamic_cast<CControl*>(child_module(top, "Brightness"));
+    auto* res = dynamic_cast<CControl*>(child_module(top, "Resonance"));
+    auto* name = dynamic_cast<CControl*>(child_module(top, "Name"));
+    auto* button = dynamic_cast<CControl*>(child_module(top, "Button"));
+    ASSERT_TRUE(cut && res && name && button);
+    EXPECT_STREQ(cut->GetRuntimeClass()->m_lpszClassName, "Ctl_Slider");
+    EXPECT_STREQ(name->GetRuntimeClass()->m_lpszClassName, "Ctl_Text");
+    EXPECT_STREQ(button->GetRuntimeClass()->m_lpszClassName, "Ctl_PushButton");
+    EXPECT_STREQ(child_module(top, "Patch Select")->GetRuntimeClass()->m_lpszClassName, "Ctl_PatchSel");
+
+    const struct {
+        int program;
+        double cut;
+        const char* name;
+    } slots[] = {{0, 2.5, "a.wav"}, {1, 4, "kick.wav"}, {127, 4, "kick.wav"}};
+    for (const auto& s : slots) {
+        SCOPED_TRACE(s.program);
+        EXPECT_DOUBLE_EQ(cut->GetSlotDouble(s.program), s.cut);
+        EXPECT_EQ(name->GetSlotText(s.program), s.name);
+        // A wired slider without a value of its own takes its input's.
+        EXPECT_DOUBLE_EQ(res->GetSlotDouble(s.program), 2.0);
+    }
+    EXPECT_EQ(cut->FindPlugByName("Lo Value")->GetValueText(), "1");
+    EXPECT_EQ(cut->FindPlugByName("Hi Value")->GetValueText(), "9");
+    EXPECT_EQ(cut->FindPlugByName("Signal Out")->GetLineCount(), 1);
+    EXPECT_EQ(button->GetSlotCount(), 1);
+    EXPECT_DOUBLE_EQ(button->GetSlotDouble(0), 1.0);
+    EXPECT_EQ(top->GetPatchName(1), "Bright");
 }

@@ -1,6 +1,7 @@
 #include "tools/patchbuilder/patch_builder.h"
 
 #include "document/CContainer.h"
+#include "document/CControl.h"
 #include "document/CLine2.h"
 #include "document/CPlug2.h"
 #include "document/CPlugFeature.h"
@@ -103,6 +104,14 @@ struct program_list {
     std::vector<std::map<CPlug2*, std::string>> values;
 };
 
+// A control's module fields wait until its container's wires are made: a
+// first wire from a control makes it take over the input it drives (title,
+// range, value), and what the description says must win over that.
+struct pending_control {
+    CControl* control;
+    const value* node;
+};
+
 class document_builder {
 public:
     const std::map<CContainer*, program_list>& programs() const { return programs_; }
@@ -139,14 +148,20 @@ private:
     void fill_container(CContainer* c, const value& body) {
         set_module_fields(c, body);
         std::map<std::string, CUG*> ids;
+        std::vector<pending_control> controls;
         // A new child goes to the front of the list: adding the modules last
         // first leaves them in the order described.
         if (const value* modules = body.take("modules")) {
             const auto& list = modules->as_array();
-            for (auto it = list.rbegin(); it != list.rend(); ++it) add_module(c, *it, ids);
+            for (auto it = list.rbegin(); it != list.rend(); ++it) add_module(c, *it, ids, controls);
         }
         if (const value* wires = body.take("wires"))
             for (const value& w : wires->as_array()) add_wire(c, w, ids);
+        for (const pending_control& p : controls) {
+            set_module_fields(p.control, *p.node);
+            set_control_value(p.control, *p.node);
+            refuse_unused(*p.node, "a module");
+        }
         if (const value* programs = body.take("programs")) read_programs(c, *programs, ids);
     }
 
@@ -170,8 +185,17 @@ private:
                     if (it == ids.end())
                         plugs.fail("no module with the id \"" + id + "\" in this container" +
                                    did_you_mean(id, id_names(ids, false)));
+                    if (plugs.is_string()) {
+                        // A panel control's value for this program.
+                        auto* control = dynamic_cast<CControl*>(it->second);
+                        if (!control) plugs.fail("the module \"" + id + "\" is not a panel control");
+                        control->SetSlotText(static_cast<int>(out.names.size()) - 1,
+                                             CString(std::string_view(plugs.as_string())));
+                        continue;
+                    }
                     if (!plugs.is_object())
-                        plugs.fail("a module's program values are an object of plug names");
+                        plugs.fail("a module's program values are an object of plug names, or a panel "
+                                   "control's value text");
                     for (const auto& [plug_name, text] : plugs.members()) {
                         CPlug2* p = it->second->FindPlugByName(CString(std::string_view(plug_name)));
                         if (!p || !is_program_plug(p))
@@ -201,7 +225,13 @@ private:
         }
     }
 
-    void add_module(CContainer* c, const value& node, std::map<std::string, CUG*>& ids) {
+    // "value": every program's value of a panel control.
+    static void set_control_value(CControl* control, const value& node) {
+        if (const value* v = node.take("value")) control->SetAllSlotsText(CString(std::string_view(v->as_string())));
+    }
+
+    void add_module(CContainer* c, const value& node, std::map<std::string, CUG*>& ids,
+                    std::vector<pending_control>& controls) {
         if (!node.is_object()) node.fail("a module is an object");
         const value* type = node.take("type");
         if (!type) node.fail("a module needs a \"type\"");
@@ -224,8 +254,11 @@ private:
         auto container_path = paths_.find(c);
         const std::string prefix = container_path == paths_.end() ? "" : container_path->second + "/";
         if (id) paths_[m] = prefix + id->as_string();
+        auto* control = dynamic_cast<CControl*>(m);
         if (auto* nested = dynamic_cast<CContainer*>(m))
             fill_container(nested, node);
+        else if (control)
+            controls.push_back({control, &node});
         else
             set_module_fields(m, node);
         if (const value* cls = node.take("class")) {
@@ -238,7 +271,8 @@ private:
         }
         if (!id) paths_[m] = prefix + "(" + m->GetTitle().c_str() + ")";
         nodes_[m] = &node;
-        refuse_unused(node, "a module");
+        // A control's keys are read once its container is wired.
+        if (!control) refuse_unused(node, "a module");
     }
 
     std::map<CContainer*, program_list> programs_;
@@ -518,11 +552,47 @@ private:
     value child(CDocOb* d) {
         if (auto* c = dynamic_cast<CContainer*>(d)) return container(c);
         auto* m = dynamic_cast<CUG*>(d);
-        const char* cls = d->GetRuntimeClass()->m_lpszClassName;
-        if (!m || std::string_view(cls) != "CUG")
-            at_.fail(std::string("the patch form cannot write objects of class ") + cls);
-        auto stored = stored_classes_.find(m);
-        return module(m, stored == stored_classes_.end() ? "CUG" : stored->second.c_str());
+        const std::string_view cls = d->GetRuntimeClass()->m_lpszClassName;
+        if (m && cls == "CUG") {
+            auto stored = stored_classes_.find(m);
+            return module(m, stored == stored_classes_.end() ? "CUG" : stored->second.c_str());
+        }
+        if (m && cls == "Ctl_PatchSel") return module(m, cls.data());
+        auto* control = dynamic_cast<CControl*>(d);
+        if (control && (cls == "CControl" || cls == "Ctl_Slider" || cls == "Ctl_Text" || cls == "Ctl_PushButton"))
+            return control_node(control, cls.data());
+        at_.fail("the patch form cannot write objects of class " + std::string(cls));
+    }
+
+    // The module record, then the control's: every slot as stored (a
+    // slider's buttons snap only when read).
+    value control_node(CControl* c, const char* cls) {
+        value n = module(c, cls);
+        n.set("parameter_id", value::make_int(c->GetParameterId(), at_));
+        value slots = value::make_array(at_);
+        const char* key = nullptr;
+        for (int i = 0; i < c->GetCapacity(); ++i) {
+            switch (c->GetSlotType()) {
+            case SLOT_INT:
+                key = "int_slots";
+                slots.push(value::make_int(c->GetSlotInt(i), at_));
+                break;
+            case SLOT_TEXT:
+                key = "text_slots";
+                slots.push(text(c->GetSlotText(i)));
+                break;
+            case SLOT_DOUBLE:
+                key = "double_slots";
+                slots.push(value::make_double(c->CControl::GetSlotDouble(i), at_));
+                break;
+            default:
+                break;
+            }
+        }
+        if (key) n.set(key, std::move(slots));
+        n.set("panel_rect", rect(c->GetRect(VIEW_PANEL)));
+        n.set("hint", text(c->GetHint()));
+        return n;
     }
 
     value module(CUG* m, const char* cls) {

@@ -16,7 +16,12 @@
 //             "switched_off": bool, "class": "CUG_with_patches"}
 //            and for the type "Container" the CONTAINER keys as well.
 //            "class" stores a plain module under another class whose
-//            record is a module's alone ("CUG" or "CUG_with_patches").
+//            record is a module's alone ("CUG" or "CUG_with_patches"). A
+//            panel control ("Slider", "Text Entry", "Button") also takes
+//            "value": its value text for every program. Its keys are applied
+//            after its container's wires, so they win over what a control
+//            takes from the input its first wire drives (title, range,
+//            value).
 // WIRE:      {"from": ["osc", "Audio Out"], "to": ["filter", "Signal"]}
 //            An end is [module id, plug name] or [module id, plug index].
 //            Module ids are those of the same container; "io" is the
@@ -25,10 +30,12 @@
 //            wall plug pair, and both plugs are named "Name". From outside,
 //            the container's plug is then [container id, "Name"]. Inner
 //            containers are built before the wires of their parent.
-// PROGRAM:   {"name": "...", "values": {"level": {"Level": "0.5"}, ...}}
-//            Program i is the i-th entry (at most 128): its name and the
-//            value texts of per-program plugs (feature plugs stored per
-//            program) of modules of the same container. Only the root and a
+// PROGRAM:   {"name": "...", "values": {"level": {"Level": "0.5"},
+//             "cutoff": "2.5", ...}}
+//            Program i is the i-th entry (at most 128): its name, the value
+//            texts of per-program plugs (feature plugs stored per program)
+//            of modules of the same container, and a text for a panel
+//            control: its value in that program. Only the root and a
 //            container holding a "Patch Select" module have programs.
 // Such a container's program memory is written with a record for every
 // per-program plug it will own (those of its modules and of inner

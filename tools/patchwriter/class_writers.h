@@ -24,8 +24,8 @@ void register_module_class_writers(class_writer_table& t);
 void write_module_part(object_writer& w, const json::value& node);
 // CFeedbackDelay, CSwitch: the module record (delay_switch_writers.cpp).
 void register_delay_switch_class_writers(class_writer_table& t);
-// CControl: the panel-control part after the module record
-// (control_writers.cpp).
+// CControl and the panel-control classes, Ctl_PatchSel: the panel-control
+// part after the module record (control_writers.cpp).
 void register_control_class_writers(class_writer_table& t);
 void write_control_part(object_writer& w, const json::value& node);
 // The "document" form (the plug-in document's header and root) and

@@ -7,6 +7,10 @@
 //       array with its own count); the slot list must match the slot type of
 //       the module type. Then "panel_rect" [0, 0, 0, 0], and from version 61
 //       "hint" text.
+//   Ctl_Slider, Ctl_Text, Ctl_PushButton: CControl's fields (slider and
+//       push button keep double slots, the text entry text slots).
+//   Ctl_PatchSel: from version 50 the CUG fields; below it the old record,
+//       CControl's fields with int slots.
 #include "tools/patchwriter/class_writers.h"
 
 #include <cstdint>
@@ -43,8 +47,23 @@ void write_control_part(object_writer& w, const json::value& n) {
     if (v >= 61) w.text(n, "hint", "");
 }
 
+namespace {
+
+void write_patch_select(object_writer& w, const json::value& n) {
+    if (w.version() >= 50)
+        write_module_part(w, n);
+    else
+        write_control_part(w, n);
+}
+
+} // namespace
+
 void register_control_class_writers(class_writer_table& t) {
     t.add({"CControl", 1, &write_control_part});
+    t.add({"Ctl_Slider", 1, &write_control_part});
+    t.add({"Ctl_Text", 1, &write_control_part});
+    t.add({"Ctl_PushButton", 1, &write_control_part});
+    t.add({"Ctl_PatchSel", 1, &write_patch_select});
 }
 
 } // namespace qv::patch

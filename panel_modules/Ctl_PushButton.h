@@ -1,0 +1,15 @@
+#pragma once
+// The document module of the old "Button" module: a panel control with
+// double slots and nothing of its own, so that patches holding it load with
+// their values.
+//
+// UI thread.
+
+#include "document/CControl.h"
+
+class Ctl_PushButton : public CControl {
+    QV_DECLARE_SERIAL(Ctl_PushButton)
+
+public:
+    explicit Ctl_PushButton(Module_Info* type = nullptr);
+};
