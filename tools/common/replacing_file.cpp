@@ -27,8 +27,12 @@ bool is_folder(const std::string& path) {
 replacing_file::replacing_file(std::string path, int mode) : path_(std::move(path)) {
     if (path_.empty()) throw file_write_error("cannot write a file without a name");
     const std::string folder = folder_of(path_);
-    if (!is_folder(folder))
-        throw file_write_error("cannot write '" + path_ + "': the folder '" + folder + "' does not exist");
+    if (!is_folder(folder)) {
+        struct stat st;
+        throw file_write_error("cannot write '" + path_ + "': " +
+                               (::stat(folder.c_str(), &st) == 0 ? "'" + folder + "' is not a folder"
+                                                                 : "the folder '" + folder + "' does not exist"));
+    }
     if (is_folder(path_)) throw file_write_error("cannot write '" + path_ + "': it is a folder");
     temporary_ = path_ + ".tmp-" + std::to_string(::getpid());
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));

@@ -1,4 +1,5 @@
 #include "tools/qvhost/state_steps.h"
+#include "tools/common/replacing_file.h"
 #include "framework/number_text.h"
 #include "tools/qvhost/fx_file.h"
 #include "tools/qvhost/host_error.h"
@@ -121,10 +122,11 @@ std::vector<uint8_t> read_file_bytes(const std::string& path) {
 }
 
 void write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw host_error(exit_code::failure, "cannot write '" + path + "'");
+    try {
+        qv::tools::replace_file(path, bytes);
+    } catch (const qv::tools::file_write_error& e) {
+        throw host_error(exit_code::failure, e.what());
+    }
 }
 
 } // namespace qvhost

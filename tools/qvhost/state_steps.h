@@ -48,7 +48,9 @@ void parse_parameter_setting(const std::string& text, std::string& parameter, fl
 // A program number the effect has; throws host_error (usage).
 VstInt32 parse_program(const plugin_instance& plugin, const std::string& text);
 
-// Whole files for the commands; throw host_error (failure) naming the file.
+// Whole files for the commands; throw host_error (failure) naming the file
+// and the system's reason. A file is written under a temporary name and
+// renamed over the old one, so a failed or interrupted save keeps the old.
 std::vector<uint8_t> read_file_bytes(const std::string& path);
 void write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

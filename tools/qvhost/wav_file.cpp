@@ -1,7 +1,9 @@
 #include "tools/qvhost/wav_file.h"
+#include "tools/common/replacing_file.h"
 #include "tools/qvhost/host_error.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -41,7 +43,10 @@ uint32_t get32(const uint8_t* p) {
 
 } // namespace
 
-std::vector<uint8_t> encode_wav(const audio_buffer& audio, wav_format format) {
+namespace {
+
+// Everything before the samples; checks that the audio fits a WAV file.
+std::vector<uint8_t> wav_header(const audio_buffer& audio, wav_format format) {
     const size_t channels = audio.channels.size();
     const size_t frames = audio.frames();
     if (channels == 0 || channels > 0xFFFF)
@@ -57,7 +62,7 @@ std::vector<uint8_t> encode_wav(const audio_buffer& audio, wav_format format) {
     const uint32_t rate = static_cast<uint32_t>(std::lround(audio.sample_rate));
 
     std::vector<uint8_t> out;
-    out.reserve(static_cast<size_t>(data_bytes) + 64);
+    out.reserve(64);
     put_id(out, "RIFF");
     put32(out, 0); // filled in below
     put_id(out, "WAVE");
@@ -77,29 +82,66 @@ std::vector<uint8_t> encode_wav(const audio_buffer& audio, wav_format format) {
     }
     put_id(out, "data");
     put32(out, static_cast<uint32_t>(data_bytes));
-    for (size_t i = 0; i < frames; ++i)
-        for (size_t c = 0; c < channels; ++c) {
-            float s = audio.channels[c][i];
-            if (is_float) {
-                uint32_t bits;
-                memcpy(&bits, &s, 4);
-                put32(out, bits);
-            } else {
-                float clipped = std::isnan(s) ? 0.0f : std::clamp(s, -1.0f, 1.0f);
-                put16(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(clipped * 32767.0f))));
-            }
-        }
-    const uint32_t riff = static_cast<uint32_t>(out.size() - 8);
+    const uint32_t riff = static_cast<uint32_t>(out.size() - 8 + data_bytes);
     for (int i = 0; i < 4; ++i) out[4 + i] = (riff >> (8 * i)) & 0xFF;
     return out;
 }
 
+static_assert(std::endian::native == std::endian::little, "WAV samples are written in memory order");
+
+// The interleaved samples of frames [from, from + count) into out, which
+// holds exactly that many (at any alignment: the float header is 58 bytes).
+void encode_samples(const audio_buffer& audio, wav_format format, size_t from, size_t count, uint8_t* out) {
+    const size_t channels = audio.channels.size();
+    if (format == wav_format::float32) {
+        for (size_t c = 0; c < channels; ++c) {
+            const float* in = audio.channels[c].data() + from;
+            for (size_t i = 0; i < count; ++i) memcpy(out + (i * channels + c) * 4, &in[i], 4);
+        }
+        return;
+    }
+    for (size_t c = 0; c < channels; ++c) {
+        const float* in = audio.channels[c].data() + from;
+        for (size_t i = 0; i < count; ++i) {
+            const float s = in[i];
+            const float clipped = std::isnan(s) ? 0.0f : std::clamp(s, -1.0f, 1.0f);
+            const auto v = static_cast<int16_t>(std::lround(clipped * 32767.0f));
+            memcpy(out + (i * channels + c) * 2, &v, 2);
+        }
+    }
+}
+
+size_t sample_bytes(wav_format format) {
+    return format == wav_format::float32 ? 4 : 2;
+}
+
+} // namespace
+
+std::vector<uint8_t> encode_wav(const audio_buffer& audio, wav_format format) {
+    std::vector<uint8_t> out = wav_header(audio, format);
+    const size_t header = out.size();
+    out.resize(header + audio.frames() * audio.channels.size() * sample_bytes(format));
+    encode_samples(audio, format, 0, audio.frames(), out.data() + header);
+    return out;
+}
+
 void write_wav(const std::string& path, const audio_buffer& audio, wav_format format) {
-    std::vector<uint8_t> bytes = encode_wav(audio, format);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw host_error(exit_code::failure, "cannot write '" + path + "'");
+    const std::vector<uint8_t> header = wav_header(audio, format);
+    try {
+        qv::tools::replacing_file file(path);
+        file.write(header.data(), header.size());
+        // A block at a time keeps the buffer small and the calls few.
+        constexpr size_t block_frames = 16384;
+        std::vector<uint8_t> block(block_frames * audio.channels.size() * sample_bytes(format));
+        for (size_t from = 0; from < audio.frames(); from += block_frames) {
+            const size_t n = std::min(block_frames, audio.frames() - from);
+            encode_samples(audio, format, from, n, block.data());
+            file.write(block.data(), n * audio.channels.size() * sample_bytes(format));
+        }
+        file.commit();
+    } catch (const qv::tools::file_write_error& e) {
+        throw host_error(exit_code::failure, e.what());
+    }
 }
 
 audio_buffer decode_wav(const std::vector<uint8_t>& bytes) {

@@ -14,7 +14,8 @@ enum class wav_format { float32, pcm16 };
 
 // PCM samples are clipped to -1..1 and rounded. Throws host_error (failure)
 // when the buffer is empty or too long for a WAV file, or the file cannot be
-// written.
+// written (saying why). The file is written in blocks under a temporary name
+// and renamed over the old one only when whole.
 std::vector<uint8_t> encode_wav(const audio_buffer& audio, wav_format format);
 void write_wav(const std::string& path, const audio_buffer& audio, wav_format format);
 
