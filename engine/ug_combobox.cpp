@@ -6,10 +6,6 @@
 
 #include <new>
 
-namespace {
-constexpr int choice_plug = 6;
-}
-
 ug_combobox::ug_combobox() {
     flags |= UGF_NEVER_SLEEPS;
 }
@@ -20,17 +16,18 @@ ug_base* ug_combobox::clone(clone_lookup& lookup) {
     return c;
 }
 
-void ug_combobox::list_interface(InterfaceObjectArray& pins) {
-    ug_control::list_interface(pins);
-    pins.emplace_back(&value_, pin_value_type::int16, "Choice", DR_OUT, DT_ENUM, "", "", 0,
-                      "Connect this to any input needing a list of values", nullptr);
-    pins.emplace_back(
-        &appearance_, pin_value_type::int16, "Appearance", DR_PARAMETER, DT_ENUM, "0",
-        "Combo Box=0, LED Stack, Labeled LED Stack, Selector, Button Stack, Rotary Switch, Rotary (No "
-        "Text), Up/Down Select",
-        0, "Sets the appearance of the control", nullptr);
-    pins.emplace_back(&show_title_, pin_value_type::boolean, "Show Title On Panel", DR_PARAMETER, DT_BOOL,
-                      "1", "", 0, "Leaves control's title blank on Control Panel", nullptr);
+void ug_combobox::list_interface(InterfaceObjectArray& list) {
+    ug_control::list_interface(list);
+    pin_list pins(list);
+    pins.enum_out("Choice", &value_).hint("Connect this to any input needing a list of values");
+    pins.enum_param("Appearance", &appearance_)
+        .default_text("0")
+        .list("Combo Box=0, LED Stack, Labeled LED Stack, Selector, Button Stack, Rotary Switch, Rotary (No "
+              "Text), Up/Down Select")
+        .hint("Sets the appearance of the control");
+    pins.bool_param("Show Title On Panel", &show_title_)
+        .default_text("1")
+        .hint("Leaves control's title blank on Control Panel");
 }
 
 void ug_combobox::open() {
@@ -46,7 +43,7 @@ void ug_combobox::set_current(int16_t v) {
 void ug_combobox::restore_value(int32_t program, bool) {
     if (const dsp_control_slots* slots = get_control_slots())
         set_current(static_cast<int16_t>(slots->GetSlotInt(program)));
-    if (plug_count() > choice_plug) get_plug(choice_plug)->TransmitState(clock, ST_STATIC);
+    if (plug_count() > pn_choice) get_plug(pn_choice)->TransmitState(clock, ST_STATIC);
 }
 
 bool ug_combobox::set_controller_value(float value) {
@@ -54,7 +51,7 @@ bool ug_combobox::set_controller_value(float value) {
     if (v == value_) return false;
     set_current(v);
     reactivate();
-    if (plug_count() > choice_plug) get_plug(choice_plug)->TransmitState(clock, ST_STATIC);
+    if (plug_count() > pn_choice) get_plug(pn_choice)->TransmitState(clock, ST_STATIC);
     request_refresh();
     return true;
 }

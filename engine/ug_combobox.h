@@ -10,6 +10,8 @@
 
 class ug_combobox : public ug_control {
 public:
+    enum pin : int { pn_choice = pn_control_pin_count, pn_appearance, pn_show_title };
+
     ug_combobox();
     ug_base* create_instance() override { return new (std::nothrow) ug_combobox; }
     // Voice clones map controller values over the same list.

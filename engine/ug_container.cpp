@@ -198,18 +198,22 @@ void ug_container::connect_clone_plugs(ug_base* original, clone_lookup& lookup) 
     }
 }
 
-void ug_container::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::none, "Spare", DR_CONTAINER_IO, DT_AUDIO, "0", "",
-                      IO_RENAME | IO_AUTODUPLICATE | IO_VARIABLE, "Connection to a module inside", nullptr);
-    pins.emplace_back(&polyphony, pin_value_type::int16, "Polyphony", DR_PARAMETER, DT_ENUM, "6",
-                      "range 1,128", 0,
-                      "Limits the number of notes you can play at once. (Changes take effect next time you "
-                      "re-start the sound)",
-                      nullptr);
-    pins.emplace_back(&scratch_bool_, pin_value_type::boolean, "MIDI Automation", DR_PARAMETER, DT_BOOL, "",
-                      "", IO_HIDE_PIN, "", nullptr);
-    pins.emplace_back(&scratch_enum_, pin_value_type::int16, "Show Controls", DR_PARAMETER, DT_ENUM, "0",
-                      "Off,On Panel,On Module", IO_HIDE_PIN, "", nullptr);
+void ug_container::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.container_io("Spare")
+        .default_text("0")
+        .flags(IO_RENAME | IO_AUTODUPLICATE | IO_VARIABLE)
+        .hint("Connection to a module inside");
+    pins.enum_param("Polyphony", &polyphony)
+        .default_text("6")
+        .list("range 1,128")
+        .hint("Limits the number of notes you can play at once. (Changes take effect next time you re-start "
+              "the sound)");
+    pins.bool_param("MIDI Automation", &scratch_bool_).flags(IO_HIDE_PIN);
+    pins.enum_param("Show Controls", &scratch_enum_)
+        .default_text("0")
+        .list("Off,On Panel,On Module")
+        .flags(IO_HIDE_PIN);
 }
 
 void ug_container::open() {

@@ -35,6 +35,9 @@ class controller_client;
 class ug_container : public VoiceList, public ug_base, public plug_container {
 public:
     static constexpr int controller_list_count = 128;
+    // Pin order, as stored patches rely on it. The spare pin gives the wall
+    // plugs, which the document makes.
+    enum pin : int { pn_spare, pn_polyphony, pn_midi_automation, pn_show_controls };
 
     ug_container();
     ~ug_container() override;

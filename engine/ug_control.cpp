@@ -28,29 +28,31 @@ const char* const controller_id_list =
     "119,120 - All sound off,121 - All controllers off,122 - local keybord on/off,"
     "123 - All notes off,124 - Omni Off,125 - Omni on,126 - Monophonic,127 - Polyphonic";
 
-namespace {
-constexpr int midi_controller_id_plug = 3;
-}
-
 ug_control::ug_control() {
     set_process(&ug_base::process_sleep);
 }
 
-void ug_control::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(&channel_, pin_value_type::int16, "Channel", DR_IN, DT_ENUM, "-1",
-                      "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 0x103, "MIDI Channel", nullptr);
-    pins.emplace_back(&midi_in_, pin_value_type::midi_input, "MIDI In", DR_IN, DT_MIDI, "0", "", 0x100, "",
-                      nullptr);
-    pins.emplace_back(&midi_out_, pin_value_type::midi_output, "MIDI Out", DR_OUT, DT_MIDI, "", "", 0x100, "",
-                      nullptr);
-    pins.emplace_back(&controller_id_, pin_value_type::int16, "MIDI Controller ID", DR_PARAMETER, DT_ENUM,
-                      "-1", controller_id_list, 0x01, "Sets which MIDI controller this sends/responds to",
-                      nullptr);
-    pins.emplace_back(
-        &ignore_program_change_, pin_value_type::boolean, "Ignore Program Change", DR_PARAMETER, DT_BOOL, "0",
-        "", 0, "Prevents this control responding to patch changes from 'Patch Select' module", nullptr);
-    pins.emplace_back(&nrpn_, pin_value_type::int16, "MIDI NRPN", DR_PARAMETER, DT_ENUM, "0", "range 0,16255",
-                      0, "Used with Controller 99 and 101 to provide user definable controllers", nullptr);
+void ug_control::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.enum_in("Channel", &channel_)
+        .default_text("-1")
+        .list("All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")
+        .flags(IO_AUDIO_INPUT | IO_SETTING | IO_HIDE_PIN)
+        .hint("MIDI Channel");
+    pins.midi_in("MIDI In", &midi_in_).default_text("0").flags(IO_HIDE_PIN);
+    pins.midi_out("MIDI Out", &midi_out_).flags(IO_HIDE_PIN);
+    pins.enum_param("MIDI Controller ID", &controller_id_)
+        .default_text("-1")
+        .list(controller_id_list)
+        .flags(IO_AUDIO_INPUT)
+        .hint("Sets which MIDI controller this sends/responds to");
+    pins.bool_param("Ignore Program Change", &ignore_program_change_)
+        .default_text("0")
+        .hint("Prevents this control responding to patch changes from 'Patch Select' module");
+    pins.enum_param("MIDI NRPN", &nrpn_)
+        .default_text("0")
+        .list("range 0,16255")
+        .hint("Used with Controller 99 and 101 to provide user definable controllers");
 }
 
 void ug_control::handle_event(ug_event* e) {
@@ -76,8 +78,7 @@ void ug_control::on_program_change(int32_t, int32_t program) {
 
 void ug_control::on_plug_state_change(uint32_t time, connector* c, state_type s) {
     ug_base::on_plug_state_change(time, c, s);
-    if (!c || plug_count() <= midi_controller_id_plug || c->destination != get_plug(midi_controller_id_plug))
-        return;
+    if (!c || plug_count() <= pn_controller_id || c->destination != get_plug(pn_controller_id)) return;
     if (ug_container* programs = get_program_container()) programs->refile_control(this);
 }
 

@@ -30,6 +30,17 @@ extern const char* const controller_id_list;
 // no automation.
 class ug_control : public ug_base, public controller_client {
 public:
+    // Pin (and plug) order, as stored patches rely on it.
+    enum pin : int {
+        pn_channel,
+        pn_midi_in,
+        pn_midi_out,
+        pn_controller_id,
+        pn_ignore_program_change,
+        pn_nrpn,
+        pn_control_pin_count, // a derived control's own pins follow
+    };
+
     ug_control();
 
     void list_interface(InterfaceObjectArray& pins) override;

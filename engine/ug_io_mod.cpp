@@ -10,10 +10,12 @@ ug_base* ug_io_mod::create_instance() {
     return new (std::nothrow) ug_io_mod;
 }
 
-void ug_io_mod::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::none, "Spare", DR_CONTAINER_IO, DT_AUDIO, "0", "",
-                      IO_RENAME | IO_AUTODUPLICATE | IO_VARIABLE,
-                      "Connection to modules outside (at higher level of structure)", nullptr);
+void ug_io_mod::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.container_io("Spare")
+        .default_text("0")
+        .flags(IO_RENAME | IO_AUTODUPLICATE | IO_VARIABLE)
+        .hint("Connection to modules outside (at higher level of structure)");
 }
 
 void ug_io_mod::open() {

@@ -8,6 +8,9 @@
 
 class ug_io_mod : public ug_base {
 public:
+    // Pin order: the spare pin gives the wall plugs, which the document makes.
+    enum pin : int { pn_spare };
+
     ug_io_mod();
     ug_base* create_instance() override;
     void list_interface(InterfaceObjectArray& pins) override;

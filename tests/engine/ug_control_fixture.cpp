@@ -43,8 +43,8 @@ ControlRig::ControlRig(const CString& list_text, int16_t controller_id, bool wit
     make_plugs(id_source, engine);
     make_plugs(choice, engine);
     id_source.value = controller_id;
-    connect_plugs(id_source.get_plug(0), box.get_plug(3));
-    connect_plugs(box.get_plug(6), choice.get_plug(0));
+    connect_plugs(id_source.get_plug(0), box.get_plug(ug_combobox::pn_controller_id));
+    connect_plugs(box.get_plug(ug_combobox::pn_choice), choice.get_plug(0));
     id_source.sort_number = 8;
     box.sort_number = 4;
     choice.sort_number = 0;

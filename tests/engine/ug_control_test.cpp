@@ -61,7 +61,7 @@ TEST(Controls, DispatchedControllersReachTheFiledListSelector) {
 
     // An NRPN control (99) takes data entry (6) only for its own number.
     ControlRig nrpn("A,B,C,D", 99);
-    *static_cast<int16_t*>(nrpn.box.get_plug(5)->data) = 12;
+    *static_cast<int16_t*>(nrpn.box.get_plug(ug_combobox::pn_nrpn)->data) = 12;
     nrpn.programs.dispatch_controller(nrpn.engine.now(), 6, -1, 11, 1.0f);
     nrpn.engine.RunBlock(64);
     EXPECT_EQ(nrpn.box.get_value(), 0);
@@ -131,7 +131,7 @@ TEST(Controls, ProgramChangeReloadsThatProgramsValueUnlessIgnored) {
     EXPECT_EQ(rig.choice.states[0].value, 2);
     EXPECT_TRUE(rig.sender.automation.empty()); // a program change is not sent out as automation
 
-    *static_cast<bool*>(rig.box.get_plug(4)->data) = true; // "Ignore Program Change"
+    *static_cast<bool*>(rig.box.get_plug(ug_combobox::pn_ignore_program_change)->data) = true;
     rig.doc.slots[4] = 1;
     rig.box.post_program_change(rig.engine.now(), 4);
     rig.engine.RunBlock(64);
@@ -141,7 +141,7 @@ TEST(Controls, ProgramChangeReloadsThatProgramsValueUnlessIgnored) {
 TEST(Controls, CommandOneReloadsAndSendsAutomationCommandTwoOnlyReloads) {
     ControlRig rig("A,B,C", 7);
     rig.engine.RunBlock(64);
-    *static_cast<int16_t*>(rig.box.get_plug(5)->data) = 12; // "MIDI NRPN"
+    *static_cast<int16_t*>(rig.box.get_plug(ug_combobox::pn_nrpn)->data) = 12;
     rig.doc.current = 9;
     rig.doc.slots[9] = 2;
     rig.choice.states.clear();
