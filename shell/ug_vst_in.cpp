@@ -21,10 +21,10 @@ ug_base* create_ug_vst_in() {
     return new (std::nothrow) ug_vst_in;
 }
 
-void ug_vst_in::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(&midi_out_, vt::midi_output, "MIDI Out", DR_OUT, DT_MIDI, "0", "", 0, "", nullptr);
-    pins.emplace_back(nullptr, vt::none, "Audio", DR_OUT, DT_AUDIO, "", "", IO_AUTODUPLICATE, "", nullptr);
+void ug_vst_in::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.midi_out("MIDI Out", &midi_out_).default_text("0");
+    pins.audio_out("Audio").flags(IO_AUTODUPLICATE);
 }
 
 void ug_vst_in::open() {
@@ -34,7 +34,7 @@ void ug_vst_in::open() {
     ug_base::open();
     channels_.assign(static_cast<size_t>(channel_count()), channel{});
     for (int k = 0; k < channel_count(); ++k) {
-        UPlug* p = get_plug(k + 1);
+        UPlug* p = get_plug(pn_audio + k);
         channels_[static_cast<size_t>(k)].block = p->GetSamplePtr();
         p->TransmitState(clock, ST_RUN);
     }

@@ -25,8 +25,11 @@ public:
     ug_vst_in();
     ~ug_vst_in() override;
 
+    // Pin order, as stored patches rely on it. Each wire to the spare audio
+    // pin gives one more plug: channel k is plug pn_audio + k.
+    enum pin : int { pn_midi_out, pn_audio };
+
     ug_base* create_instance() override;
-    // 0 "MIDI Out", 1 "Audio" (spare).
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
     void close() override;

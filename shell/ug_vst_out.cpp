@@ -45,11 +45,10 @@ ug_base* create_ug_vst_out() {
     return new (std::nothrow) ug_vst_out;
 }
 
-void ug_vst_out::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(&midi_in_, vt::midi_input, "MIDI In", DR_IN, DT_MIDI, "0", "", 0, "", nullptr);
-    pins.emplace_back(nullptr, vt::none, "Audio", DR_IN, DT_AUDIO, "", "",
-                      IO_NO_VOICE_MARKING | IO_VARIABLE | IO_AUTODUPLICATE, "", nullptr);
+void ug_vst_out::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.midi_in("MIDI In", &midi_in_).default_text("0");
+    pins.audio_in("Audio").flags(IO_NO_VOICE_MARKING | IO_VARIABLE | IO_AUTODUPLICATE);
 }
 
 void ug_vst_out::open() {
@@ -58,7 +57,7 @@ void ug_vst_out::open() {
     set_process(&ug_vst_out::process_out);
     channels_.assign(static_cast<size_t>(channel_count()), channel{});
     for (int k = 0; k < channel_count(); ++k)
-        channels_[static_cast<size_t>(k)].block = get_plug(k + 1)->GetSamplePtr();
+        channels_[static_cast<size_t>(k)].block = get_plug(pn_audio + k)->GetSamplePtr();
     frames_left_ = 0;
     reported_bad_samples_ = false;
     // Made here, so that the report costs the audio thread no text work.

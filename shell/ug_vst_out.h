@@ -35,8 +35,11 @@ public:
     ug_vst_out();
     ~ug_vst_out() override;
 
+    // Pin order, as stored patches rely on it. Each wire to the spare audio
+    // pin gives one more plug: channel k is plug pn_audio + k.
+    enum pin : int { pn_midi_in, pn_audio };
+
     ug_base* create_instance() override;
-    // 0 "MIDI In", 1 "Audio" (spare; no channel pin).
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
     void close() override;

@@ -53,7 +53,7 @@ struct io_rig {
         add_audio_plugs(*out, channels, DR_IN);
     }
     void through() {
-        for (int k = 1; k < in->plug_count(); ++k) rig.connect(*in, k, *out, k);
+        for (int k = ug_vst_in::pn_audio; k < in->plug_count(); ++k) rig.connect(*in, k, *out, k);
     }
     // One host call: buffers and events, the block, the patch's MIDI.
     VstEvents* block(std::vector<std::vector<float>>& ins, std::vector<std::vector<float>>& outs, int frames,
@@ -383,11 +383,13 @@ TEST(ShellVstIoDocument, EachWiredChannelGivesTheDspModuleOneMorePlug) {
     EXPECT_EQ(vin->GetPlugInfo(0).datatype, DT_MIDI);
     for (int ch = 0; ch < 2; ++ch) {
         CUG* m = ch == 0 ? a : b;
-        ASSERT_TRUE(plugs_of_pin(vin, 1).back()->ConnectTo(plugs_of_pin(m, AUDIO_IN).front()));
-        ASSERT_TRUE(plugs_of_pin(m, AUDIO_OUT).front()->ConnectTo(plugs_of_pin(vout, 1).back()));
+        ASSERT_TRUE(
+            plugs_of_pin(vin, ug_vst_in::pn_audio).back()->ConnectTo(plugs_of_pin(m, AUDIO_IN).front()));
+        ASSERT_TRUE(
+            plugs_of_pin(m, AUDIO_OUT).front()->ConnectTo(plugs_of_pin(vout, ug_vst_out::pn_audio).back()));
     }
-    EXPECT_EQ(plugs_of_pin(vin, 1).size(), 3u) << "two wired and one spare";
-    EXPECT_EQ(plugs_of_pin(vout, 1).size(), 3u);
+    EXPECT_EQ(plugs_of_pin(vin, ug_vst_in::pn_audio).size(), 3u) << "two wired and one spare";
+    EXPECT_EQ(plugs_of_pin(vout, ug_vst_out::pn_audio).size(), 3u);
 
     for (CUG* m : {vin, vout}) {
         ug_base* dsp = m->CreateDspObject();
