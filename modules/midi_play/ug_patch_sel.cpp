@@ -1,6 +1,7 @@
 #include "modules/midi_play/ug_patch_sel.h"
 
 #include "engine/QvAudioMaster.h"
+#include "engine/pin_list.h"
 #include "engine/ug_container.h"
 
 #include <new>
@@ -9,10 +10,9 @@ ug_base* ug_patch_sel::create_instance() {
     return new (std::nothrow) ug_patch_sel;
 }
 
-void ug_patch_sel::list_interface(InterfaceObjectArray& pins) {
-    ug_midi_device::list_interface(pins);
-    pins.emplace_back(&midi_out_, pin_value_type::midi_output, "MIDI Out", DR_OUT, DT_MIDI, "", "", 0,
-                      "Transmits MIDI Program change messages", nullptr);
+void ug_patch_sel::list_interface(InterfaceObjectArray& list) {
+    ug_midi_device::list_interface(list);
+    pin_list(list).midi_out("MIDI Out", &midi_out_).hint("Transmits MIDI Program change messages");
 }
 
 void ug_patch_sel::set_current_program(int program) {

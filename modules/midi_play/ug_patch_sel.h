@@ -21,10 +21,11 @@
 
 class ug_patch_sel : public ug_midi_device {
 public:
+    // Pin (and plug) order, as stored patches rely on it.
     enum pin : int {
-        PN_CHANNEL,
-        PN_MIDI_IN,
-        PN_MIDI_OUT,
+        pn_channel,
+        pn_midi_in,
+        pn_midi_out,
     };
     // The UI side's command: select the program given as argument.
     static constexpr int32_t CMD_SELECT_PROGRAM = 5;

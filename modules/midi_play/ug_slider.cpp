@@ -2,6 +2,7 @@
 
 #include "engine/QvAudioMaster.h"
 #include "engine/dsp_control_slots.h"
+#include "engine/pin_list.h"
 
 #include <new>
 
@@ -33,25 +34,26 @@ ug_base* ug_slider::create_instance() {
     return new (std::nothrow) ug_slider;
 }
 
-void ug_slider::list_interface(InterfaceObjectArray& pins) {
-    ug_control::list_interface(pins);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "", "", 0, "",
-                      nullptr);
-    pins.emplace_back(&lo_, pin_value_type::float32, "Lo Value", DR_PARAMETER, DT_FLOAT, "0", "", 0,
-                      "Minimum output value", nullptr);
-    pins.emplace_back(&hi_, pin_value_type::float32, "Hi Value", DR_PARAMETER, DT_FLOAT, "10", "", 0,
-                      "Maximum output value", nullptr);
-    pins.emplace_back(&appearance_, pin_value_type::int16, "Appearance", DR_PARAMETER, DT_ENUM, "1",
-                      appearance_list, 0, "Sets the appearance of the control", nullptr);
-    pins.emplace_back(nullptr, pin_value_type::none, "Show Readout", DR_PARAMETER, DT_BOOL, "1", "", 0,
-                      "Adds text readout of value", nullptr);
-    pins.emplace_back(nullptr, pin_value_type::none, "Show Title On Panel", DR_PARAMETER, DT_BOOL, "1", "", 0,
-                      "Leaves control's title blank on Control Panel", nullptr);
+void ug_slider::list_interface(InterfaceObjectArray& list) {
+    ug_control::list_interface(list);
+    pin_list pins(list);
+    pins.audio_out("Signal Out");
+    pins.float_param("Lo Value", &lo_).default_text("0").hint("Minimum output value");
+    pins.float_param("Hi Value", &hi_).default_text("10").hint("Maximum output value");
+    pins.enum_param("Appearance", &appearance_)
+        .default_text("1")
+        .list(appearance_list)
+        .hint("Sets the appearance of the control");
+    // Panel only: the document side reads them.
+    pins.unbound("Show Readout", DR_PARAMETER, DT_BOOL).default_text("1").hint("Adds text readout of value");
+    pins.unbound("Show Title On Panel", DR_PARAMETER, DT_BOOL)
+        .default_text("1")
+        .hint("Leaves control's title blank on Control Panel");
 }
 
 void ug_slider::open() {
     ug_control::open();
-    out_.attach(get_plug(PN_SIGNAL_OUT));
+    out_.attach(get_plug(pn_signal_out));
     out_.set_value_ramped(clock, value_, 0);
     set_process(&ug_slider::process_ramp);
 }

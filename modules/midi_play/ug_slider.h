@@ -18,14 +18,15 @@
 
 class ug_slider : public ug_control {
 public:
-    // Pins after the six of ug_control.
+    // Pin (and plug) order after the six of ug_control, as stored patches
+    // rely on it.
     enum pin : int {
-        PN_SIGNAL_OUT = 6,
-        PN_LO_VALUE,
-        PN_HI_VALUE,
-        PN_APPEARANCE,
-        PN_SHOW_READOUT,
-        PN_SHOW_TITLE,
+        pn_signal_out = 6,
+        pn_lo_value,
+        pn_hi_value,
+        pn_appearance,
+        pn_show_readout,
+        pn_show_title,
     };
     // Appearances that are buttons: their values snap to "Lo Value" or "Hi
     // Value", and they switch within button_ramp_length samples.

@@ -11,10 +11,11 @@
 
 class ug_text_entry : public ug_control {
 public:
-    // Pins after the six of ug_control.
+    // Pin (and plug) order after the six of ug_control, as stored patches
+    // rely on it.
     enum pin : int {
-        PN_TEXT_OUT = 6,
-        PN_SHOW_TITLE,
+        pn_text_out = 6,
+        pn_show_title,
     };
 
     ug_base* create_instance() override;

@@ -87,7 +87,7 @@ TEST(PanelSlider, ButtonAppearancesSnapToTheNearerBoundOnBothSides) {
     auto* dsp = dynamic_cast<ug_slider*>(d.build(s));
     ASSERT_NE(dsp, nullptr);
     auto* out = d.rig.add<rig_capture>();
-    connect_plugs(dsp->get_plug(ug_slider::PN_SIGNAL_OUT), out->get_plug(0));
+    connect_plugs(dsp->get_plug(ug_slider::pn_signal_out), out->get_plug(0));
     d.rig.build();
     d.rig.run(16);
     EXPECT_FLOAT_EQ(out->samples.back(), 0.5f);

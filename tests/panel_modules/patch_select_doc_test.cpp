@@ -58,8 +58,8 @@ struct select_rig : doc_rig {
         if (!engine_side) return;
         keys = rig.add<midi_sender>();
         heard = rig.add<midi_listener>();
-        connect_plugs(keys->get_plug(0), engine_side->get_plug(ug_patch_sel::PN_MIDI_IN));
-        connect_plugs(engine_side->get_plug(ug_patch_sel::PN_MIDI_OUT), heard->get_plug(1));
+        connect_plugs(keys->get_plug(0), engine_side->get_plug(ug_patch_sel::pn_midi_in));
+        connect_plugs(engine_side->get_plug(ug_patch_sel::pn_midi_out), heard->get_plug(1));
         rig.build();
         rig.run(16);
     }

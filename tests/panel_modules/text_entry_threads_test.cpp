@@ -71,7 +71,7 @@ TEST(PanelTextThreads, EditsDuringRendersReachTheWiredInput) {
     auto* entry = dynamic_cast<ug_text_entry*>(d.build(t));
     ASSERT_NE(entry, nullptr);
     auto* sink = d.rig.add<text_sink>();
-    connect_plugs(entry->get_plug(ug_text_entry::PN_TEXT_OUT), sink->get_plug(0));
+    connect_plugs(entry->get_plug(ug_text_entry::pn_text_out), sink->get_plug(0));
     d.rig.build();
     d.rig.engine.SetRunning(true);
     d.rig.engine.SetAudioAlive(true);

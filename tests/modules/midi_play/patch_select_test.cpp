@@ -72,9 +72,9 @@ struct select_rig : voice_rig {
         voiced = add<recording_module>(synth);
         voiced->flags |= UGF_NEVER_SUSPEND; // runs while its voice rests
         connect_plugs(source->get_plug(2), voiced->get_plug(0)); // cloned with the voice
-        connect_plugs(keys->get_plug(0), select->get_plug(ug_patch_sel::PN_MIDI_IN));
-        connect_plugs(select->get_plug(ug_patch_sel::PN_MIDI_OUT), heard->get_plug(1));
-        select->get_plug(ug_patch_sel::PN_CHANNEL)->SetValueText(channel);
+        connect_plugs(keys->get_plug(0), select->get_plug(ug_patch_sel::pn_midi_in));
+        connect_plugs(select->get_plug(ug_patch_sel::pn_midi_out), heard->get_plug(1));
+        select->get_plug(ug_patch_sel::pn_channel)->SetValueText(channel);
         // As the document build sets them: the root's modules, the voices'
         // container and its modules follow the root's programs.
         for (ug_base* m : {static_cast<ug_base*>(&root), static_cast<ug_base*>(keys),

@@ -25,7 +25,7 @@ int samples_to_reach(const rig_capture& out, uint32_t from, float target) {
 TEST(Slider, ControllerValueSetsTheOutputAndAsksForOneRefresh) {
     control_bench b;
     auto& slider = b.make<ug_slider>();
-    rig_capture& out = b.rig.capture(slider, ug_slider::PN_SIGNAL_OUT);
+    rig_capture& out = b.rig.capture(slider, ug_slider::pn_signal_out);
     b.rig.run(64);
 
     EXPECT_TRUE(slider.set_controller_value(0.5f));
@@ -56,8 +56,8 @@ TEST(Slider, PanelChangesGlideOverTheRampOfTheirAppearance) {
         SCOPED_TRACE(c.appearance);
         control_bench b;
         auto& slider = b.make<ug_slider>();
-        *static_cast<int16_t*>(slider.get_plug(ug_slider::PN_APPEARANCE)->data) = c.appearance;
-        rig_capture& out = b.rig.capture(slider, ug_slider::PN_SIGNAL_OUT);
+        *static_cast<int16_t*>(slider.get_plug(ug_slider::pn_appearance)->data) = c.appearance;
+        rig_capture& out = b.rig.capture(slider, ug_slider::pn_signal_out);
         b.rig.run(64);
         EXPECT_EQ(slider.ramp_length(), c.samples);
 
@@ -77,8 +77,8 @@ TEST(Slider, ProgramChangesAndTheQuietRestoreJump) {
     b.doc.values[0] = 3.0;
     b.doc.values[7] = -4.0;
     auto& slider = b.make<ug_slider>();
-    *static_cast<int16_t*>(slider.get_plug(ug_slider::PN_APPEARANCE)->data) = 3; // a knob glides
-    rig_capture& out = b.rig.capture(slider, ug_slider::PN_SIGNAL_OUT);
+    *static_cast<int16_t*>(slider.get_plug(ug_slider::pn_appearance)->data) = 3; // a knob glides
+    rig_capture& out = b.rig.capture(slider, ug_slider::pn_signal_out);
     // Made, before the engine opens it: the quiet restore only stores.
     b.command(slider, 2);
     b.rig.run(64);
@@ -119,8 +119,8 @@ TEST(Slider, ValueAsFloatAgainstTheBounds) {
         SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi << " at " << c.volts);
         control_bench b;
         auto& slider = b.make<ug_slider>();
-        pin_float(slider, ug_slider::PN_LO_VALUE) = c.lo;
-        pin_float(slider, ug_slider::PN_HI_VALUE) = c.hi;
+        pin_float(slider, ug_slider::pn_lo_value) = c.lo;
+        pin_float(slider, ug_slider::pn_hi_value) = c.hi;
         b.doc.values[0] = c.volts;
         slider.restore_value(0, false);
         EXPECT_NEAR(slider.get_value_as_float(), c.want, 1e-6f);
@@ -129,8 +129,8 @@ TEST(Slider, ValueAsFloatAgainstTheBounds) {
     // Controller values cover the bounds as they stand.
     control_bench b;
     auto& slider = b.make<ug_slider>();
-    pin_float(slider, ug_slider::PN_LO_VALUE) = -5;
-    pin_float(slider, ug_slider::PN_HI_VALUE) = 5;
+    pin_float(slider, ug_slider::pn_lo_value) = -5;
+    pin_float(slider, ug_slider::pn_hi_value) = 5;
     b.rig.run(64);
     EXPECT_TRUE(slider.set_controller_value(0.25f));
     EXPECT_EQ(slider.get_value_text(), "-2.500");

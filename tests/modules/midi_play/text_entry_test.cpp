@@ -34,7 +34,7 @@ TEST(TextEntry, EveryRestoreAndProgramChangeSendsTheSlotText) {
     auto* made = new text_sink;
     make_plugs(*made, b.rig.engine);
     auto& sink = b.rig.adopt(made);
-    b.rig.connect(entry, ug_text_entry::PN_TEXT_OUT, sink, 0);
+    b.rig.connect(entry, ug_text_entry::pn_text_out, sink, 0);
     b.command(entry, 2); // made
     b.rig.run(64);
     ASSERT_FALSE(sink.seen.empty());
