@@ -125,8 +125,13 @@ public:
     // Reads any accepted tag. The whole stream is read and checked before
     // anything changes: a damaged or cut stream changes nothing, is reported
     // in a message box and answers false. An unknown tag changes nothing
-    // and answers true. Bytes after the stream are not read.
-    bool ReadPatchMemory(patch_program_container* container, CArchive& ar, bool current_program_only);
+    // and answers true. Bytes after the stream are not read. With apply
+    // false it stops after the checks.
+    bool ReadPatchMemory(patch_program_container* container, CArchive& ar, bool current_program_only,
+                         bool apply = true);
+    // Whether ReadPatchMemory would take the stream; changes nothing (a
+    // refusal is reported as the read reports it).
+    bool CheckPatchMemory(patch_program_container* container, CArchive& ar, bool current_program_only);
 
     patch_program_container* GetContainer() const { return container_; }
     void SetContainer(patch_program_container* c) { container_ = c; }

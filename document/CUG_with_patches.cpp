@@ -209,6 +209,8 @@ bool CUG_with_patches::LoadFxFile(bool program, const CString& given_path) {
         show("Couldn't read file: it is too short.\n");
         return false;
     }
+    // Nothing changes unless the module takes the chunk whole.
+    if (!CheckChunk(chunk.data(), chunk.size(), program)) return false;
     if (program) {
         // The name field need not hold a terminator.
         const char* name = reinterpret_cast<const char*>(header + 28);

@@ -89,6 +89,12 @@ public:
         (void)data, (void)size, (void)program;
         return 0;
     }
+    // Whether SetChunk would take the block whole, changing nothing; a
+    // refusal is reported. Modules whose chunk they cannot read answer true.
+    virtual bool CheckChunk(const uint8_t* data, size_t size, bool program) {
+        (void)data, (void)size, (void)program;
+        return true;
+    }
     virtual int GetPanelViewCode() const { return 128; }
 
     // --- CUG -----------------------------------------------------------------
@@ -112,8 +118,9 @@ public:
     // the cancel).
     bool SaveFxFile(bool program, const CString& path);
     // False when nothing changed: a cancel, a file that cannot be opened,
-    // is too short or damaged, or belongs to another plug-in (each reported
-    // but the cancel).
+    // is too short or damaged, holds a chunk the module refuses
+    // (CheckChunk, before the name is taken), or belongs to another plug-in
+    // (each reported but the cancel).
     bool LoadFxFile(bool program, const CString& path);
     void LoadBankOrProgram(bool program, const CString& path);
     void SaveBankOrProgram(bool program, const CString& path);

@@ -42,13 +42,14 @@ size_t patch_chunk::Get(CPatchManager& manager, patch_program_container* contain
     return size_;
 }
 
-bool patch_chunk::Set(CPatchManager& manager, patch_program_container* container, const void* data,
-                      size_t size, bool preset) {
+namespace {
+bool read_block(CPatchManager& manager, patch_program_container* container, const void* data, size_t size,
+                bool preset, bool apply) {
     if (!data && size != 0) return false;
     try {
         CMemFile file(static_cast<const uint8_t*>(data), size);
         CArchive ar(&file, CArchive::load, archive_buffer);
-        const bool ok = manager.ReadPatchMemory(container, ar, preset);
+        const bool ok = manager.ReadPatchMemory(container, ar, preset, apply);
         file.Detach();
         return ok;
     } catch (const std::exception& e) {
@@ -56,4 +57,15 @@ bool patch_chunk::Set(CPatchManager& manager, patch_program_container* container
                         qv::MB_OK);
         return false;
     }
+}
+} // namespace
+
+bool patch_chunk::Set(CPatchManager& manager, patch_program_container* container, const void* data,
+                      size_t size, bool preset) {
+    return read_block(manager, container, data, size, preset, true);
+}
+
+bool patch_chunk::Check(CPatchManager& manager, patch_program_container* container, const void* data,
+                        size_t size, bool preset) {
+    return read_block(manager, container, data, size, preset, false);
 }

@@ -34,6 +34,10 @@ public:
     // unknown tag changes nothing and answers true.
     static bool Set(CPatchManager& manager, patch_program_container* container, const void* data, size_t size,
                     bool preset);
+    // Whether Set would take the block, changing nothing; a refusal is
+    // reported as Set reports it.
+    static bool Check(CPatchManager& manager, patch_program_container* container, const void* data,
+                      size_t size, bool preset);
 
 private:
     uint8_t* data_ = nullptr; // std::malloc'd by the memory file

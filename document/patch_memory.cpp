@@ -247,8 +247,13 @@ void CPatchManager::WritePatchMemory(patch_program_container* container, CArchiv
     }
 }
 
+bool CPatchManager::CheckPatchMemory(patch_program_container* container, CArchive& ar,
+                                     bool current_program_only) {
+    return ReadPatchMemory(container, ar, current_program_only, false);
+}
+
 bool CPatchManager::ReadPatchMemory(patch_program_container* container, CArchive& ar,
-                                    bool current_program_only) {
+                                    bool current_program_only, bool apply) {
     std::optional<stored_stream> stored;
     try {
         stored = read_stream(ar, *this, current_program_only);
@@ -278,6 +283,7 @@ bool CPatchManager::ReadPatchMemory(patch_program_container* container, CArchive
                 report_damaged();
                 return false;
             }
+    if (!apply) return true;
 
     for (int i = first; i <= last; ++i) {
         const size_t at = static_cast<size_t>(i - first);

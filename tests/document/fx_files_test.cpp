@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -262,6 +265,9 @@ struct program_module : CUG_with_patches, patch_program_container {
         patch_chunk::Set(manager, this, data, size, program);
         return 0;
     }
+    bool CheckChunk(const uint8_t* data, size_t size, bool program) override {
+        return patch_chunk::Check(manager, this, data, size, program);
+    }
 };
 } // namespace
 
@@ -277,6 +283,40 @@ TEST(FxFiles, BankCarriesEveryProgramOfAPatchManager) {
     EXPECT_EQ(b.f->GetProgramValue(77), 0.125f);
     EXPECT_EQ(b.f->GetValue().GetValue(), 0.125f);
     EXPECT_EQ(b.manager.GetProgramName(77), "Deep");
+}
+
+TEST(FxFiles, ADamagedChunkInAGoodProgramFileChangesNothingAndIsReported) {
+    scratch s;
+    program_module a;
+    a.f->SetProgramValue(0, 0.125f);
+    a.manager.SetProgramName("Saved", 0);
+    ASSERT_TRUE(a.SaveFxFile(true, s.at("good.fxp")));
+    const bytes good = read_file(s.at("good.fxp"));
+    const bytes chunk(good.begin() + 60, good.end());
+
+    bytes not_a_number = chunk;
+    const float eighth = 0.125f, nan = std::numeric_limits<float>::quiet_NaN();
+    auto at = std::search(not_a_number.begin(), not_a_number.end(), reinterpret_cast<const uint8_t*>(&eighth),
+                          reinterpret_cast<const uint8_t*>(&eighth) + 4);
+    ASSERT_NE(at, not_a_number.end());
+    std::memcpy(&*at, &nan, 4);
+    const bytes cut(chunk.begin(), chunk.begin() + static_cast<long>(chunk.size() / 2));
+    for (const auto& [what, damaged] : {std::pair{"a value that is not a number", not_a_number},
+                                        std::pair{"a chunk cut short", cut}}) {
+        SCOPED_TRACE(what);
+        write_file(s.at("bad.fxp"), fxp(0x51566474, "Saved", damaged, static_cast<int32_t>(damaged.size())));
+        program_module b;
+        b.manager.SetProgramName("Mine", 0);
+        qv::scoped_capture cap;
+        EXPECT_FALSE(b.LoadFxFile(true, s.at("bad.fxp")));
+        EXPECT_EQ(cap.sink.count(), 1u);
+        EXPECT_EQ(b.manager.GetProgramName(0), "Mine");
+        EXPECT_EQ(b.f->GetProgramValue(0), 0.5f);
+    }
+    program_module c;
+    EXPECT_TRUE(c.LoadFxFile(true, s.at("good.fxp")));
+    EXPECT_EQ(c.manager.GetProgramName(0), "Saved");
+    EXPECT_EQ(c.f->GetProgramValue(0), 0.125f);
 }
 
 // The patch tool's "fx" form gives the bytes the module saves, and files

@@ -38,6 +38,9 @@ struct program_module : CUG_with_patches, patch_program_container {
         patch_chunk::Set(manager, this, data, size, program);
         return 0;
     }
+    bool CheckChunk(const uint8_t* data, size_t size, bool program) override {
+        return patch_chunk::Check(manager, this, data, size, program);
+    }
     std::string state() const {
         std::string s;
         for (int i = 0; i < 128; ++i) {
