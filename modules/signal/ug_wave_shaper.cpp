@@ -4,6 +4,7 @@
 #include "engine/UPlug.h"
 #include "engine/connector.h"
 #include "modules/signal/wave_shape_curve.h"
+#include "modules/signal/wave_shape_text.h"
 
 #include <cstdint>
 #include <new>
@@ -20,6 +21,12 @@ ug_base* ug_wave_shaper::create_instance() {
     return new (std::nothrow) ug_wave_shaper;
 }
 
+// A new module passes its input unchanged; a stored empty text still
+// reads as a curve of zeros.
+const char* ug_wave_shaper::default_shape() const {
+    return wave_shape_default_points;
+}
+
 void ug_wave_shaper::list_interface(InterfaceObjectArray& pins) {
     pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal In", DR_IN, DT_AUDIO, "0", "", 1, "",
                       &in_);
@@ -28,7 +35,8 @@ void ug_wave_shaper::list_interface(InterfaceObjectArray& pins) {
     pins.emplace_back(
         &ignore_program_change_, pin_value_type::boolean, "Ignore Program Change", DR_PARAMETER, DT_BOOL, "0",
         "", 256, "Prevents this control responding to patch changes from 'Patch Select' module", nullptr);
-    pins.emplace_back(&shape_, pin_value_type::text, "shape", DR_IN, DT_TEXT, "", "", 0x8500, "", nullptr);
+    pins.emplace_back(&shape_, pin_value_type::text, "shape", DR_IN, DT_TEXT, default_shape(), "", 0x8500, "",
+                      nullptr);
 }
 
 // One table per document module, so it lives across engine rebuilds and all

@@ -24,6 +24,8 @@ public:
 protected:
     // Voice 0 only: the shape text into the shared table.
     virtual void rebuild_curve(float* table);
+    // The default text of the pin "shape": the identity curve.
+    virtual const char* default_shape() const;
 
     CString shape_;
 

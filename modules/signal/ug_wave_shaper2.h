@@ -12,6 +12,8 @@ public:
 
 protected:
     void rebuild_curve(float* table) override;
+    // A formula has no default text.
+    const char* default_shape() const override { return ""; }
 
 private:
     Evaluator evaluator_;

@@ -55,6 +55,8 @@ TEST(SignalWaveShaperModule, RegisteredWithTheirPinsInOrder) {
         const InterfaceObjectArray& pins = type->GetPinList();
         EXPECT_EQ(pins[3].GetDatatype(), DT_TEXT);
         EXPECT_EQ(pins[3].GetFlags(), 0x8500);
+        // A new drawn shaper starts as the identity; a formula starts empty.
+        EXPECT_EQ(pins[3].GetDefault(), std::string(id) == "WaveShaper" ? wave_shape_default_points : "");
         EXPECT_EQ(pins[2].GetDirection(), DR_PARAMETER);
     }
 }
