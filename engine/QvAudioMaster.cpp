@@ -125,7 +125,7 @@ void QvAudioMaster::FlagApplicationWork() {
     work_pending_.store(true, std::memory_order_release);
 }
 
-bool QvAudioMaster::RunBlock(int sample_count) noexcept {
+bool QvAudioMaster::RunBlock(int sample_count, block_client* client) noexcept {
     if (sample_count < 0) sample_count = 0;
     int expected = owner_none;
     // A direct drain is inside the modules on another thread; this block is
@@ -137,6 +137,7 @@ bool QvAudioMaster::RunBlock(int sample_count) noexcept {
         host_block_start_ = now_;
         try {
             serve_pending_work();
+            if (client) client->on_block_start(*this);
             run_slices(sample_count);
         } catch (const std::exception& e) {
             ok = false;

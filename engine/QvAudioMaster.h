@@ -64,6 +64,18 @@ class my_input_stream;
 class QvAudioMaster : public dsp_engine, public EventProcessor, public dsp_msg_target {
 public:
     static constexpr int default_sub_block_size = 128;
+
+    // What the caller of a block does inside it, while the block owns the
+    // modules, their event pool and queues: on_block_start runs after the
+    // queued work is served and before the first slice (the host's MIDI and
+    // values go in there). A block that does not run does not call it.
+    class block_client {
+    public:
+        virtual void on_block_start(QvAudioMaster& engine) = 0;
+
+    protected:
+        ~block_client() = default;
+    };
     static constexpr double default_sample_rate = 44100.0;
 
     // Registers the engine under the application's handle. app may be null:
@@ -92,10 +104,11 @@ public:
     // Resets clocks, flags and the run list, makes itself the engine of the
     // root container and opens it (which fills the run list).
     void Start(ug_base* root);
-    // Audio thread. Serves pending work, then runs n samples. False when the
-    // block did not run completely (error, or a direct drain under way): the
+    // Audio thread. Serves pending work, calls the client, then runs n
+    // samples. False when the block did not run completely (error, or a
+    // direct drain under way, when the client is not called either): the
     // caller outputs silence for it.
-    bool RunBlock(int sample_count) noexcept;
+    bool RunBlock(int sample_count, block_client* client = nullptr) noexcept;
     // Body of the application's engine thread: marks started, answers 0.
     int Run();
     bool IsStarted() const { return started_.load(std::memory_order_acquire); }

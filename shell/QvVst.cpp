@@ -4,6 +4,8 @@
 #include "document/generic_parameter.h"
 #include "engine/QvAudioMaster.h"
 #include "engine/helpers.h"
+#include "engine/my_memory_stream.h"
+#include "framework/message_box.h"
 #include "framework/number_text.h"
 #include "framework/os.h"
 #include "shell/CCorvaluneDocVST.h"
@@ -55,11 +57,10 @@ bool precedes(host_parameter* a, host_parameter* b) {
 }
 } // namespace
 
-QvVst::QvVst(audioMasterCallback host, bool& failed, const CString& library_path)
-    : AudioEffectX(host, 16, 0), pending_(new VstEvent[max_pending_events]) {
+QvVst::QvVst(audioMasterCallback host, bool& failed, const CString& library_path) : AudioEffectX(host, 16, 0) {
     app_.SetEffect(this);
-    app_.SetPendingValuesHook([this] { ApplyPendingParameters(); });
     programsAreChunks(true);
+    size_pending_events();
     if (!construct(library_path.IsEmpty() ? qv::library_path() : library_path)) {
         failed = true;
         return;
@@ -86,6 +87,7 @@ bool QvVst::construct(const CString& library_path) {
     cEffect.numPrograms = numPrograms;
     Watch(top_->FindProgramParameter());
 
+    patch_manager_handle_ = top_->GetPatchManagerHandle();
     app_.ConnectIoModules();
     collect_parameters();
 
@@ -120,6 +122,7 @@ void QvVst::collect_parameters() {
     }
     numParams = static_cast<VstInt32>(params_.size());
     cEffect.numParams = numParams;
+    slots_ = std::make_unique<host_value_slots>(numParams);
 }
 
 QvVst::~QvVst() {
@@ -142,11 +145,13 @@ host_parameter* QvVst::GetHostParameter(int index) const {
 void QvVst::setParameter(VstInt32 index, float value) {
     host_parameter* p = GetHostParameter(index);
     if (!p || value == p->get_value()) return;
-    QvAudioMaster* engine = app_.GetEngine();
-    if (engine && !app_.IsUiThread())
-        p->set_value_from_host(value, engine);
-    else
+    if (app_.IsUiThread()) {
+        slots_->supersede_parameter(index);
         p->set_value(value);
+        return;
+    }
+    p->hold_value(value);
+    slots_->set_parameter(index, value);
 }
 
 float QvVst::getParameter(VstInt32 index) {
@@ -174,10 +179,6 @@ bool QvVst::canParameterBeAutomated(VstInt32 index) {
     return p && p->can_be_automated() && !p->is_output();
 }
 
-void QvVst::ApplyPendingParameters() {
-    for (auto it = params_.rbegin(); it != params_.rend(); ++it) (*it)->apply_pending();
-}
-
 // --- audio -----------------------------------------------------------------------
 
 void QvVst::process(float** inputs, float** outputs, VstInt32 frames) {
@@ -196,41 +197,90 @@ void QvVst::silence(float** outputs, VstInt32 frames) {
 
 void QvVst::run_audio_call(float** inputs, float** outputs, VstInt32 frames, bool replacing) {
     audio_call_gate::call in(app_.GetAudioGate());
-    if (drop_pending_.exchange(false)) pending_count_ = 0;
-    QvAudioMaster* engine = app_.GetEngine();
-    effect_host_io* io = host_io();
-    if (!in.may_run() || !engine || frames <= 0) {
+    // The engine is the set-up thread's while the gate is shut.
+    QvAudioMaster* engine = in.may_run() ? app_.GetEngine() : nullptr;
+    if (!engine || frames <= 0) {
         // Nothing will write the host's buffers: they get silence, not
         // whatever they held.
-        pending_count_ = 0;
+        if (in.may_run()) pending_count_ = 0;
         if (replacing) silence(outputs, frames);
         return;
     }
-    if (io) {
-        // Without an output module nothing writes the host's buffers.
-        if (replacing && io == this && !vst_output()) silence(outputs, frames);
-        io->begin_audio_block(inputs, outputs, frames, replacing);
-        for (int i = 0; i < pending_count_; ++i) io->deliver_host_event(pending_[static_cast<size_t>(i)]);
-    } else if (replacing) {
-        silence(outputs, frames);
-    }
-    pending_count_ = 0;
-    if (!engine->RunBlock(frames) && replacing) silence(outputs, frames);
+    effect_host_io* io = host_io();
+    // Without an output module nothing writes the host's buffers.
+    if (replacing && (!io || (io == this && !vst_output()))) silence(outputs, frames);
+    block_start_.inputs = inputs;
+    block_start_.outputs = outputs;
+    block_start_.frames = frames;
+    block_start_.replacing = replacing;
+    // A block that does not run keeps the events and values for the next.
+    if (!engine->RunBlock(frames, &block_start_) && replacing) silence(outputs, frames);
     if (io)
         if (VstEvents* out = io->collect_midi_output(frames)) hostCall(audioMasterProcessEvents, 0, 0, out);
 }
 
+void QvVst::block_start::on_block_start(QvAudioMaster& engine) {
+    if (effect_host_io* io = fx_.host_io()) {
+        io->begin_audio_block(inputs, outputs, frames, replacing);
+        for (int i = 0; i < fx_.pending_count_; ++i)
+            io->deliver_host_event(fx_.pending_[static_cast<size_t>(i)]);
+    }
+    fx_.pending_count_ = 0;
+    engine_ = &engine;
+    fx_.slots_->take(*this);
+    engine_ = nullptr;
+}
+
+void QvVst::block_start::on_parameter(int index, float value) {
+    if (host_parameter* p = fx_.GetHostParameter(index)) p->set_value_from_host(value, *engine_);
+}
+
+void QvVst::block_start::on_program(int program) {
+    // The engine's patch manager selects it and tells the UI side to follow.
+    dsp_msg_target* manager = engine_->FindMsgTarget(fx_.patch_manager_handle_);
+    if (!manager) return;
+    const int32_t word = program;
+    my_memory_input_stream s(&word, sizeof word);
+    manager->on_message(fourcc("patc"), s);
+}
+
 VstInt32 QvVst::processEvents(VstEvents* events) {
-    if (drop_pending_.exchange(false)) pending_count_ = 0;
-    if (!events) return 1;
-    for (int i = 0; i < events->numEvents && pending_count_ < max_pending_events; ++i) {
+    // Suspended: the events of the gap are dropped.
+    audio_call_gate::call in(app_.GetAudioGate());
+    if (!in.may_run() || !events) return 1;
+    uint64_t dropped = 0;
+    for (int i = 0; i < events->numEvents; ++i) {
         const VstEvent* e = events->events[i];
         if (!e || e->type != kVstMidiType) continue;
+        if (pending_count_ >= pending_capacity_) {
+            ++dropped;
+            continue;
+        }
         VstEvent& copy = pending_[static_cast<size_t>(pending_count_++)];
         std::memcpy(&copy, e, sizeof copy);
         if (copy.deltaFrames < 0) copy.deltaFrames = 0;
     }
+    if (dropped) dropped_events_.fetch_add(dropped, std::memory_order_relaxed);
     return 1;
+}
+
+void QvVst::size_pending_events() {
+    // Gate shut (or not yet opened): no audio call holds the events.
+    const int wanted = std::max(min_pending_events, static_cast<int>(blockSize));
+    if (pending_ && wanted == pending_capacity_) return;
+    pending_ = std::make_unique<VstEvent[]>(static_cast<size_t>(wanted));
+    pending_capacity_ = wanted;
+    pending_count_ = 0;
+}
+
+void QvVst::report_dropped_events() {
+    const uint64_t dropped = GetDroppedEventCount();
+    if (dropped == 0 || drop_reported_) return;
+    drop_reported_ = true;
+    qv::message_box(CString::Formatted("More MIDI events arrived in one block than the plug-in has room "
+                                       "for (%d); %llu were dropped.",
+                                       pending_capacity_, static_cast<unsigned long long>(dropped)),
+                    "Corvalune", qv::MB_ICONWARNING);
 }
 
 void QvVst::setSampleRate(float rate) {
@@ -253,7 +303,8 @@ void QvVst::resume() {
     app_.SuspendAudio();
     app_.SetSampleRate(sampleRate);
     app_.SetBlockSize(blockSize);
-    drop_pending_.store(true);
+    size_pending_events();
+    pending_count_ = 0;
     if (!top_) return;
     if (top_->HasMidiInPlug()) wantEvents(1);
     CCorvaluneDocVST* doc = app_.GetVstDocument();
@@ -270,20 +321,15 @@ void QvVst::resume() {
 
 void QvVst::setProgram(VstInt32 program) {
     if (program < 0 || program >= numPrograms) return;
-    curProgram = program;
-    QvAudioMaster* engine = app_.GetEngine();
-    if (engine && !app_.IsUiThread()) {
-        // The DSP side's patch manager answers, and the UI thread's pump
-        // then sets the program on the document.
-        que_automation_to_dsp& q = engine->GetAutomationQueue();
-        const int32_t message[3] = {static_cast<int32_t>(top_->GetPatchManagerHandle()), fourcc("patc"),
-                                    static_cast<int32_t>(program)};
-        if (q.write(sizeof message, message))
-            q.send();
-        else
-            q.abandon();
+    program_.store(program, std::memory_order_release);
+    // (During construction, on the UI thread, there are no slots yet.)
+    if (slots_ && !app_.IsUiThread()) {
+        // The engine's patch manager plays it at the next block and the
+        // document follows at the UI thread's next pump.
+        slots_->set_program(program);
         return;
     }
+    if (slots_) slots_->supersede_all();
     if (top_) top_->SetCurrentPatch(program);
 }
 
@@ -314,7 +360,12 @@ VstInt32 QvVst::getChunk(void** data, bool is_preset) {
 
 VstInt32 QvVst::setChunk(void* data, VstInt32 byte_size, bool is_preset) {
     if (!top_ || !data || byte_size <= 0) return 0;
-    return top_->SetChunk(data, byte_size, is_preset);
+    // The chunk brings its own values and program: older host words give way.
+    slots_->supersede_all();
+    const VstInt32 answer = top_->SetChunk(data, byte_size, is_preset);
+    const int program = top_->GetCurrentPatch();
+    if (program >= 0 && program < numPrograms) program_.store(program, std::memory_order_release);
+    return answer;
 }
 
 // --- names, pins, capabilities ---------------------------------------------------------
@@ -369,14 +420,22 @@ VstInt32 QvVst::canDo(char* text) {
 VstInt32 QvVst::fxIdle() {
     // Without an open panel view nothing else pumps the engine's messages.
     app_.PumpMessages();
+    report_dropped_events();
     return 1;
 }
 
 void QvVst::OnValueChanged() {
     generic_parameter* p = GetWatched();
-    if (!p) return;
+    if (!p || !top_) return;
     const int program = qv::parse_long32(p->GetValueText().c_str(), 10);
-    if (program == curProgram) return;
+    // Where the top module is already, the host, a chunk or this effect
+    // took it: the host hears of it unless a newer word of its own waits.
+    // Anywhere else, the patch's own program control asks for it.
+    if (program == top_->GetCurrentPatch()) {
+        if (!(slots_ && slots_->has_pending_program()) && program >= 0 && program < numPrograms)
+            program_.store(program, std::memory_order_release);
+        return;
+    }
     setProgram(program);
     // The host learns of it once it holds the effect.
     if (constructed_) updateDisplay();

@@ -17,7 +17,8 @@ public:
     explicit host_list_entry(std::unique_ptr<vst_parameter> p) : p_(std::move(p)) {}
     float get_value() override { return p_->get_value(); }
     void set_value(float value) override { p_->set_value(value); }
-    void set_value_from_host(float value, QvAudioMaster* engine) override {
+    void hold_value(float value) override { p_->hold_value(value); }
+    void set_value_from_host(float value, QvAudioMaster& engine) override {
         p_->set_value_from_host(value, engine);
     }
     CString get_label() override { return p_->get_label(); }
@@ -26,7 +27,6 @@ public:
     bool can_be_automated() override { return p_->can_be_automated(); }
     bool is_output() override { return p_->is_output(); }
     void attach(AudioEffect* effect, int host_index) override { p_->attach(effect, host_index); }
-    void apply_pending() override { p_->apply_pending(); }
 
 private:
     std::unique_ptr<vst_parameter> p_;
@@ -39,6 +39,10 @@ container_top_module::~container_top_module() = default;
 
 void container_top_module::SetCurrentPatch(int program) {
     container_->SetCurrentPatch(program);
+}
+
+int container_top_module::GetCurrentPatch() {
+    return container_->GetCurrentPatch();
 }
 
 bool container_top_module::ReachesPatchSelect() {

@@ -21,6 +21,7 @@ public:
     container_top_module& operator=(const container_top_module&) = delete;
 
     void SetCurrentPatch(int program) override;
+    int GetCurrentPatch() override;
     bool ReachesPatchSelect() override;
     generic_parameter* FindProgramParameter() override;
     qv::msg_handle GetPatchManagerHandle() override;

@@ -3,10 +3,10 @@
 // per-program parameter the host may automate). The parameter classes of
 // the host bridge implement it; tests use doubles.
 //
-// Threads: get_value, the texts and set_value on the UI thread;
-// set_value_from_host on any other thread (it never touches the document
-// and never waits); apply_pending on the audio thread at the start of a
-// block.
+// Threads: the texts and set_value on the UI thread; get_value and
+// hold_value on any thread (the cached value only: never the document,
+// never a wait); set_value_from_host on the audio thread at the start of a
+// block of the engine.
 
 #include "framework/CString.h"
 
@@ -20,7 +20,8 @@ public:
     // The normalised value, 0 to 1.
     virtual float get_value() = 0;
     virtual void set_value(float value) = 0;
-    virtual void set_value_from_host(float value, QvAudioMaster* engine) = 0;
+    virtual void hold_value(float value) = 0;
+    virtual void set_value_from_host(float value, QvAudioMaster& engine) = 0;
     virtual CString get_label() = 0;
     virtual CString get_display() = 0;
     virtual CString get_name() = 0;
@@ -30,5 +31,4 @@ public:
     // Binds the parameter to the effect under its host index; from then on
     // value changes from the patch reach the host as automation.
     virtual void attach(AudioEffect* effect, int host_index) = 0;
-    virtual void apply_pending() = 0;
 };

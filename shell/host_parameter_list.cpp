@@ -63,13 +63,17 @@ vst_parameter* host_parameter_list::at(int index) const {
     return index >= 0 && index < count() ? entries_[static_cast<size_t>(index)].get() : nullptr;
 }
 
-void host_parameter_list::set(int index, float value, QvAudioMaster* foreign_engine) {
+void host_parameter_list::set(int index, float value) {
     vst_parameter* p = at(index);
-    if (!p || p->get_value() == value) return;
-    if (foreign_engine)
-        p->set_value_from_host(value, foreign_engine);
-    else
-        p->set_value(value);
+    if (p && p->get_value() != value) p->set_value(value);
+}
+
+void host_parameter_list::hold(int index, float value) {
+    if (vst_parameter* p = at(index)) p->hold_value(value);
+}
+
+void host_parameter_list::set_from_host(int index, float value, QvAudioMaster& engine) {
+    if (vst_parameter* p = at(index)) p->set_value_from_host(value, engine);
 }
 
 float host_parameter_list::get(int index) const {
@@ -95,8 +99,4 @@ CString host_parameter_list::label(int index) const {
 bool host_parameter_list::can_be_automated(int index) const {
     const vst_parameter* p = at(index);
     return p && p->can_be_automated() && !p->is_output();
-}
-
-void host_parameter_list::apply_pending() {
-    for (int i = count() - 1; i >= 0; --i) entries_[static_cast<size_t>(i)]->apply_pending();
 }

@@ -6,14 +6,14 @@
 //   construction, after the I/O modules are wired (UI thread):
 //       list.collect(top, this);      // top: a host_parameter_source
 //       setNumParams / cEffect.numParams := list.count();
-//   setParameter (index, value):
-//       list.set(index, value, <the engine when one exists and the calling
-//                thread is not the UI thread, else null>);
+//   setParameter (index, value) on the UI thread:  list.set(index, value);
+//   from another thread:              list.hold(index, value), and at the
+//                                     next block, on the audio thread,
+//                                     list.set_from_host(index, value, engine)
 //   getParameter (index):             list.get(index)
 //   getParameterName/Display/Label:   list.name/display/label(index), cut
 //                                     to 31 characters by the caller
 //   canParameterBeAutomated (index):  list.can_be_automated(index)
-//   the engine's pending-values hook (audio thread): list.apply_pending();
 //   destruction: the list deletes its entries, the last index first.
 //
 // Collection: first an entry (param_info_new) for each per-program
@@ -54,16 +54,17 @@ public:
     int count() const { return static_cast<int>(entries_.size()); }
     vst_parameter* at(int index) const;
 
-    // A value equal to the entry's cached one is ignored. foreign_engine:
-    // see above.
-    void set(int index, float value, QvAudioMaster* foreign_engine);
+    // UI thread. A value equal to the entry's cached one is ignored.
+    void set(int index, float value);
+    // Any thread: the cached value only.
+    void hold(int index, float value);
+    // Audio thread, inside a block of the engine.
+    void set_from_host(int index, float value, QvAudioMaster& engine);
     float get(int index) const;
     CString name(int index) const;
     CString display(int index) const;
     CString label(int index) const;
     bool can_be_automated(int index) const;
-    // Audio thread: every entry's pending value, the last index first.
-    void apply_pending();
     void clear();
 
 private:

@@ -16,6 +16,7 @@ class host_top_module {
 public:
     // --- programs ------------------------------------------------------------
     virtual void SetCurrentPatch(int program) = 0;
+    virtual int GetCurrentPatch() = 0;
     // Whether a "Patch Select" module is reached from here (then the
     // document's program count is the host's).
     virtual bool ReachesPatchSelect() = 0;

@@ -27,7 +27,6 @@ CString param_info::get_label() const {
 
 void param_info::set_value(float value) {
     value_.store(value, std::memory_order_relaxed);
-    pending_.store(true, std::memory_order_release);
     if (!parameter_) return;
     struct setting_scope {
         bool& f;
@@ -36,10 +35,11 @@ void param_info::set_value(float value) {
     parameter_->SetValueNormalised(value);
 }
 
-void param_info::set_value_from_host(float value, QvAudioMaster* engine) {
+void param_info::set_value_from_host(float value, QvAudioMaster&) {
     value_.store(value, std::memory_order_relaxed);
-    pending_.store(true, std::memory_order_release);
-    if (engine) engine->FlagApplicationWork();
+    // Only a panel control's DSP object can take a value on this thread.
+    ug_control* dsp = control_module_ ? dynamic_cast<ug_control*>(control_module_->GetDspObject()) : nullptr;
+    if (dsp) dsp->set_controller_value(value);
 }
 
 bool param_info::can_be_automated() const {
@@ -48,13 +48,6 @@ bool param_info::can_be_automated() const {
 
 bool param_info::is_output() const {
     return parameter_ && parameter_->IsHostOutput();
-}
-
-void param_info::apply_pending() {
-    if (!pending_.exchange(false, std::memory_order_acq_rel)) return;
-    // Only a panel control's DSP object can take a value on this thread.
-    ug_control* dsp = control_module_ ? dynamic_cast<ug_control*>(control_module_->GetDspObject()) : nullptr;
-    if (dsp) dsp->set_controller_value(get_value());
 }
 
 void param_info::attach(AudioEffect* effect, int32_t host_index) {

@@ -5,9 +5,10 @@
 // refreshes from elsewhere and non-automatable ones; display-only
 // parameters always report.
 //
-// A value the host sets from another thread waits for the audio thread:
-// a panel control's DSP object then takes it as a controller value; other
-// parameters ignore it (the document is not touched off the UI thread).
+// A value the host sets from another thread reaches the patch on the audio
+// thread at the next block: a panel control's DSP object takes it as a
+// controller value; other parameters ignore it (the document is not touched
+// off the UI thread).
 
 #include "engine/Notifier.h"
 #include "shell/vst_parameter.h"
@@ -31,17 +32,16 @@ public:
     CString get_label() const override;
     float get_value() const override { return value_.load(std::memory_order_relaxed); }
     void set_value(float value) override;
-    void set_value_from_host(float value, QvAudioMaster* engine) override;
+    void hold_value(float value) override { value_.store(value, std::memory_order_relaxed); }
+    void set_value_from_host(float value, QvAudioMaster& engine) override;
     bool can_be_automated() const override;
     bool is_output() const override;
-    void apply_pending() override;
     void attach(AudioEffect* effect, int32_t host_index) override;
 
     // Code 8 forgets the parameter; code 31 reports a changed value.
     void OnNotify(Notifier* sender, int code, intptr_t datum) override;
 
     generic_parameter* parameter() const { return parameter_; }
-    bool is_pending() const { return pending_.load(std::memory_order_acquire); }
 
 private:
     int32_t host_index_ = -1;
@@ -49,7 +49,6 @@ private:
     CUG* control_module_ = nullptr; // the parameter as a module, when it is one
     std::atomic<float> value_{0.0f};
     AudioEffect* effect_ = nullptr;
-    std::atomic<bool> pending_{false};
     bool setting_ = false;
     bool listening_ = false;
 };

@@ -2,7 +2,8 @@
 
 #include "engine/QvAudioMaster.h"
 #include "engine/helpers.h"
-#include "engine/my_msg_que_stream.h"
+#include "engine/dsp_msg_target.h"
+#include "engine/my_memory_stream.h"
 #include "framework/vst2/AudioEffect.h"
 #include "shell/host_patch_parameter.h"
 
@@ -30,18 +31,19 @@ void param_info_new::set_value(float value) {
     parameter_->SetNormalised(value);
 }
 
-void param_info_new::set_value_from_host(float value, QvAudioMaster* engine) {
+void param_info_new::set_value_from_host(float value, QvAudioMaster& engine) {
     value_.store(value, std::memory_order_relaxed);
-    if (!engine || !parameter_) return;
-    my_msg_que_output_stream s(engine->GetAutomationQueue(), parameter_->GetHandle(), fourcc("ppca"));
-    s.write(&value, sizeof value);
-    s.send();
+    dsp_msg_target* twin = engine.FindMsgTarget(twin_.load(std::memory_order_acquire));
+    if (!twin) return;
+    my_memory_input_stream s(&value, sizeof value);
+    twin->on_message(fourcc("ppca"), s);
 }
 
 void param_info_new::attach(AudioEffect* effect, int32_t host_index) {
     effect_ = effect;
     host_index_ = host_index;
     if (!parameter_) return;
+    twin_.store(parameter_->GetHandle(), std::memory_order_release);
     value_.store(parameter_->GetNormalised(), std::memory_order_relaxed);
     if (!feature_) Connect(parameter_->GetValueVariable());
 }
@@ -56,6 +58,7 @@ void param_info_new::OnFeatureGone() {
     // The value variable belongs to the parameter: both are going.
     feature_ = nullptr;
     parameter_ = nullptr;
+    twin_.store(qv::no_handle, std::memory_order_release);
 }
 
 void param_info_new::OnValueChanged() {

@@ -7,10 +7,11 @@
 // at all.
 //
 // A value the host sets from another thread goes to the parameter's DSP
-// twin as "ppca" through the engine's automation ring; the twin answers the
-// UI side host-quiet, so it is not reported twice.
+// twin as "ppca" on the audio thread at the next block; the twin answers
+// the UI side host-quiet, so it is not reported twice.
 
 #include "document/feature.h"
+#include "framework/handle_registry.h"
 #include "shell/vst_parameter.h"
 
 #include <atomic>
@@ -32,11 +33,10 @@ public:
     CString get_label() const override { return CString(); }
     float get_value() const override { return value_.load(std::memory_order_relaxed); }
     void set_value(float value) override;
-    // Never waits: a message that does not fit the ring is dropped whole.
-    void set_value_from_host(float value, QvAudioMaster* engine) override;
+    void hold_value(float value) override { value_.store(value, std::memory_order_relaxed); }
+    void set_value_from_host(float value, QvAudioMaster& engine) override;
     bool can_be_automated() const override { return true; }
     bool is_output() const override { return false; }
-    void apply_pending() override {}
     void attach(AudioEffect* effect, int32_t host_index) override;
 
     // --- generic_control -------------------------------------------------
@@ -53,6 +53,7 @@ protected:
 private:
     int32_t host_index_ = -1;
     host_patch_parameter* parameter_; // not owned
+    std::atomic<qv::msg_handle> twin_{qv::no_handle}; // the DSP twin's, for the audio thread
     std::atomic<float> value_{0.0f};
     AudioEffect* effect_ = nullptr;
     bool setting_ = false;

@@ -7,10 +7,9 @@
 // effect's side of the host's parameter calls.
 //
 // Threads: set_value, attach and the reports to the host on the UI thread;
-// set_value_from_host on the calling host thread (it touches only the
-// cached value, the pending mark, the engine's flags or its automation
-// ring); apply_pending on the audio thread. get_value answers the last
-// value written by either side.
+// hold_value on any host thread (the cached value only); set_value_from_host
+// on the audio thread inside a block of the engine. get_value answers the
+// last value written by either side.
 
 #include "framework/CString.h"
 
@@ -27,17 +26,19 @@ public:
     virtual CString get_label() const = 0;
     // The cached normalised value.
     virtual float get_value() const = 0;
-    // A host value on the UI thread (or while no engine exists): into the
-    // patch at once, not reported back to the host.
+    // A host value on the UI thread: into the patch at once, not reported
+    // back to the host.
     virtual void set_value(float value) = 0;
-    // A host value from another thread while the engine exists.
-    virtual void set_value_from_host(float value, QvAudioMaster* engine) = 0;
+    // A host value from another thread, until a block takes it: what
+    // get_value answers meanwhile.
+    virtual void hold_value(float value) = 0;
+    // Audio thread, at the start of a block of the engine: a value the host
+    // set from another thread reaches the patch.
+    virtual void set_value_from_host(float value, QvAudioMaster& engine) = 0;
     virtual bool can_be_automated() const = 0;
     // Shows a value of the patch only (meters, LEDs): sorted last, never
     // automatable, always reported.
     virtual bool is_output() const = 0;
-    // Audio thread: a value set from another thread reaches the patch.
-    virtual void apply_pending() = 0;
     // Binds the entry to the effect (whose host callback hears the
     // automation reports) under its host index.
     virtual void attach(AudioEffect* effect, int32_t host_index) = 0;

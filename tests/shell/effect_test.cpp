@@ -6,6 +6,7 @@
 
 #include "engine/QvAudioMaster.h"
 #include "engine/helpers.h"
+#include "engine/my_stream.h"
 #include "framework/message_box.h"
 #include "shell/QvVst.h"
 #include "shell/corvalune_main.h"
@@ -178,7 +179,7 @@ TEST(ShellEffect, HostParametersAreSortedInputsFirstThenByNameKeepingCollectionO
     EXPECT_EQ(e->getParameter(e, 9), 0.0f);
 }
 
-TEST(ShellEffect, SetParameterActsOnTheDocumentOnTheUiThreadAndThroughTheEngineElsewhere) {
+TEST(ShellEffect, SetParameterActsOnTheDocumentOnTheUiThreadAndAtTheNextBlockElsewhere) {
     effect_bench bench(effect_document(R"("title": "Synth", "params": ["Cutoff"])"));
     AEffect* e = bench.open();
     ASSERT_NE(e, nullptr);
@@ -191,17 +192,34 @@ TEST(ShellEffect, SetParameterActsOnTheDocumentOnTheUiThreadAndThroughTheEngineE
     EXPECT_EQ(e->getParameter(e, 0), 0.5f);
     EXPECT_EQ(text_of(e, effGetParamDisplay, 0), "0.50");
 
-    // Without an engine any thread acts directly; with one, only the UI thread.
+    // Off the UI thread the document is never touched, engine or not: the
+    // value waits for a block, also from before resume to the first one.
+    std::vector<float> left(64), right(64);
+    float* outs[] = {left.data(), right.data()};
     std::thread([&] { e->setParameter(e, 0, 0.25f); }).join();
-    EXPECT_EQ(p->ui_sets, 2);
+    EXPECT_EQ(p->ui_sets, 1);
+    EXPECT_EQ(e->getParameter(e, 0), 0.25f);
     resume(e);
-    ASSERT_NE(effect_bench::effect(e)->GetApp().GetEngine(), nullptr);
-    std::thread([&] { e->setParameter(e, 0, 0.75f); }).join();
+    EXPECT_TRUE(p->from_host.empty());
+    e->processReplacing(e, nullptr, outs, 64);
+    EXPECT_EQ(p->from_host, std::vector<float>{0.25f});
+
+    // A burst between two blocks ends on its last value, applied once.
+    std::thread([&] {
+        for (int i = 1; i <= 300; ++i) e->setParameter(e, 0, static_cast<float>(i) / 300.0f);
+    }).join();
+    EXPECT_EQ(p->ui_sets, 1);
+    e->processReplacing(e, nullptr, outs, 64);
+    e->processReplacing(e, nullptr, outs, 64);
+    EXPECT_EQ(p->from_host, (std::vector<float>{0.25f, 1.0f}));
+
+    // A later value set on the UI thread wins over a waiting one.
+    std::thread([&] { e->setParameter(e, 0, 0.125f); }).join();
+    e->setParameter(e, 0, 0.75f);
+    e->processReplacing(e, nullptr, outs, 64);
+    EXPECT_EQ(p->from_host.size(), 2u);
     EXPECT_EQ(p->ui_sets, 2);
-    EXPECT_EQ(p->host_sets.load(), 1);
-    EXPECT_EQ(p->pending, 0.75f);
-    effect_bench::effect(e)->ApplyPendingParameters();
-    EXPECT_EQ(p->applied.load(), 1);
+    EXPECT_EQ(e->getParameter(e, 0), 0.75f);
 }
 
 TEST(ShellEffect, ProgramsNamesAndSwitchingFromBothThreads) {
@@ -227,21 +245,40 @@ TEST(ShellEffect, ProgramsNamesAndSwitchingFromBothThreads) {
     EXPECT_EQ(top->GetPatchName(5), "Lead");
     EXPECT_EQ(call(e, effCopyProgram, 8), 0);
 
-    // From another thread with an engine: one "patc" for the DSP side's
-    // patch manager, and the document is left alone.
+    // From another thread: the document is left alone, and the next block
+    // hands the program to the engine's patch manager ("patc"), once.
     resume(e);
     QvAudioMaster* engine = effect_bench::effect(e)->GetApp().GetEngine();
     ASSERT_NE(engine, nullptr);
+    struct manager_double : dsp_msg_target {
+        void on_message(int32_t id, my_input_stream& s) override {
+            if (id == fourcc("patc")) programs.push_back(s.read_int());
+        }
+        std::vector<int32_t> programs;
+    } manager;
+    engine->RegisterMsgTarget(&manager, top->manager_handle);
     const int sets = top->patch_sets;
-    std::thread([&] { call(e, effSetProgram, 0, 3); }).join();
+    std::thread([&] {
+        call(e, effSetProgram, 0, 2);
+        call(e, effSetProgram, 0, 3);
+    }).join();
     EXPECT_EQ(top->patch_sets, sets);
     EXPECT_EQ(call(e, effGetProgram), 3);
-    int32_t message[3] = {};
-    que_automation_to_dsp& q = engine->GetAutomationQueue();
-    ASSERT_EQ(q.readable(), static_cast<int>(sizeof message));
-    q.read(sizeof message, message);
-    EXPECT_EQ(message[1], fourcc("patc"));
-    EXPECT_EQ(message[2], 3);
+    EXPECT_TRUE(manager.programs.empty());
+    std::vector<float> left(64), right(64);
+    float* outs[] = {left.data(), right.data()};
+    e->processReplacing(e, nullptr, outs, 64);
+    e->processReplacing(e, nullptr, outs, 64);
+    EXPECT_EQ(manager.programs, std::vector<int32_t>{3});
+
+    // A program set on the UI thread after it wins over a waiting one.
+    std::thread([&] { call(e, effSetProgram, 0, 4); }).join();
+    call(e, effSetProgram, 0, 1);
+    e->processReplacing(e, nullptr, outs, 64);
+    EXPECT_EQ(manager.programs, std::vector<int32_t>{3});
+    EXPECT_EQ(top->current, 1);
+    EXPECT_EQ(call(e, effGetProgram), 1);
+    engine->UnregisterMsgTarget(&manager);
 }
 
 TEST(ShellEffect, CanDoAnswersTheThreeTextsExactly) {
@@ -413,6 +450,41 @@ TEST(ShellEffect, AudioCallRunsOnlyWhileResumedAndKeepsEveryEventOfTheBlock) {
     resume(e);
     e->processReplacing(e, nullptr, outs, 64);
     EXPECT_EQ(fx.io.delivered.size(), 3u);
+}
+
+TEST(ShellEffect, EventsBeyondTheRoomOfABlockAreCountedAndReportedOnce) {
+    qv::scoped_capture boxes;
+    effect_bench bench(effect_document(R"("title": "S", "outputs": 2, "midi_in": true)"));
+    bool failed = false;
+    io_effect fx(bench.library, failed);
+    ASSERT_FALSE(failed);
+    AEffect* e = fx.getAeffect();
+    resume(e, 44100.0f, 4096);
+    EXPECT_EQ(fx.GetEventCapacity(), 4096) << "a frame's worth for every frame of the block";
+    resume(e, 44100.0f, 64);
+    ASSERT_EQ(fx.GetEventCapacity(), QvVst::min_pending_events);
+
+    std::vector<VstMidiEvent> notes(1500, note(0, 60));
+    std::vector<uint8_t> storage(sizeof(VstEvents) + notes.size() * sizeof(VstEvent*));
+    auto* list = reinterpret_cast<VstEvents*>(storage.data());
+    list->numEvents = static_cast<VstInt32>(notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) list->events[i] = reinterpret_cast<VstEvent*>(&notes[i]);
+    std::vector<float> left(64), right(64);
+    float* outs[] = {left.data(), right.data()};
+    call(e, effProcessEvents, 0, 0, list);
+    e->processReplacing(e, nullptr, outs, 64);
+    EXPECT_EQ(fx.io.delivered.size(), static_cast<size_t>(QvVst::min_pending_events));
+    EXPECT_EQ(fx.GetDroppedEventCount(), 1500u - QvVst::min_pending_events);
+
+    EXPECT_EQ(boxes.sink.count(), 0u) << "not from the audio call";
+    call(e, effIdle);
+    ASSERT_EQ(boxes.sink.count(), 1u);
+    EXPECT_NE(boxes.sink.last_text().Find("476 were dropped"), -1) << boxes.sink.last_text();
+    call(e, effProcessEvents, 0, 0, list);
+    e->processReplacing(e, nullptr, outs, 64);
+    call(e, effIdle);
+    EXPECT_EQ(boxes.sink.count(), 1u);
+    EXPECT_EQ(fx.GetDroppedEventCount(), 2u * (1500u - QvVst::min_pending_events));
 }
 
 TEST(ShellEffect, SuspendAndResumeTakeANewBlockSizeAndSampleRate) {

@@ -20,25 +20,24 @@
 struct test_host_parameter : host_parameter {
     test_host_parameter(const CString& name, bool output) : name(name), output(output) {}
 
-    float get_value() override { return value; }
+    float get_value() override { return value.load(); }
     void set_value(float v) override { value = v, ++ui_sets; }
-    void set_value_from_host(float v, QvAudioMaster*) override { pending = v, ++host_sets; }
+    void hold_value(float v) override { value = v, ++holds; }
+    void set_value_from_host(float v, QvAudioMaster&) override { from_host.push_back(v); }
     CString get_label() override { return "dB"; }
-    CString get_display() override { return CString::Formatted("%.2f", value); }
+    CString get_display() override { return CString::Formatted("%.2f", value.load()); }
     CString get_name() override { return name; }
     bool can_be_automated() override { return automatable; }
     bool is_output() override { return output; }
     void attach(AudioEffect* e, int index) override { effect = e, host_index = index; }
-    void apply_pending() override { ++applied; }
 
     CString name;
     bool output;
     bool automatable = true;
-    float value = 0.0f;
-    float pending = -1.0f;
+    std::atomic<float> value{0.0f};
     int ui_sets = 0;
-    std::atomic<int> host_sets{0};
-    std::atomic<int> applied{0};
+    std::atomic<int> holds{0};
+    std::vector<float> from_host; // in the order the blocks applied them
     AudioEffect* effect = nullptr;
     int host_index = -1;
 };
@@ -73,9 +72,10 @@ public:
 
     // host_top_module
     void SetCurrentPatch(int program) override;
+    int GetCurrentPatch() override { return current; }
     bool ReachesPatchSelect() override { return patch_select; }
     generic_parameter* FindProgramParameter() override { return &program_parameter; }
-    qv::msg_handle GetPatchManagerHandle() override { return 0; }
+    qv::msg_handle GetPatchManagerHandle() override { return manager_handle; }
     CString GetProgramName() override { return GetPatchName(current); }
     void SetProgramName(const CString& name) override;
     CString GetPatchName(int index) override;
@@ -97,6 +97,7 @@ public:
     std::vector<CString> params; // '>' first: an output
     int current = 0;
     int patch_sets = 0;
+    qv::msg_handle manager_handle = 0x7A11; // where "patc" goes in the engine
     std::vector<test_host_parameter*> made; // owned by the effect
     std::string chunk;
     test_program_parameter program_parameter;

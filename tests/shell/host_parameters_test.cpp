@@ -17,6 +17,7 @@
 #include "engine/Module_Info.h"
 #include "engine/QvAudioMaster.h"
 #include "engine/helpers.h"
+#include "engine/my_stream.h"
 #include "engine/ug_control.h"
 #include "framework/vst2/AudioEffect.h"
 
@@ -214,7 +215,7 @@ TEST(ShellHostParameters, EntriesAnswerNamesTextsAndCachedValues) {
         EXPECT_EQ(list.display(bad), "");
         EXPECT_EQ(list.label(bad), "");
         EXPECT_FALSE(list.can_be_automated(bad));
-        list.set(bad, 0.5f, nullptr);
+        list.set(bad, 0.5f);
     }
 }
 
@@ -229,26 +230,26 @@ TEST(ShellHostParameters, UiThreadHostValuesReachThePatchAndAreNotEchoed) {
     host_parameter_list list;
     list.collect(top, &fx);
 
-    list.set(0, 0.3f, nullptr);
-    list.set(1, 0.3f, nullptr);
+    list.set(0, 0.3f);
+    list.set(1, 0.3f);
     EXPECT_EQ(p.value, 0.3f);
     EXPECT_EQ(c.value, 0.5f);
     EXPECT_EQ(list.get(1), 0.5f) << "the parameter's own value is cached";
     EXPECT_TRUE(fx.reports.empty());
 
     // A value equal to the cached one goes nowhere.
-    list.set(0, 0.3f, nullptr);
-    list.set(1, 0.5f, nullptr);
+    list.set(0, 0.3f);
+    list.set(1, 0.5f);
     EXPECT_EQ(p.set_calls, 1);
     EXPECT_EQ(c.set_calls, 1);
 
     // A value the parameter could not take as it came is reported only by
     // a patch parameter that reports while the host sets.
     p.snap = 0.5f;
-    list.set(0, 0.6f, nullptr);
+    list.set(0, 0.6f);
     EXPECT_TRUE(fx.reports.empty());
     p.reports_while_host_sets = true;
-    list.set(0, 0.7f, nullptr);
+    list.set(0, 0.7f);
     EXPECT_EQ(fx.reports, (std::vector<report_effect::report>{{0, 0.5f}}));
 }
 
@@ -313,7 +314,18 @@ TEST(ShellHostParameters, WhichChangesOfAPatchParameterReachTheHost) {
     }
 }
 
-TEST(ShellHostParameters, ForeignThreadValuesWaitForTheAudioThreadAndOnlyReachPanelControls) {
+namespace {
+// A receiver in the engine under a handle: records the "ppca" values.
+struct ppca_target : dsp_msg_target {
+    void on_message(int32_t id, my_input_stream& s) override {
+        float v = 0;
+        if (id == fourcc("ppca") && s.read(&v, 4) == 4) values.push_back(v);
+    }
+    std::vector<float> values;
+};
+} // namespace
+
+TEST(ShellHostParameters, ForeignThreadValuesAreHeldAndAtTheBlockOnlyReachPanelControls) {
     Module_Info type("Test Control", "", 0, 0, nullptr, &make_recording_control, 0x100, "", -1);
     control_module knob(&type, "Knob");
     ASSERT_NE(knob.CreateDspObject(), nullptr);
@@ -327,50 +339,41 @@ TEST(ShellHostParameters, ForeignThreadValuesWaitForTheAudioThreadAndOnlyReachPa
     list.collect(top, &fx);
     ASSERT_EQ(names(list), (std::vector<std::string>{"Knob", "Plain"}));
 
-    QvAudioMaster engine(nullptr);
-    list.set(0, 0.7f, &engine);
-    list.set(1, 0.4f, &engine);
+    list.hold(0, 0.7f);
+    list.hold(1, 0.4f);
     EXPECT_EQ(list.get(0), 0.7f);
     EXPECT_EQ(list.get(1), 0.4f) << "the host reads back what it set";
     EXPECT_EQ(knob.set_calls + plain.set_calls, 0) << "the document is not touched off the UI thread";
-    EXPECT_TRUE(dsp->values.empty()) << "nothing before the audio thread's turn";
+    EXPECT_TRUE(dsp->values.empty()) << "nothing before the block";
 
-    list.apply_pending();
+    QvAudioMaster engine(nullptr);
+    list.set_from_host(0, 0.7f, engine);
+    list.set_from_host(1, 0.4f, engine);
     EXPECT_EQ(dsp->values, std::vector<float>{0.7f});
     EXPECT_EQ(plain.value, 0.1f);
-    list.apply_pending();
-    EXPECT_EQ(dsp->values.size(), 1u) << "a pending value is applied once";
+    EXPECT_EQ(list.get(1), 0.4f);
     EXPECT_TRUE(fx.reports.empty());
 }
 
-TEST(ShellHostParameters, ForeignThreadPatchValuesGoAsPpcaAndAFullRingDropsWithoutWaiting) {
+TEST(ShellHostParameters, ForeignThreadPatchValuesReachTheTwinAsPpcaInTheBlock) {
     patch_parameter p("P");
     p.handle = 0x4321;
     source top;
     top.patch = {&p};
     host_parameter_list list;
     list.collect(top, nullptr);
-    QvAudioMaster engine(nullptr);
-    list.set(0, 0.625f, &engine);
+    list.hold(0, 0.625f);
     EXPECT_EQ(p.set_calls, 0);
     EXPECT_EQ(list.get(0), 0.625f);
 
-    lock_free_fifo& ring = engine.GetAutomationQueue();
-    int32_t words[3] = {};
-    ASSERT_EQ(ring.read(12, words), 12);
-    EXPECT_EQ(words[0], 0x4321);
-    EXPECT_EQ(words[1], fourcc("ppca"));
-    float v = 0;
-    std::memcpy(&v, &words[2], 4);
-    EXPECT_EQ(v, 0.625f);
-    EXPECT_FALSE(ring.has_unread());
-
-    // Nobody drains: the ring fills and later messages are dropped at once.
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 400; ++i) list.set(0, static_cast<float>(i % 2), &engine);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
-    EXPECT_GT(ring.dropped_messages(), 0u);
-    EXPECT_EQ(ring.readable() % 12, 0) << "messages go whole or not at all";
+    QvAudioMaster engine(nullptr);
+    list.set_from_host(0, 0.625f, engine); // no twin yet: nothing
+    ppca_target twin;
+    engine.RegisterMsgTarget(&twin, 0x4321);
+    list.set_from_host(0, 0.625f, engine);
+    EXPECT_EQ(twin.values, std::vector<float>{0.625f});
+    EXPECT_EQ(p.set_calls, 0);
+    engine.UnregisterMsgTarget(&twin);
 }
 
 TEST(ShellHostParameters, EntriesAndParametersMayGoInEitherOrder) {
@@ -398,29 +401,10 @@ TEST(ShellHostParameters, EntriesAndParametersMayGoInEitherOrder) {
     e.set_value(0.5f);
     n.set_value(0.5f);
     EXPECT_EQ(e.get_value(), 0.5f);
-    e.apply_pending();
-}
-
-TEST(ShellHostParametersThreads, ForeignValuesAndTheAudioThreadsPendingPassShareNoLock) {
-    Module_Info type("Test Control", "", 0, 0, nullptr, &make_recording_control, 0x100, "", -1);
-    control_module knob(&type, "Knob");
-    ASSERT_NE(knob.CreateDspObject(), nullptr);
-    source top;
-    top.others = {&knob};
-    host_parameter_list list;
-    list.collect(top, nullptr);
     QvAudioMaster engine(nullptr);
-    std::atomic<bool> done{false};
-    std::thread audio([&] {
-        while (!done.load()) list.apply_pending();
-        list.apply_pending();
-    });
-    for (int i = 1; i <= 2000; ++i) list.set(0, static_cast<float>(i) / 2000.0f, &engine);
-    done.store(true);
-    audio.join();
-    auto* dsp = dynamic_cast<recording_control*>(knob.GetDspObject());
-    ASSERT_FALSE(dsp->values.empty());
-    EXPECT_EQ(dsp->values.back(), 1.0f) << "the last value arrives";
+    e.set_value_from_host(0.25f, engine);
+    n.set_value_from_host(0.25f, engine);
+    EXPECT_EQ(n.get_value(), 0.25f);
 }
 
 TEST(ShellHostParameters, APatchManagersParametersAreSeenInKeyOrderWithoutPrivateOnes) {
@@ -456,7 +440,7 @@ TEST(ShellHostParameters, APatchManagersParametersAreSeenInKeyOrderWithoutPrivat
 
     ASSERT_EQ(names(list), (std::vector<std::string>{"Attack", "Same", "Same", "Same"}));
     // Key 3 before key 7, both before the panel's parameter of that name.
-    list.set(1, 0.5f, nullptr);
+    list.set(1, 0.5f);
     EXPECT_FLOAT_EQ(params[1]->GetNormalised(), 0.5f);
     EXPECT_FLOAT_EQ(params[0]->GetNormalised(), 0.25f);
     EXPECT_NE(dynamic_cast<param_info*>(list.at(3)), nullptr);
@@ -464,8 +448,10 @@ TEST(ShellHostParameters, APatchManagersParametersAreSeenInKeyOrderWithoutPrivat
 
     // "ppca" goes to the parameter's own handle.
     QvAudioMaster engine(nullptr);
-    list.set(2, 0.125f, &engine);
-    int32_t words[3] = {};
-    ASSERT_EQ(engine.GetAutomationQueue().read(12, words), 12);
-    EXPECT_EQ(words[0], static_cast<int32_t>(params[0]->get_handle()));
+    ppca_target twin;
+    engine.RegisterMsgTarget(&twin, params[0]->get_handle());
+    list.set_from_host(2, 0.125f, engine);
+    list.set_from_host(1, 0.5f, engine);
+    EXPECT_EQ(twin.values, std::vector<float>{0.125f});
+    engine.UnregisterMsgTarget(&twin);
 }
