@@ -69,6 +69,8 @@ void CPatchManager::SetCurrentProgram(int program) {
     program = ClampProgram(program);
     if (program == current_) return;
     current_ = program;
+    if (!following_engine_)
+        if (QvAudioMaster* e = GetDspEngine()) SendCurrentProgram(*e);
     // A parameter may change the map while it is told (a watcher that
     // removes one): walk a snapshot of the keys.
     std::vector<int32_t> keys;
@@ -224,12 +226,21 @@ void CPatchManager::InitDsp(ug_container* dsp_container) {
     // registers under the same handle.
     dsp_container->set_patch_manager<dsp_patch_manager>(nullptr);
     dsp_container->set_patch_manager(new dsp_patch_manager(get_handle(), dsp_container));
+    SendCurrentProgram(*e);
     for (const auto& [key, p] : params_) {
         my_msg_que_output_stream s(e->GetUiQueue(), get_handle(), fourcc("init"));
         s.write_int(p->GetDspTypeId());
         p->WriteInit(s);
         s.send();
+        p->SendProgramValues(0, program_count - 1);
     }
+}
+
+void CPatchManager::SendCurrentProgram(QvAudioMaster& engine) {
+    my_msg_que_output_stream s(engine.GetUiQueue(), get_handle(), fourcc("pcur"));
+    s.write_int(current_);
+    s.write_int(++selections_);
+    s.send();
 }
 
 bool CPatchManager::PostProgramChange(QvAudioMaster& engine, qv::msg_handle manager_handle, int program) {
@@ -241,7 +252,15 @@ bool CPatchManager::PostProgramChange(QvAudioMaster& engine, qv::msg_handle mana
 void CPatchManager::on_message(int32_t id, my_input_stream& s) {
     if (id != fourcc("pat2")) return;
     const int32_t program = s.read_int();
+    const int32_t selections = s.read_int();
     if (s.failed() || !container_) return;
+    // A program selected here since then is newer than the engine's.
+    if (selections != selections_) return;
+    following_engine_ = 1;
+    struct reset {
+        uint8_t& f;
+        ~reset() { f = 0; }
+    } done{following_engine_};
     container_->SetCurrentPatch(ClampProgram(program));
 }
 

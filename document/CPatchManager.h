@@ -8,7 +8,8 @@
 //     throws and changes nothing on a damaged chunk.
 //   - programs: GetCurrentProgram; on the UI thread the container's
 //     SetCurrentPatch (it calls SetCurrentProgram); from any other thread
-//     PostProgramChange ("patc", answered "pat2" at the next UI pump).
+//     the engine's DSP-side manager takes "patc" inside a block, plays the
+//     program there and answers "pat2", which the UI pump follows.
 //     Names: GetProgramName(program) / SetProgramName(name, program), -1 =
 //     current; program_count is 128.
 //   - host parameters: CollectHostParameters() in key order; each
@@ -23,10 +24,14 @@
 // host-visible parameters and, at every engine build, makes the DSP-side
 // manager and sends an "init" per parameter.
 //
-// A program change from a foreign thread goes as "patc" through the
-// automation queue to the DSP-side manager registered under this manager's
-// handle, which answers "pat2"; on_message then selects the program on the
-// UI thread through the container.
+// A program change from a foreign thread reaches the DSP-side manager
+// registered under this manager's handle as "patc"; it plays the program
+// with the values its twins keep for every program and answers "pat2";
+// on_message then selects the program on the UI thread through the
+// container, without sending the values again (the engine has them). A
+// program this side selects itself goes to the engine as "pcur" before the
+// values; "pat2" carries the count of those the engine had heard, so one
+// that such a selection overtook is dropped.
 //
 // Program numbers from documents, chunks, hosts and messages are kept to
 // 0..127. UI thread only.
@@ -110,9 +115,12 @@ public:
     // automation queue. False when the queue is full (the change is
     // dropped whole). Any thread; does not allocate.
     static bool PostProgramChange(QvAudioMaster& engine, qv::msg_handle manager_handle, int program);
-    // "pat2": selects the program through the container. Other ids are
-    // ignored.
+    // "pat2": selects the program through the container, unless this side
+    // selected one since. Other ids are ignored.
     void on_message(int32_t id, my_input_stream& s) override;
+    // True while a program the engine selected is followed: the parameters
+    // do not send their values to the engine then.
+    bool IsFollowingEngine() const { return following_engine_ != 0; }
 
     // The document record (loading only; the manager is never stored). A
     // parameter type id that no UI-side class has ends the read with the
@@ -143,7 +151,11 @@ public:
     static CString DefaultProgramName(int program);
 
 private:
+    void SendCurrentProgram(QvAudioMaster& engine);
+
     int32_t current_ = 0;
+    int32_t selections_ = 0; // programs selected on this side and told to the engine
+    uint8_t following_engine_ = 0;
     std::map<int32_t, CString> names_;
     std::map<int32_t, PatchParameter_base*> params_; // owned
     patch_program_container* container_ = nullptr;   // not owned

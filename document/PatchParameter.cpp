@@ -142,6 +142,7 @@ void PatchParameter_base::SetPlug(CPlug2* plug) {
 
 void PatchParameter_base::OnFeatureChanged(generic_variable* v) {
     if (v == &controller_id_) SendControllerId();
+    if (v == &ignore_program_change_) SendProgramValues(0, program_count - 1);
 }
 
 int PatchParameter_base::CurrentProgram() const {
@@ -159,6 +160,40 @@ void PatchParameter_base::SendToDsp(uint8_t flag) {
     s.write(&flag, 1);
     WriteValue(s);
     s.send();
+}
+
+void PatchParameter_base::SendProgramValues(int first, int last) {
+    QvAudioMaster* e = Engine();
+    if (!e) return;
+    if (IgnoresProgramChange()) {
+        my_msg_que_output_stream s(e->GetUiQueue(), get_handle(), fourcc("ppv"));
+        s.write_int(0);
+        s.write_int(-1);
+        s.send();
+        return;
+    }
+    first = std::max(first, 0);
+    last = std::min(last, program_count - 1);
+    // Messages of a bounded size, however long the texts: a ring has room
+    // for a few of them at any time.
+    constexpr int message_room = 1024;
+    struct byte_count : my_output_stream {
+        int n = 0;
+        void write(const void*, int count) override { n += count; }
+    };
+    while (first <= last) {
+        int end = first;
+        for (byte_count size; end <= last; ++end) {
+            WriteSlotValue(size, end);
+            if (size.n > message_room && end > first) break;
+        }
+        my_msg_que_output_stream s(e->GetUiQueue(), get_handle(), fourcc("ppv"));
+        s.write_int(first);
+        s.write_int(end - first);
+        for (int i = first; i < end; ++i) WriteSlotValue(s, i);
+        s.send();
+        first = end;
+    }
 }
 
 void PatchParameter_base::SendControllerId() {
@@ -305,7 +340,10 @@ template <class T, class Meta> void PatchParameter<T, Meta>::OnProgramChange(int
     const T v = ActiveValue();
     control_.SetValue(v);
     value_.SetValue(v);
-    SendToDsp(1);
+    // A program the engine selected is playing there already, with this
+    // value or a newer one.
+    CPatchManager* m = GetManager();
+    if (!(m && m->IsFollowingEngine())) SendToDsp(1);
 }
 
 template <class T, class Meta> int PatchParameter<T, Meta>::GetTypeId() const {
@@ -350,6 +388,7 @@ template <class T, class Meta> void PatchParameter<T, Meta>::SetProgramValue(int
     if (!IsProgram(program)) return;
     if (program != CurrentProgram()) {
         values_[static_cast<size_t>(program)] = value;
+        SendProgramValues(program, program);
         return;
     }
     if (control_.IsConnected()) control_.SetValue(value);
@@ -387,6 +426,7 @@ template <class T, class Meta> void PatchParameter<T, Meta>::CopyValue(int from,
     const T v = values_[static_cast<size_t>(from)];
     for (int i = std::max(first, 0); i <= std::min(last, program_count - 1); ++i)
         values_[static_cast<size_t>(i)] = v;
+    SendProgramValues(first, last);
 }
 
 template <class T, class Meta> CString PatchParameter<T, Meta>::GetSlotValueText(int program) const {
@@ -418,7 +458,8 @@ template <class T, class Meta>
 void PatchParameter<T, Meta>::ApplyValues(const program_values& pv, int first, int, bool only_first) {
     const auto& v = static_cast<const program_values_of<T>&>(pv);
     const int n = only_first ? std::min(v.size(), 1) : v.size();
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    for (; i < n; ++i) {
         const int slot = first + i;
         if (!IsProgram(slot)) break;
         T x = v.values[static_cast<size_t>(i)];
@@ -426,6 +467,12 @@ void PatchParameter<T, Meta>::ApplyValues(const program_values& pv, int first, i
             take_outside_stored(x, CurrentMeta().GetMinimum(), CurrentMeta().GetMaximum());
         values_[static_cast<size_t>(slot)] = x;
     }
+    SendProgramValues(first, first + i - 1);
+}
+
+template <class T, class Meta>
+void PatchParameter<T, Meta>::WriteSlotValue(my_output_stream& s, int program) const {
+    patch_value_codec<T>::write(s, IsProgram(program) ? values_[static_cast<size_t>(program)] : T{});
 }
 
 template <class T, class Meta>

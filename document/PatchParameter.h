@@ -122,6 +122,10 @@ public:
     void WriteInit(my_output_stream& s) const;
     // "ppc" (flag, value) to the twin when the container has an engine.
     void SendToDsp(uint8_t flag);
+    // "ppv" to the twin: the values of programs first..last (kept to
+    // 0..127), or, for a parameter that ignores program changes, that it
+    // does; when the container has an engine.
+    void SendProgramValues(int first, int last);
     void SendControllerId();
     // "lern", "ppc" and "ppca" from the DSP side; other ids are ignored.
     void on_message(int32_t id, my_input_stream& s) override;
@@ -154,6 +158,8 @@ protected:
     virtual void ApplyValues(const program_values& v, int first, int last, bool only_first) = 0;
     virtual void WriteValues(CArchive& ar, int first, int last) const = 0;
     virtual void SerializeValues(CArchive& ar) = 0;
+    // One slot's value in the message encoding.
+    virtual void WriteSlotValue(my_output_stream& s, int program) const = 0;
     QvAudioMaster* Engine() const;
     // Sets a byte flag for the length of one change (also on a throw).
     struct flag_scope {
@@ -234,6 +240,7 @@ protected:
     void ApplyValues(const program_values& v, int first, int last, bool only_first) override;
     void WriteValues(CArchive& ar, int first, int last) const override;
     void SerializeValues(CArchive& ar) override;
+    void WriteSlotValue(my_output_stream& s, int program) const override;
 
 private:
     T Valid(const T& v) const;

@@ -38,15 +38,27 @@ lock_free_fifo* dsp_patch_manager::GetUiQueue() const {
 void dsp_patch_manager::on_message(int32_t id, my_input_stream& s) {
     if (id == fourcc("init")) {
         Init(s);
+    } else if (id == fourcc("pcur")) {
+        const int32_t program = s.read_int();
+        const int32_t selections = s.read_int();
+        if (s.failed()) return;
+        current_ = std::clamp(program, 0, program_count - 1);
+        ui_selections_ = selections;
     } else if (id == fourcc("patc")) {
         const int32_t program = s.read_int();
-        if (s.failed()) return;
-        lock_free_fifo* q = GetUiQueue();
-        if (!q) return;
-        my_msg_que_output_stream out(*q, get_handle(), fourcc("pat2"));
-        out.write_int(program);
-        out.send();
+        if (!s.failed()) SelectProgram(program);
     }
+}
+
+void dsp_patch_manager::SelectProgram(int program) {
+    current_ = std::clamp(program, 0, program_count - 1);
+    for (const auto& t : params_) t->OnProgramChange(current_);
+    lock_free_fifo* q = GetUiQueue();
+    if (!q) return;
+    my_msg_que_output_stream out(*q, get_handle(), fourcc("pat2"));
+    out.write_int(current_);
+    out.write_int(ui_selections_);
+    out.send();
 }
 
 void dsp_patch_manager::Init(my_input_stream& s) {

@@ -3,8 +3,14 @@
 // at every engine build, registered in the engine under the UI-side
 // manager's handle, owned by the container's ug_container. It makes and owns
 // the twins ("init"), keeps the map from MIDI ids to twins and the twin
-// waiting for MIDI learn, and bounces program changes from foreign threads
-// back to the UI thread ("patc" answered by "pat2").
+// waiting for MIDI learn, and knows the current program.
+//
+// Programs: the UI side tells it each program it selects ("pcur": program,
+// then the count of such selections so far) and sends the values after it.
+// A program the host selects from another thread ("patc": program) is
+// played here at once, every twin taking its value for it, and then handed
+// to the UI side to follow ("pat2": program, the last count heard); the UI
+// side drops a "pat2" that a selection of its own has overtaken.
 //
 // MIDI ids: -1 none; 0x2000000 + controller; 0x3000000 + RPN; 0x4000000 +
 // NRPN. -2 sent as a twin's id asks for learn.
@@ -26,6 +32,8 @@ class ug_container;
 
 class dsp_patch_manager : public dsp_msg_target {
 public:
+    static constexpr int program_count = 128;
+
     // Registers in the container's engine under handle.
     dsp_patch_manager(qv::msg_handle handle, ug_container* container);
     // Deletes every twin; leaves the handle map.
@@ -33,9 +41,13 @@ public:
     dsp_patch_manager(const dsp_patch_manager&) = delete;
     dsp_patch_manager& operator=(const dsp_patch_manager&) = delete;
 
-    // "init" (DSP type id, then the twin's record) and "patc" (program).
-    // An "init" with a type id no DSP-side class has is dropped.
+    // "init" (DSP type id, then the twin's record), "pcur" and "patc". An
+    // "init" with a type id no DSP-side class has is dropped.
     void on_message(int32_t id, my_input_stream& s) override;
+    // Every twin takes its value for the program (kept to 0..127), then
+    // "pat2" goes to the UI side.
+    void SelectProgram(int program);
+    int GetCurrentProgram() const { return current_; }
     // Unmaps the twin, ends a learn it waited for, then maps it to id (>= 0)
     // or makes it the learn target (-2).
     void SetController(dsp_patch_parameter_base* twin, int32_t midi_id);
@@ -59,4 +71,6 @@ private:
     std::multimap<int32_t, dsp_patch_parameter_base*> map_;
     ug_container* container_;
     QvAudioMaster* registered_in_ = nullptr;
+    int32_t current_ = 0;
+    int32_t ui_selections_ = 0; // the count the last "pcur" carried
 };

@@ -85,12 +85,24 @@ void dsp_patch_parameter_base::on_message(int32_t id, my_input_stream& s) {
     } else if (id == fourcc("ppc")) {
         uint8_t flag = 0;
         if (s.read(&flag, 1) < 1) return s.mark_failed();
-        if (ReadValue(s)) SendToModule(flag);
+        if (!ReadValue(s)) return;
+        KeepForCurrentProgram();
+        SendToModule(flag);
+    } else if (id == fourcc("ppv")) {
+        if (!ReadProgramValues(s)) s.mark_failed();
     } else if (id == fourcc("ppca")) {
         float n = 0;
         if (s.read(&n, 4) < 4) return s.mark_failed();
         SetNormalised(n);
     }
+}
+
+void dsp_patch_parameter_base::KeepForCurrentProgram() {
+    if (manager_) KeepForProgram(manager_->GetCurrentProgram());
+}
+
+void dsp_patch_parameter_base::OnProgramChange(int program) {
+    if (TakeProgramValue(program)) SendToModule(1);
 }
 
 UPlug* dsp_patch_parameter_base::FarPlug() const {
@@ -171,6 +183,7 @@ template <class T, class Meta> void dsp_patch_parameter<T, Meta>::OnController(u
             if (v == value_) return;
         }
         value_ = v;
+        KeepForCurrentProgram();
         PostValueEvent(time);
         SendToUi(0);
     }
@@ -187,9 +200,39 @@ template <class T, class Meta> void dsp_patch_parameter<T, Meta>::SetNormalised(
             if (v == value_) return;
         }
         value_ = v;
+        KeepForCurrentProgram();
         SendToModule(0);
         SendToUi(1);
     }
+}
+
+template <class T, class Meta> bool dsp_patch_parameter<T, Meta>::ReadProgramValues(my_input_stream& s) {
+    const int32_t first = s.read_int();
+    const int32_t count = s.read_int();
+    if (s.failed()) return false;
+    if (count < 0) {
+        follows_programs_ = false;
+        return true;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        T v{};
+        if (!patch_value_codec<T>::read(s, v)) return false;
+        const int64_t program = int64_t(first) + i;
+        if (program >= 0 && program < program_count) programs_[static_cast<size_t>(program)] = v;
+    }
+    follows_programs_ = true;
+    return true;
+}
+
+template <class T, class Meta> bool dsp_patch_parameter<T, Meta>::TakeProgramValue(int program) {
+    if (!follows_programs_ || program < 0 || program >= program_count) return false;
+    value_ = programs_[static_cast<size_t>(program)];
+    return true;
+}
+
+template <class T, class Meta> void dsp_patch_parameter<T, Meta>::KeepForProgram(int program) {
+    if (follows_programs_ && program >= 0 && program < program_count)
+        programs_[static_cast<size_t>(program)] = value_;
 }
 
 template <class T, class Meta> bool dsp_patch_parameter<T, Meta>::ReadValue(my_input_stream& s) {

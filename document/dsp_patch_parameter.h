@@ -20,6 +20,7 @@
 #include "engine/dsp_msg_target.h"
 #include "framework/CString.h"
 
+#include <array>
 #include <cstdint>
 
 class UPlug;
@@ -54,6 +55,17 @@ public:
     virtual float GetNormalised() const = 0;
     // Host automation ("ppca").
     virtual void SetNormalised(float n) = 0;
+    // "ppv": false when the message is short.
+    virtual bool ReadProgramValues(my_input_stream& s) = 0;
+    // The value kept for program becomes the current value; false (nothing
+    // changes) when the parameter ignores program changes.
+    virtual bool TakeProgramValue(int program) = 0;
+    // The current value is kept for program.
+    virtual void KeepForProgram(int program) = 0;
+
+    // A program selected on this side: the parameter's value for it is
+    // delivered into the engine (flag 1, as from a program change).
+    void OnProgramChange(int program);
 
     // Delivers the value into the engine: the module at the far end of the
     // plug's first wire is woken and gets the value event at its clock; the
@@ -77,6 +89,8 @@ public:
 
 protected:
     QvAudioMaster* Engine() const;
+    // The current value into the manager's current program's place.
+    void KeepForCurrentProgram();
 
 private:
     // The plug at the far end of the plug's first wire; none when unwired.
@@ -100,14 +114,21 @@ public:
     void GetValueWords(int32_t& word, char16_t*& text) const override;
     float GetNormalised() const override;
     void SetNormalised(float n) override;
+    bool ReadProgramValues(my_input_stream& s) override;
+    bool TakeProgramValue(int program) override;
+    void KeepForProgram(int program) override;
 
     const T& GetValue() const { return value_; }
     void SetValue(const T& v) { value_ = v; }
     const Meta& GetMeta() const { return meta_; }
 
+    static constexpr int program_count = 128;
+
 private:
     Meta meta_;
     T value_{};
+    std::array<T, program_count> programs_{};
+    bool follows_programs_ = false; // a "ppv" came, and no "ppv" count of -1 since
 };
 
 using dsp_patch_parameter_enum = dsp_patch_parameter<short, MetaData_enum>;

@@ -242,6 +242,7 @@ void QvVst::block_start::on_program(int program) {
     const int32_t word = program;
     my_memory_input_stream s(&word, sizeof word);
     manager->on_message(fourcc("patc"), s);
+    for (const auto& p : fx_.params_) p->follow_engine(*engine_);
 }
 
 VstInt32 QvVst::processEvents(VstEvents* events) {

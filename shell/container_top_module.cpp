@@ -21,6 +21,7 @@ public:
     void set_value_from_host(float value, QvAudioMaster& engine) override {
         p_->set_value_from_host(value, engine);
     }
+    void follow_engine(QvAudioMaster& engine) override { p_->follow_engine(engine); }
     CString get_label() override { return p_->get_label(); }
     CString get_display() override { return p_->get_display(); }
     CString get_name() override { return p_->get_name(); }

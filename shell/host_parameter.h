@@ -22,6 +22,8 @@ public:
     virtual void set_value(float value) = 0;
     virtual void hold_value(float value) = 0;
     virtual void set_value_from_host(float value, QvAudioMaster& engine) = 0;
+    // Audio thread: the engine changed the value itself (a program change).
+    virtual void follow_engine(QvAudioMaster& engine) = 0;
     virtual CString get_label() = 0;
     virtual CString get_display() = 0;
     virtual CString get_name() = 0;

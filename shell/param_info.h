@@ -34,6 +34,9 @@ public:
     void set_value(float value) override;
     void hold_value(float value) override { value_.store(value, std::memory_order_relaxed); }
     void set_value_from_host(float value, QvAudioMaster& engine) override;
+    // A control's program change reaches the document's value at the UI
+    // pump; the cached value follows it there.
+    void follow_engine(QvAudioMaster&) override {}
     bool can_be_automated() const override;
     bool is_output() const override;
     void attach(AudioEffect* effect, int32_t host_index) override;

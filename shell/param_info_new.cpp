@@ -1,5 +1,6 @@
 #include "shell/param_info_new.h"
 
+#include "document/dsp_patch_parameter.h"
 #include "engine/QvAudioMaster.h"
 #include "engine/helpers.h"
 #include "engine/dsp_msg_target.h"
@@ -37,6 +38,12 @@ void param_info_new::set_value_from_host(float value, QvAudioMaster& engine) {
     if (!twin) return;
     my_memory_input_stream s(&value, sizeof value);
     twin->on_message(fourcc("ppca"), s);
+}
+
+void param_info_new::follow_engine(QvAudioMaster& engine) {
+    auto* twin = dynamic_cast<dsp_patch_parameter_base*>(engine.FindMsgTarget(twin_.load(std::memory_order_acquire)));
+    const float n = twin ? twin->GetNormalised() : -1.0f;
+    if (n >= 0.0f) value_.store(n, std::memory_order_relaxed); // texts have no normalised value
 }
 
 void param_info_new::attach(AudioEffect* effect, int32_t host_index) {

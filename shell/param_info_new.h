@@ -35,6 +35,7 @@ public:
     void set_value(float value) override;
     void hold_value(float value) override { value_.store(value, std::memory_order_relaxed); }
     void set_value_from_host(float value, QvAudioMaster& engine) override;
+    void follow_engine(QvAudioMaster& engine) override;
     bool can_be_automated() const override { return true; }
     bool is_output() const override { return false; }
     void attach(AudioEffect* effect, int32_t host_index) override;

@@ -35,6 +35,9 @@ public:
     // Audio thread, at the start of a block of the engine: a value the host
     // set from another thread reaches the patch.
     virtual void set_value_from_host(float value, QvAudioMaster& engine) = 0;
+    // Audio thread, after the engine changed the value itself (a program
+    // the host selected from another thread): the cached value follows.
+    virtual void follow_engine(QvAudioMaster& engine) = 0;
     virtual bool can_be_automated() const = 0;
     // Shows a value of the patch only (meters, LEDs): sorted last, never
     // automatable, always reported.

@@ -48,7 +48,7 @@ std::vector<uint8_t> int_bytes(int32_t v) {
 
 // One message read back from the DSP-to-UI ring. The rig's twins are
 // 0x9001 float, 0x9002 enum, 0x9003 bool: "ppc" carries a flag byte and a
-// value of that size; "lern" and "pat2" an int32.
+// value of that size; "lern" an int32, "pat2" two.
 struct ui_message {
     qv::msg_handle handle;
     int32_t id;
@@ -61,7 +61,7 @@ std::vector<ui_message> take(test_application& app) {
         ui_message m;
         m.handle = static_cast<qv::msg_handle>(s.read_int());
         m.id = s.read_int();
-        int n = 4;
+        int n = m.id == fourcc("pat2") ? 8 : 4;
         if (m.id == fourcc("ppc")) n = 1 + (m.handle == 0x9002 ? 2 : m.handle == 0x9003 ? 1 : 4);
         m.payload.resize(static_cast<size_t>(n));
         s.read(m.payload.data(), n);
@@ -249,7 +249,53 @@ TEST(PatchTwin, PatcIsAnsweredByOnePat2) {
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].handle, twin_rig::manager_handle);
     EXPECT_EQ(msgs[0].id, fourcc("pat2"));
-    EXPECT_EQ(msgs[0].payload, int_bytes(42));
+    // The program, then the count of the UI side's own selections heard.
+    std::vector<uint8_t> want = int_bytes(42);
+    put32(want, 0);
+    EXPECT_EQ(msgs[0].payload, want);
+    EXPECT_EQ(rig.manager->GetCurrentProgram(), 42);
+}
+
+TEST(PatchTwin, APatcPlaysEachTwinsValueForTheProgramAndKeepsWhatTheCurrentOneTakes) {
+    twin_rig rig;
+    auto* f = rig.init(DSP_PP_TYPE_FLOAT, 0x9001, 0, -1, float_bytes(0), range(0, 10));
+    rig.init(DSP_PP_TYPE_BOOL, 0x9003, 2, -1, std::vector<uint8_t>{0}, {});
+    std::vector<uint8_t> table;
+    put32(table, 1);
+    put32(table, 3);
+    for (float v : {1.0f, 2.0f, 3.0f}) put_float(table, v); // programs 1 to 3
+    rig.send(0x9001, fourcc("ppv"), table);
+    std::vector<uint8_t> ignores;
+    put32(ignores, 0);
+    put32(ignores, -1);
+    rig.send(0x9003, fourcc("ppv"), ignores);
+    std::vector<uint8_t> pcur;
+    put32(pcur, 2);
+    put32(pcur, 5); // the UI side's fifth selection
+    rig.send(twin_rig::manager_handle, fourcc("pcur"), pcur);
+    rig.run();
+    rig.sink.values.clear();
+    take(rig.app);
+
+    // The current program (2) takes a host value and keeps it.
+    rig.send(0x9001, fourcc("ppca"), float_bytes(0.9f));
+    rig.run();
+    rig.manager->SelectProgram(3);
+    rig.run();
+    EXPECT_FLOAT_EQ(f->GetNormalised(), 0.3f);
+    rig.manager->SelectProgram(2);
+    rig.run();
+    ASSERT_EQ(rig.sink.values.size(), 3u) << "the host's value, program 3, program 2; the bool ignores them";
+    EXPECT_FLOAT_EQ(rig.sink.values[1].f, 3.0f);
+    EXPECT_FLOAT_EQ(rig.sink.values[2].f, 9.0f);
+    auto msgs = take(rig.app);
+    ASSERT_EQ(msgs.size(), 3u);
+    EXPECT_EQ(msgs[1].id, fourcc("pat2"));
+    std::vector<uint8_t> want = int_bytes(3);
+    put32(want, 5);
+    EXPECT_EQ(msgs[1].payload, want);
+    rig.manager->SelectProgram(900);
+    EXPECT_EQ(rig.manager->GetCurrentProgram(), 127);
 }
 
 TEST(PatchTwin, MetaChangesTheEnumList) {

@@ -52,6 +52,26 @@ struct ui_rig {
         put_float(b, v);
         return b;
     }
+    // "ppv": the engine's copy of programs first on.
+    std::vector<uint8_t> ppv_bytes(int32_t first, std::vector<float> values) const {
+        std::vector<uint8_t> b;
+        put32(b, param->get_handle());
+        put32(b, static_cast<uint32_t>(fourcc("ppv")));
+        put32(b, static_cast<uint32_t>(first));
+        put32(b, static_cast<uint32_t>(values.size()));
+        for (float v : values) put_float(b, v);
+        return b;
+    }
+    // "pcur" and then what follows it.
+    std::vector<uint8_t> pcur_then(int32_t program, int32_t selections, std::vector<uint8_t> rest) const {
+        std::vector<uint8_t> b;
+        put32(b, manager.get_handle());
+        put32(b, static_cast<uint32_t>(fourcc("pcur")));
+        put32(b, static_cast<uint32_t>(program));
+        put32(b, static_cast<uint32_t>(selections));
+        b.insert(b.end(), rest.begin(), rest.end());
+        return b;
+    }
     // A "ppc" from the DSP side, delivered by the UI pump.
     void from_dsp(uint8_t flag, float v) {
         my_msg_que_output_stream s(dsp.app.to_ui, param->get_handle(), fourcc("ppc"));
@@ -99,11 +119,12 @@ TEST(PatchParam, EditSendsPpcFlagZeroAndProgramChangeFlagOne) {
     r.plug_variable()->SetValue(0.75f);
     EXPECT_TRUE(take_bytes(r.dsp.engine.GetUiQueue()).empty());
 
-    r.param->SetProgramValue(3, 0.25f); // not current: straight into its slot
-    EXPECT_TRUE(take_bytes(r.dsp.engine.GetUiQueue()).empty());
+    // Not current: straight into its slot, and into the engine's copy.
+    r.param->SetProgramValue(3, 0.25f);
+    EXPECT_EQ(take_bytes(r.dsp.engine.GetUiQueue()), r.ppv_bytes(3, {0.25f}));
     r.watch.quiet.clear();
     r.manager.SetCurrentProgram(3);
-    EXPECT_EQ(take_bytes(r.dsp.engine.GetUiQueue()), r.ppc_bytes(1, 0.25f));
+    EXPECT_EQ(take_bytes(r.dsp.engine.GetUiQueue()), r.pcur_then(3, 1, r.ppc_bytes(1, 0.25f)));
     EXPECT_EQ(r.plug_variable()->GetValue(), 0.25f);
     EXPECT_EQ(r.watch.quiet, std::vector<bool>{true}); // not host automation
     // Selecting the current program tells nobody.
@@ -159,7 +180,7 @@ TEST(PatchParam, IgnoringProgramChangesUsesSlotZeroEverywhere) {
     EXPECT_EQ(r.param->GetProgramValue(5), 0.5f);
     r.dsp.engine.SetDirectDrainAllowed(false);
     r.manager.SetCurrentProgram(6);
-    EXPECT_EQ(take_bytes(r.dsp.engine.GetUiQueue()), r.ppc_bytes(1, 0.9f));
+    EXPECT_EQ(take_bytes(r.dsp.engine.GetUiQueue()), r.pcur_then(6, 2, r.ppc_bytes(1, 0.9f)));
 }
 
 TEST(PatchParam, BindingTakesTheStoredValueOverThePlugs) {

@@ -103,33 +103,93 @@ TEST(CorvaluneLevels, EachProgramPlaysAtItsStoredLevel) {
     EXPECT_TRUE(host.automation().empty()) << "program changes are not automation";
 }
 
-TEST(CorvaluneLevelsThreads, ProgramChangeFromAnotherThreadWaitsForTheUiPump) {
-    host_context host;
-    plugin_instance p(QV_CORVALUNE_LEVELS, host);
+// Resumed at 44.1 kHz with blocks of 512 frames, playing program 0.
+void start(plugin_instance& p) {
     p.open();
     p.set_sample_rate(44100);
     p.set_block_size(512);
     p.resume();
+}
+
+TEST(CorvaluneLevelsThreads, ProgramChangeFromAnotherThreadPlaysAtTheNextBlock) {
+    host_context host;
+    plugin_instance p(QV_CORVALUNE_LEVELS, host);
+    start(p);
     EXPECT_NEAR(process_blocks(p, 4), 0.25, 2e-2);
 
-    std::thread other([&] { p.set_program(1); });
-    other.join();
+    std::thread([&] { p.set_program(1); }).join();
     EXPECT_EQ(p.program(), 1);
-    // The engine hears of it ("patc") and answers the UI side; the document
-    // is not touched until the UI thread pumps.
-    EXPECT_NEAR(process_blocks(p, 2), 0.25, 2e-2);
-    EXPECT_FLOAT_EQ(p.parameter(0), 0.25f);
+    // The engine plays it with its own copy of the program's values; the
+    // document follows at the next idle call.
+    EXPECT_NEAR(process_blocks(p, 2), 1.0, 2e-2);
+    EXPECT_FLOAT_EQ(p.parameter(0), 1.0f);
     p.idle();
     EXPECT_FLOAT_EQ(p.parameter(0), 1.0f);
+    EXPECT_EQ(p.program_name(1), "Full");
     EXPECT_NEAR(process_blocks(p, 2), 1.0, 2e-2);
 
     // The same from the audio thread of a render, as hosts play program
     // changes; the host's idle calls between blocks pump.
     const audio_buffer a = play(p, 1.0, {{0.5, true, 2, 0}});
     EXPECT_NEAR(level_of(a, 0.1, 0.35), 1.0, 1e-3);
-    EXPECT_NEAR(level_of(a, 0.6, 0.35), 0.0, 1e-6);
+    EXPECT_NEAR(level_of(a, 0.53, 0.4), 0.0, 1e-6);
     EXPECT_EQ(p.program(), 2);
     EXPECT_TRUE(host.automation().empty());
+}
+
+TEST(CorvaluneLevelsThreads, TheHostsLastWordFromAnotherThreadIsWhatPlaysAndWhatItReadsBack) {
+    host_context host;
+    plugin_instance p(QV_CORVALUNE_LEVELS, host);
+    start(p);
+    // Between resume and the first block.
+    std::thread([&] { p.set_parameter(0, 0.7f); }).join();
+    EXPECT_NEAR(process_blocks(p, 2), 0.7, 2e-2);
+
+    // 300 values between two blocks end on the last.
+    std::thread([&] {
+        for (int i = 0; i < 299; ++i) p.set_parameter(0, static_cast<float>(i % 10) / 10.0f);
+        p.set_parameter(0, 0.45f);
+    }).join();
+    EXPECT_NEAR(process_blocks(p, 2), 0.45, 2e-2);
+    EXPECT_FLOAT_EQ(p.parameter(0), 0.45f);
+
+    // A program change, then a parameter change: the parameter's value
+    // plays, before and after the document follows, and is kept for the
+    // program.
+    std::thread([&] {
+        p.set_program(1);
+        p.set_parameter(0, 0.6f);
+    }).join();
+    EXPECT_NEAR(process_blocks(p, 2), 0.6, 2e-2);
+    EXPECT_FLOAT_EQ(p.parameter(0), 0.6f);
+    p.idle();
+    EXPECT_FLOAT_EQ(p.parameter(0), 0.6f);
+    EXPECT_EQ(p.program(), 1);
+    EXPECT_NEAR(process_blocks(p, 4), 0.6, 2e-2);
+    p.set_program(0);
+    EXPECT_NEAR(process_blocks(p, 2), 0.45, 2e-2);
+    p.set_program(1);
+    EXPECT_NEAR(process_blocks(p, 2), 0.6, 2e-2);
+
+    // The other order: the program's stored value plays.
+    std::thread([&] {
+        p.set_parameter(0, 0.1f);
+        p.set_program(2);
+    }).join();
+    EXPECT_NEAR(process_blocks(p, 2), 0.0, 1e-6);
+    EXPECT_FLOAT_EQ(p.parameter(0), 0.0f);
+    p.idle();
+    EXPECT_FLOAT_EQ(p.parameter(0), 0.0f);
+
+    // Across suspend: the value waits for the next engine's first block.
+    p.suspend();
+    std::thread([&] { p.set_parameter(0, 0.3f); }).join();
+    EXPECT_FLOAT_EQ(p.parameter(0), 0.3f);
+    p.resume();
+    EXPECT_NEAR(process_blocks(p, 2), 0.3, 2e-2);
+    p.idle();
+    EXPECT_FLOAT_EQ(p.parameter(0), 0.3f);
+    EXPECT_TRUE(host.automation().empty()) << "none of it is echoed to the host";
 }
 
 TEST(CorvaluneLevelsThreads, AutomationFromTheAudioThreadSetsTheLevelWithoutAnEcho) {

@@ -24,6 +24,7 @@ struct test_host_parameter : host_parameter {
     void set_value(float v) override { value = v, ++ui_sets; }
     void hold_value(float v) override { value = v, ++holds; }
     void set_value_from_host(float v, QvAudioMaster&) override { from_host.push_back(v); }
+    void follow_engine(QvAudioMaster&) override { ++follows; }
     CString get_label() override { return "dB"; }
     CString get_display() override { return CString::Formatted("%.2f", value.load()); }
     CString get_name() override { return name; }
@@ -37,6 +38,7 @@ struct test_host_parameter : host_parameter {
     std::atomic<float> value{0.0f};
     int ui_sets = 0;
     std::atomic<int> holds{0};
+    int follows = 0; // program changes the engine made
     std::vector<float> from_host; // in the order the blocks applied them
     AudioEffect* effect = nullptr;
     int host_index = -1;
