@@ -2,7 +2,7 @@
 // end to end through the entry point: a 1 kHz tone (5 V) through a level
 // module whose "Level" is stored per program, in a container with a program
 // selector (tests/plugins/corvalune/level_patch.json: "Quiet" 0.25, "Full"
-// 1, "Off" 0).
+// 1, "Off" 0; MIDI goes in to a module that plays no part in the sound).
 #include "tools/qvhost/audio_measure.h"
 #include "tools/qvhost/commands.h"
 #include "tools/qvhost/host_context.h"

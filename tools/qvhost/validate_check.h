@@ -9,6 +9,7 @@
 #include "tools/qvhost/validate_report.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,24 @@ void check_state(check_context& cx);
 void check_habits(check_context& cx);
 void check_lifecycle(check_context& cx);
 void check_allocation(check_context& cx);
+void check_threads(check_context& cx);
+
+// The threads check's probe (validate_check_threads.cpp), also run by the
+// tests for longer: audio, UI and automation threads calling the effect at
+// random for a while. The calling thread is the UI thread; the effect is
+// open, and left resumed at 44.1 kHz with blocks of 512.
+struct thread_probe_settings {
+    double seconds = 1.0;
+    uint32_t seed = 1;
+    std::function<void()> on_progress; // UI thread, about ten times a second
+};
+struct thread_probe_result {
+    int64_t blocks = 0, ui_calls = 0, automation_calls = 0, resumes = 0;
+    int64_t not_finite = 0; // output samples
+    int64_t bad_reads = 0;  // getParameter answers outside 0 to 1
+    float bad_value = 0.0f;
+};
+thread_probe_result run_thread_probe(plugin_instance& plugin, const thread_probe_settings& settings);
 
 // Symbol substrings of audio-thread allocations that are reported as
 // warnings instead of failures (validate_allow_list.cpp).
