@@ -4,6 +4,7 @@
 #include "document/document_file_version.h"
 #include "engine/ModuleRegistry.h"
 #include "framework/CArchive.h"
+#include "framework/CFile.h"
 #include "framework/CObList.h"
 #include "framework/message_box.h"
 #include "shell/CCorvaluneAppBase.h"
@@ -83,6 +84,49 @@ bool CCorvaluneDocBase::CreateRootContainer() {
     ob->Setup(false);
     loaded_ = true;
     SetModified(false);
+    return true;
+}
+
+bool CCorvaluneDocBase::SaveSnapshot(CFile& file) {
+    if (!root_) return false;
+    try {
+        file.SeekToBegin();
+        CArchive ar(&file, CArchive::store, 4096);
+        root_->AsDocOb()->Serialize(ar);
+        ar.Close();
+        return true;
+    } catch (const CArchiveException&) {
+        // Nothing reached the file: the archive's buffer is dropped unwritten.
+        return false;
+    } catch (const CFileException&) {
+        return false;
+    }
+}
+
+bool CCorvaluneDocBase::RestoreSnapshot(CFile& file) {
+    if (!root_) return false;
+    CObject* read = nullptr;
+    try {
+        file.SeekToBegin();
+        CArchive ar(&file, CArchive::load, 4096);
+        document_version_scope scope(newest_version);
+        read = ar.ReadObject(nullptr);
+    } catch (const CArchiveException&) {
+        return false;
+    } catch (const CFileException&) {
+        return false;
+    }
+    auto* root = dynamic_cast<patch_container*>(read);
+    if (!root) {
+        delete read;
+        return false;
+    }
+    set_root(root);
+    root->SetDocument(this);
+    root->AsDocOb()->SetParentRecursive(nullptr);
+    root->AsDocOb()->Setup(true);
+    // Views would be reopened here; the plug-in opens none.
+    loaded_ = true;
     return true;
 }
 

@@ -30,6 +30,7 @@
 
 class CArchive;
 class CCorvaluneAppBase;
+class CFile;
 class patch_container;
 
 class CCorvaluneDocBase : public document_services {
@@ -66,6 +67,16 @@ public:
     // embedded files handed to the application are taken back. Answers
     // false for a refused version.
     bool LoadFromArchive(CArchive& ar, bool keep);
+
+    // Undo snapshots of the patch, which the plug-in never takes. Save
+    // writes the root container from the file's start through a storing
+    // archive; the document's classes are only ever read, so that is
+    // refused (false, the file left as it was). Restore reads a container
+    // from the file's start and makes it the root in place of the old one
+    // (which goes with any engine built from it); false, and nothing
+    // changed, when there is no root or the bytes hold no container.
+    bool SaveSnapshot(CFile& file);
+    bool RestoreSnapshot(CFile& file);
 
     // The first child of the root that is a container and is not switched
     // off; none.

@@ -2,6 +2,7 @@
 // changes, refusals, damaged archives and the top module.
 #include "tests/shell/shell_fixture.h"
 
+#include "framework/CFile.h"
 #include "framework/message_box.h"
 #include "shell/patch_container.h"
 
@@ -244,6 +245,53 @@ TEST(ShellDocumentLoad, TopModuleIsTheFirstContainerSwitchedOn) {
         R"({"class": "CTestContainer", "off": true}]})"));
     EXPECT_TRUE(q.load());
     EXPECT_EQ(q.doc()->GetTopModule(), nullptr);
+}
+
+TEST(ShellDocumentSnapshot, RestoreMakesTheSnapshotsContainerTheRootAndSaveIsRefused) {
+    loaded_patch p(document_json("\"root\": " + simple_root()));
+    ASSERT_TRUE(p.load());
+    CCorvaluneDocVST* doc = p.doc();
+    const std::string other = R"({"class": "CTestContainer", "title": "Main", "children": [)"
+                              R"({"class": "CTestModule", "title": "Loose"}, )"
+                              R"({"class": "CTestContainer", "title": "Other", "children": [)"
+                              R"({"class": "CTestModule", "title": "Osc"}, {"class": "CTestModule"}]}]})";
+    const std::vector<uint8_t> snapshot = patch_bytes(R"({"content": [{"object": )" + other + "}]}");
+
+    // Undo snapshots are never written: the document's classes only load.
+    std::vector<uint8_t> bytes = {1, 2, 3, 4};
+    CMemFile untouched(bytes.data(), bytes.size());
+    untouched.SeekToEnd();
+    EXPECT_FALSE(doc->SaveSnapshot(untouched));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(untouched.GetLength(), 4u);
+
+    // A damaged snapshot, or one of another class, changes nothing.
+    const std::vector<uint8_t> cut(snapshot.begin(), snapshot.end() - 3);
+    const std::vector<uint8_t> module = patch_bytes(R"({"content": [{"object": {"class": "CTestModule"}}]})");
+    for (const auto* bad : {&cut, &module}) {
+        CMemFile f(bad->data(), bad->size());
+        EXPECT_FALSE(doc->RestoreSnapshot(f));
+        EXPECT_EQ(top_title(doc), "Synth");
+    }
+
+    // Read from the file's start, whatever its position: the new root takes
+    // the old one's place and is set up like a loaded one.
+    CMemFile f(snapshot.data(), snapshot.size());
+    f.SeekToEnd();
+    ASSERT_TRUE(doc->RestoreSnapshot(f));
+    EXPECT_EQ(top_title(doc), "Other");
+    patch_container* root = doc->GetRootContainer();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetModuleCount(), 2);
+    EXPECT_EQ(root->AsDocOb()->GetParent(), nullptr);
+    EXPECT_EQ(root->AsDocOb()->GetDocument(), static_cast<document_services*>(doc));
+    EXPECT_TRUE(doc->IsLoaded());
+
+    // The same bytes restore the same patch again.
+    f.SeekToBegin();
+    ASSERT_TRUE(doc->RestoreSnapshot(f));
+    EXPECT_EQ(top_title(doc), "Other");
+    EXPECT_NE(doc->GetRootContainer(), root);
 }
 
 TEST(ShellDocumentLoad, SecondLoadReplacesTheDocument) {
