@@ -65,6 +65,10 @@ TEST(QvhostValidate, EachFaultyPluginFailsItsCheck) {
          "processing",
          "  3 processing +FAIL",
          {"hung: no progress for 4 s, at: processing at 22050 Hz, block size 1"}},
+        {QV_LOST_AUTOMATION_SYNTH,
+         "threads",
+         "  9 threads at once +FAIL",
+         {"after 300 values from another thread between two blocks"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.plugin);
@@ -119,6 +123,18 @@ TEST(QvhostValidate, LibrariesThatDoNotLoadStopTheRun) {
         run_result e = validate(row.args);
         EXPECT_EQ(e.code, row.code) << e.err;
         EXPECT_NE(e.err.find(row.message), std::string::npos) << e.err;
+    }
+}
+
+// The threads check calls from an audio, a UI and an automation thread at
+// once, across suspend and resume; under ThreadSanitizer a race fails it.
+TEST(QvhostValidateThreads, ThreadsAtOnceAcrossSuspendAndResumePassOnTheGoodPlugins) {
+    for (const char* plugin : {QV_TEST_SYNTH, QV_CORVALUNE_LEVELS}) {
+        run_result r = validate({plugin, "--quick", "--seed", "5", "--check", "threads"});
+        EXPECT_EQ(r.code, 0) << plugin << "\n" << r.out;
+        EXPECT_TRUE(has_line(r.out, "note: [0-9.]+ s: [1-9][0-9]* audio calls, [1-9][0-9]* UI calls with "
+                                    "[1-9][0-9]* resumes"))
+            << r.out;
     }
 }
 

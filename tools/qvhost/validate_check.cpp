@@ -28,7 +28,7 @@ const std::vector<validate_check>& validate_checks() {
         {"habits", "host habits", check_habits},
         {"lifecycle", "lifecycle", check_lifecycle},
         {"allocation", "allocation on the audio thread", check_allocation},
-        {"threads", "threads at once across suspend and resume", check_threads},
+        {"threads", "threads at once", check_threads},
     };
     return checks;
 }

@@ -12,10 +12,14 @@
 //   QV_FAULT_CHUNK_CRASH  setChunk trusts the lengths a chunk promises and
 //                         crashes on a truncated one;
 //   QV_FAULT_HANG         processReplacing waits for whole 16-frame packets
-//                         and never returns from a block of another length.
+//                         and never returns from a block of another length;
+//   QV_FAULT_LOST_AUTOMATION  values set off the constructing thread wait in a
+//                         queue of 64 for the next block, and a full queue
+//                         drops the rest: a burst loses its last values.
 //
-// Threads: parameters and the current program are atomics, so the UI thread
-// may change them while the audio thread renders.
+// Threads: parameters, the current program and the sample rate are atomics,
+// so the UI thread may change them while the audio thread renders; resume
+// leaves the note and the pending events to the audio thread to forget.
 
 #include "framework/number_text.h"
 #include "framework/vst2/AudioEffectX.h"
@@ -26,6 +30,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +52,9 @@ public:
     enum { param_level, param_detune, param_wave, param_echo, param_count };
 
     explicit test_synth(audioMasterCallback host) : AudioEffectX(host, program_count, param_count) {
+#ifdef QV_FAULT_LOST_AUTOMATION
+        queue_.reserve(64); // the fault is the queue's room, not the heap
+#endif
 #ifdef QV_TEST_EFFECT
         setNumInputs(2);
         setUniqueID(vst_fourcc('Q', 'v', 'T', 'e'));
@@ -72,13 +82,17 @@ public:
         }
     }
 
+    void setSampleRate(float rate) override {
+        AudioEffectX::setSampleRate(rate);
+        rate_.store(rate);
+    }
+
     void resume() override {
-        gate_ = false;
-        pending_count_ = 0;
+        restart_.store(true);
 #ifdef QV_FAULT_NAN
         // A level correction worked out for rates up to 100 kHz, unguarded above.
-        correction_ =
-            static_cast<float>(std::sqrt((1.0 - getSampleRate() / 100000.0) / (1.0 - 44100.0 / 100000.0)));
+        correction_.store(
+            static_cast<float>(std::sqrt((1.0 - rate_.load() / 100000.0) / (1.0 - 44100.0 / 100000.0))));
 #endif
         wantEvents();
     }
@@ -111,6 +125,13 @@ public:
 
     void setParameter(VstInt32 index, float value) override {
         if (index < 0 || index >= param_count || !std::isfinite(value)) return;
+#ifdef QV_FAULT_LOST_AUTOMATION
+        if (std::this_thread::get_id() != ui_thread_) {
+            std::lock_guard<std::mutex> hold(queue_lock_);
+            if (queue_.size() < 64) queue_.push_back({index, value});
+            return;
+        }
+#endif
         programs_[program_.load()].values[index] = std::clamp(value, 0.0f, 1.0f);
     }
     float getParameter(VstInt32 index) override {
@@ -218,6 +239,7 @@ public:
     }
 
     VstInt32 processEvents(VstEvents* events) override {
+        forget_on_restart();
         // Events of several calls before one block are all kept.
         for (VstInt32 i = 0; i < events->numEvents && pending_count_ < max_events; ++i) {
             const VstEvent* e = events->events[i];
@@ -242,6 +264,14 @@ public:
         float* mix = scratch.data();
 #else
         float* mix = outputs[0];
+#endif
+        forget_on_restart();
+#ifdef QV_FAULT_LOST_AUTOMATION
+        {
+            std::lock_guard<std::mutex> hold(queue_lock_);
+            for (const auto& [index, v] : queue_) programs_[program_.load()].values[index] = std::clamp(v, 0.0f, 1.0f);
+            queue_.clear();
+        }
 #endif
         out_count_ = 0;
         const bool echo = value(param_echo) >= 0.5f;
@@ -362,11 +392,17 @@ private:
         out_events()->events[out_count_++] = reinterpret_cast<VstEvent*>(&e);
     }
 
+    void forget_on_restart() {
+        if (!restart_.exchange(false)) return;
+        gate_ = false;
+        pending_count_ = 0;
+    }
+
     void render(float* out, VstInt32 from, VstInt32 to) {
         const float level = value(param_level);
         const double cents = detune_cents(value(param_detune));
         const int wave = wave_of(value(param_wave));
-        const double step = 440.0 * std::pow(2.0, (note_ - 69) / 12.0 + cents / 1200.0) / getSampleRate();
+        const double step = 440.0 * std::pow(2.0, (note_ - 69) / 12.0 + cents / 1200.0) / rate_.load();
         const float gain = gate_ ? level * velocity_ / 127.0f : 0.0f;
         for (VstInt32 i = from; i < to; ++i) {
             double s = 0;
@@ -377,7 +413,7 @@ private:
                 phase_ += step;
                 phase_ -= std::floor(phase_);
             }
-            out[i] = correction_ * gain * static_cast<float>(s);
+            out[i] = correction_.load(std::memory_order_relaxed) * gain * static_cast<float>(s);
         }
     }
 
@@ -396,7 +432,14 @@ private:
     int note_ = 69, velocity_ = 0;
     bool gate_ = false;
     double phase_ = 0;
-    float correction_ = 1.0f;
+    std::atomic<float> correction_{1.0f};
+    std::atomic<float> rate_{44100.0f};
+    std::atomic<bool> restart_{false};
+#ifdef QV_FAULT_LOST_AUTOMATION
+    const std::thread::id ui_thread_ = std::this_thread::get_id();
+    std::mutex queue_lock_;
+    std::vector<std::pair<VstInt32, float>> queue_;
+#endif
 };
 
 AEffect* create_test_synth(audioMasterCallback host) {
