@@ -57,8 +57,20 @@ CWnd* CWnd::FromHandle(HWND h) {
 
 CWnd* CWnd::GetParent() const {
     window_node* n = node_of(this);
+    if (n && !n->parent && n->owner) return FromHandle(n->owner);
     return n ? object_of(n->parent) : nullptr;
 }
+
+CWnd* CWnd::GetOwner() const {
+    window_node* n = node_of(this);
+    return n && n->owner ? FromHandle(n->owner) : GetParent();
+}
+
+void CWnd::EnableToolTips(bool enable) {
+    if (window_node* n = node_of(this)) n->tool_tips = enable;
+}
+
+INT_PTR CWnd::OnToolHitTest(CPoint, TOOLINFO*) const { return -1; }
 
 CWnd* CWnd::GetDlgItem(int id) const {
     if (window_node* n = node_of(this))

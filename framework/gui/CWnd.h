@@ -42,6 +42,43 @@ struct NMHDR {
     UINT code = 0;
 };
 
+// A message as PreTranslateMessage sees it.
+struct MSG {
+    HWND hwnd = 0;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    DWORD time = 0;
+    CPoint pt;
+};
+
+// What a scroll bar holds (SetScrollInfo, GetScrollInfo).
+struct SCROLLINFO {
+    UINT cbSize = sizeof(SCROLLINFO);
+    UINT fMask = 0;
+    int nMin = 0;
+    int nMax = 0;
+    UINT nPage = 0;
+    int nPos = 0;
+    int nTrackPos = 0;
+};
+
+// What WM_DRAWITEM asks an owner-drawn control's parent (and, reflected,
+// the control) to draw.
+struct DRAWITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemAction = 0;
+    UINT itemState = 0;
+    HWND hwndItem = 0;
+    CDC* hDC = nullptr;
+    CRect rcItem;
+    uintptr_t itemData = 0;
+};
+
+struct TOOLINFO;
+
 class CWnd {
 public:
     constexpr CWnd() noexcept = default;
@@ -71,7 +108,9 @@ public:
     HWND GetSafeHwnd() const { return hwnd_; }
     static CWnd* FromHandle(HWND h); // null for a destroyed window or one without an object
 
+    // A child's parent, or the owner of a popup made with a parent.
     CWnd* GetParent() const;
+    CWnd* GetOwner() const;
     CWnd* GetDlgItem(int id) const;
     int GetDlgCtrlID() const;
     int SetDlgCtrlID(int id);
@@ -137,6 +176,37 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, void* unused = nullptr);
     bool KillTimer(UINT_PTR id);
 
+    // Window scroll bars (SB_HORZ, SB_VERT), 17 pixels, drawn by the layer.
+    // A range whose low bound lies above the high bound is swapped; the
+    // position is kept between the low bound and the limit, the high bound
+    // less the page plus 1. A range that cannot scroll hides the bar unless
+    // SIF_DISABLENOSCROLL asks to keep it, disabled. Pressing the bar sends
+    // the window WM_HSCROLL or WM_VSCROLL: SB_LINEUP, SB_LINEDOWN, SB_PAGEUP
+    // and SB_PAGEDOWN (repeated while held), SB_THUMBTRACK while the thumb is
+    // dragged and SB_THUMBPOSITION where it is let go, then SB_ENDSCROLL.
+    // The window moves the position itself.
+    int SetScrollInfo(int bar, const SCROLLINFO* info, bool redraw = true);
+    bool GetScrollInfo(int bar, SCROLLINFO* info, UINT mask = SIF_ALL) const;
+    int SetScrollPos(int bar, int pos, bool redraw = true); // answers the old position
+    int GetScrollPos(int bar) const;
+    void SetScrollRange(int bar, int min, int max, bool redraw = true);
+    void GetScrollRange(int bar, int* min, int* max) const;
+    int GetScrollLimit(int bar) const;
+    void ShowScrollBar(int bar, bool show = true); // SB_BOTH too
+
+    // The window's mouse messages pass the layer's tool tip first: it asks
+    // OnToolHitTest which tool lies under the pointer and shows the tool's
+    // text after the pointer rested there (CToolTipCtrl.h).
+    void EnableToolTips(bool enable = true);
+    // The tool under a client point: an identity (-1 for none), the tool's
+    // window, id, rectangle and text (LPSTR_TEXTCALLBACK: asked for with
+    // TTN_NEEDTEXT when the tip shows). The default finds none.
+    virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFO* info) const;
+
+    // Keys and characters for the focus window pass here first, for it and
+    // each of its ancestors from the focus window up; true eats the message.
+    virtual bool PreTranslateMessage(MSG*) { return false; }
+
     LRESULT SendMessage(UINT message, WPARAM w = 0, LPARAM l = 0);
     // Queued for the pump; any thread may post. Dropped if the window is gone.
     bool PostMessage(UINT message, WPARAM w = 0, LPARAM l = 0);
@@ -177,6 +247,14 @@ protected:
     virtual void OnKeyUp(UINT, UINT, UINT) {}
     virtual void OnChar(UINT, UINT, UINT) {}
     virtual void OnTimer(UINT_PTR) {}
+    // The window's own scroll bars (bar null), or a control's scroll notice
+    // that the control did not take itself.
+    virtual void OnHScroll(UINT /*code*/, UINT /*pos*/, CWnd* /*bar*/) {}
+    virtual void OnVScroll(UINT /*code*/, UINT /*pos*/, CWnd* /*bar*/) {}
+    // The DLGC_ keys this window wants for itself in a dialog.
+    virtual UINT OnGetDlgCode() { return 0; }
+    // A mode (a popup's grab) is cancelled: the window should close it.
+    virtual void OnCancelMode() {}
     // Commands and control notices (lParam the control, HIWORD(wParam) its code).
     virtual bool OnCommand(WPARAM, LPARAM) { return false; }
     virtual bool OnNotify(WPARAM, LPARAM, LRESULT*) { return false; }

@@ -1,5 +1,5 @@
 // The default non-client drawing: borders, edges, the caption and the
-// places of the scroll bars, in the system colours.
+// scroll bars, in the system colours.
 #include "framework/gui/CWnd.h"
 
 #include "framework/gui/system_metrics.h"
@@ -56,9 +56,8 @@ void CWnd::OnNcPaint() {
         edge(dc, r, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT));
     }
     if (ex & WS_EX_STATICEDGE) edge(dc, r, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
-    // The scroll bars' places; the bars themselves draw over them.
-    if (style & WS_VSCROLL) dc.FillSolidRect(CRect(client.right, client.top, r.right, client.bottom), GetSysColor(COLOR_SCROLLBAR));
-    if (style & WS_HSCROLL) dc.FillSolidRect(CRect(client.left, client.bottom, client.right, r.bottom), GetSysColor(COLOR_SCROLLBAR));
+    if (style & WS_VSCROLL) qv::gui::draw_scroll_bar(dc, s->scroll_bar_rect(n, SB_VERT), true, n->bars[SB_VERT]);
+    if (style & WS_HSCROLL) qv::gui::draw_scroll_bar(dc, s->scroll_bar_rect(n, SB_HORZ), false, n->bars[SB_HORZ]);
     if ((style & WS_VSCROLL) && (style & WS_HSCROLL))
         dc.FillSolidRect(CRect(client.right, client.bottom, r.right, r.bottom), GetSysColor(COLOR_BTNFACE));
 }

@@ -49,6 +49,8 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM w, LPARAM l) {
     case WM_KEYUP: OnKeyUp(UINT(w), key_repeat(l), key_flags(l)); return 0;
     case WM_CHAR: OnChar(UINT(w), key_repeat(l), key_flags(l)); return 0;
     case WM_TIMER: OnTimer(UINT_PTR(w)); return 0;
+    case WM_GETDLGCODE: return OnGetDlgCode();
+    case WM_CANCELMODE: OnCancelMode(); return 0;
     case WM_COMMAND: {
         LRESULT r = 0;
         if (l) {
@@ -72,10 +74,14 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM w, LPARAM l) {
         LRESULT r = 0;
         HWND from = 0;
         if (message == WM_HSCROLL || message == WM_VSCROLL) from = HWND(l);
+        else if (message == WM_DRAWITEM && l) from = reinterpret_cast<const DRAWITEMSTRUCT*>(l)->hwndItem;
         else if (CWnd* item = GetDlgItem(int(w))) from = item->GetSafeHwnd();
         CWnd* control = FromHandle(from);
         if (control && control != this && control->OnChildNotify(message, w, l, &r)) return r;
-        return DefWindowProc(message, w, l);
+        if (message == WM_HSCROLL) OnHScroll(LOWORD(w), HIWORD(w), control);
+        else if (message == WM_VSCROLL) OnVScroll(LOWORD(w), HIWORD(w), control);
+        else return DefWindowProc(message, w, l);
+        return 0;
     }
     default: return DefWindowProc(message, w, l);
     }
@@ -100,6 +106,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM w, LPARAM l) {
         if (l) s->invalidate(n, nullptr, true);
         return 0;
     case WM_GETFONT: return n ? LRESULT(n->font) : 0;
+    case WM_NCLBUTTONDOWN:
+        if (n && (w == HTVSCROLL || w == HTHSCROLL))
+            s->begin_scroll_track(n, w == HTVSCROLL ? SB_VERT : SB_HORZ, lparam_to_point(l));
+        return 0;
     case WM_CONTEXTMENU:
     case WM_MOUSEWHEEL:
         // Unhandled, they climb to the parent.

@@ -16,6 +16,7 @@ using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using UINT_PTR = uintptr_t;
+using INT_PTR = intptr_t;
 using COLORREF = uint32_t;
 
 // A window's handle: a 32-bit id that is never reused; 0 is none.

@@ -1,6 +1,7 @@
 // Messages, the pump, input routing, focus, capture, keys and timers.
 #include "framework/gui/window_system.h"
 
+#include "framework/gui/tool_tip_relay.h"
 #include "framework/os.h"
 
 namespace qv::gui {
@@ -52,7 +53,8 @@ void window_system::pump() {
 
 HWND window_system::window_at(CPoint screen, UINT* hit) const {
     for (window_node* r : roots_) {
-        if (!(r->style & WS_VISIBLE) || (r->style & WS_DISABLED)) continue;
+        // Tool tips never stand in the pointer's way.
+        if (!(r->style & WS_VISIBLE) || (r->style & WS_DISABLED) || (r->ex_style & WS_EX_TRANSPARENT)) continue;
         CPoint o = window_screen_origin(r);
         if (!CRect(o, r->rect.Size()).PtInRect(screen)) continue;
         const window_node* n = r;
@@ -96,7 +98,20 @@ UINT window_system::mouse_flags() const {
 
 void window_system::route_mouse(UINT message, const input_event& e) {
     UINT hit = HTCLIENT;
-    HWND target = capture_ ? capture_ : window_at(e.screen, &hit);
+    HWND target = 0;
+    if (grab_) {
+        // Inside the grabbing popup the point goes where it lies; anywhere
+        // else it is the popup's, in its client coordinates.
+        target = window_at(e.screen, &hit);
+        window_node* at = find(target);
+        if (!at || root_of(at)->id != grab_) {
+            target = grab_;
+            hit = HTCLIENT;
+        }
+    } else {
+        target = capture_ ? capture_ : window_at(e.screen, &hit);
+    }
+    relay_to_tool_tip(grab_ ? 0 : target, message, e.screen);
     window_node* n = find(target);
     if (!n) return;
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN)
@@ -119,6 +134,53 @@ void window_system::route_mouse(UINT message, const input_event& e) {
     if (nc) send(target, nc, hit, point_to_lparam(e.screen));
 }
 
+bool window_system::pre_translate(HWND h, UINT message, WPARAM w, LPARAM l) {
+    std::vector<HWND> chain;
+    for (window_node* n = find(h); n; n = n->parent) chain.push_back(n->id);
+    MSG m{h, message, w, l, backend_->now_ms(), CPoint()};
+    for (HWND c : chain) {
+        window_node* n = find(c);
+        if (n && n->wnd && n->wnd->PreTranslateMessage(&m)) return true;
+    }
+    return false;
+}
+
+void window_system::relay_to_tool_tip(HWND target, UINT message, CPoint screen) {
+    window_node* n = find(target);
+    while (n && !n->tool_tips) n = n->parent;
+    if (!n && !tool_tip_) return;
+    CWnd* tip = tool_tip();
+    if (!tip) return;
+    CPoint client = n ? screen - client_screen_origin(n) : CPoint();
+    tool_tip_relay(tip, n ? n->id : 0, message, client, screen);
+}
+
+CWnd* window_system::tool_tip() {
+    if (!tool_tip_) tool_tip_ = make_tool_tip();
+    return tool_tip_.get();
+}
+
+void window_system::set_grab(HWND popup) {
+    if (grab_ == popup) return;
+    if (grab_) {
+        HWND old = grab_;
+        release_grab(old);
+        send(old, WM_CANCELMODE, 0, 0);
+    }
+    if (track_.h) end_scroll_track(false);
+    release_capture();
+    window_node* n = find(popup);
+    if (!n) return;
+    grab_ = popup;
+    backend_->pointer_grab(root_of(n)->id, true);
+}
+
+void window_system::release_grab(HWND popup) {
+    if (!popup || grab_ != popup) return;
+    grab_ = 0;
+    if (window_node* n = find(popup)) backend_->pointer_grab(root_of(n)->id, false);
+}
+
 void window_system::route_key(const input_event& e) {
     if (e.kind == input_event::type::key_down || e.kind == input_event::type::key_up) {
         uint8_t& k = keys_[e.key & 0xFF];
@@ -129,24 +191,35 @@ void window_system::route_key(const input_event& e) {
         // The combined modifier keys follow their sides.
         if (e.key == 0xA0 || e.key == 0xA1) keys_[VK_SHIFT] = uint8_t((keys_[VK_SHIFT] & 1) | (down ? 0x80 : 0));
         if (e.key == 0xA2 || e.key == 0xA3) keys_[VK_CONTROL] = uint8_t((keys_[VK_CONTROL] & 1) | (down ? 0x80 : 0));
-        if (!focus_) return;
+        if (down) relay_to_tool_tip(0, WM_KEYDOWN, CPoint());
+        // An open popup takes the keys; else the focus window, after it and
+        // its ancestors had the chance to translate them (dialog keys).
+        HWND dest = grab_ ? grab_ : focus_;
+        if (!dest) return;
         int repeat = e.repeat < 1 ? 1 : e.repeat > 0xFFFF ? 0xFFFF : e.repeat;
-        if (down) {
-            bool prev = e.auto_repeat || was_down;
-            LPARAM l = LPARAM(int32_t(uint32_t(repeat) | (prev ? 1u << 30 : 0)));
-            send(focus_, WM_KEYDOWN, e.key, l);
-        } else {
-            send(focus_, WM_KEYUP, e.key, LPARAM(int32_t(1u | 1u << 30 | 1u << 31)));
-        }
+        UINT message = down ? WM_KEYDOWN : WM_KEYUP;
+        LPARAM l = down ? LPARAM(int32_t(uint32_t(repeat) | ((e.auto_repeat || was_down) ? 1u << 30 : 0)))
+                        : LPARAM(int32_t(1u | 1u << 30 | 1u << 31));
+        if (!grab_ && pre_translate(dest, message, e.key, l)) return;
+        send(dest, message, e.key, l);
         return;
     }
-    if (focus_) send(focus_, WM_CHAR, e.code_point, LPARAM(e.repeat < 1 ? 1 : e.repeat));
+    HWND dest = grab_ ? grab_ : focus_;
+    if (!dest) return;
+    LPARAM l = LPARAM(e.repeat < 1 ? 1 : e.repeat);
+    if (!grab_ && pre_translate(dest, WM_CHAR, e.code_point, l)) return;
+    send(dest, WM_CHAR, e.code_point, l);
 }
 
 void window_system::deliver(const input_event& e) {
     using t = input_event::type;
     auto bit = [](int b) { return b == 1 ? MK_LBUTTON : b == 2 ? MK_RBUTTON : b == 3 ? MK_MBUTTON : 0u; };
     auto vk = [](int b) { return b == 1 ? VK_LBUTTON : b == 2 ? VK_RBUTTON : VK_MBUTTON; };
+    if (track_.h && (e.kind == t::mouse_move || e.kind == t::button_up || e.kind == t::capture_lost)) {
+        if (e.kind == t::button_up) buttons_ &= ~bit(e.button), keys_[vk(e.button)] = 0;
+        track_scroll(e);
+        return;
+    }
     switch (e.kind) {
     case t::mouse_move: route_mouse(WM_MOUSEMOVE, e); break;
     case t::button_down:
@@ -162,7 +235,7 @@ void window_system::deliver(const input_event& e) {
         break;
     }
     case t::wheel: {
-        HWND target = capture_ ? capture_ : window_at(e.screen);
+        HWND target = grab_ ? grab_ : capture_ ? capture_ : window_at(e.screen);
         send(target, WM_MOUSEWHEEL, MAKEWPARAM(mouse_flags(), unsigned(e.wheel_delta)), point_to_lparam(e.screen));
         break;
     }
@@ -170,6 +243,12 @@ void window_system::deliver(const input_event& e) {
     case t::key_up:
     case t::character: route_key(e); break;
     case t::capture_lost:
+        if (grab_) {
+            // The display took the pointer from the popup: it closes.
+            HWND was = grab_;
+            release_grab(was);
+            send(was, WM_CANCELMODE, 0, 0);
+        }
         if (capture_) {
             HWND was = capture_;
             capture_ = 0;
@@ -218,6 +297,7 @@ bool window_system::set_timer(HWND h, UINT_PTR id, UINT elapse) {
 bool window_system::kill_timer(HWND h, UINT_PTR id) { return timers_.erase({h, id}) > 0; }
 
 void window_system::run_timers() {
+    repeat_scroll();
     uint32_t now = backend_->now_ms();
     std::vector<std::pair<HWND, UINT_PTR>> due;
     for (const auto& [key, t] : timers_)

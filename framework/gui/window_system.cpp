@@ -2,6 +2,7 @@
 #include "framework/gui/window_system.h"
 
 #include "framework/gui/system_metrics.h"
+#include "framework/gui/tool_tip_relay.h"
 #include "framework/os.h"
 
 #include <algorithm>
@@ -88,6 +89,9 @@ HWND window_system::create(CWnd* wnd, DWORD ex_style, const char* class_name, co
     }
     CPoint ignored;
     if (native_parent && !parent && !backend_->native_parent_origin(native_parent, ignored)) return 0;
+    // A popup made with a parent is a root of its own, owned by that window.
+    window_node* owner = parent && (style & WS_POPUP) && !(style & WS_CHILD) ? parent : nullptr;
+    if (owner) parent = nullptr;
 
     while (next_id_ == 0 || nodes_.count(next_id_)) ++next_id_;
     auto owned = std::make_unique<window_node>();
@@ -95,7 +99,8 @@ HWND window_system::create(CWnd* wnd, DWORD ex_style, const char* class_name, co
     n->id = next_id_++;
     n->wnd = wnd;
     n->parent = parent;
-    n->native_parent = parent ? 0 : native_parent;
+    n->owner = owner ? owner->id : 0;
+    n->native_parent = parent || owner ? 0 : native_parent;
     n->cls = cls;
     n->style = style;
     n->ex_style = ex_style;
@@ -123,7 +128,7 @@ HWND window_system::create(CWnd* wnd, DWORD ex_style, const char* class_name, co
     HWND h = n->id;
     CREATESTRUCT cs;
     cs.lpCreateParams = params;
-    cs.hwndParent = parent ? parent->id : 0;
+    cs.hwndParent = parent ? parent->id : owner ? owner->id : 0;
     cs.x = rect.left;
     cs.y = rect.top;
     cs.cx = rect.Width();
@@ -171,6 +176,16 @@ void window_system::destroy(window_node* n, bool object_gone) {
         send(was, who == &focus_ ? WM_KILLFOCUS : WM_CAPTURECHANGED, 0, 0);
     }
     if (!(n = find(h))) return;
+    // Owned popups go first, as they would with their owner's children.
+    std::vector<HWND> owned;
+    for (window_node* r : roots_)
+        if (r->owner == h) owned.push_back(r->id);
+    for (HWND o : owned)
+        if (window_node* on = find(o)) destroy(on, false);
+    if (!(n = find(h))) return;
+    if (grab_ == h) release_grab(h);
+    if (track_.h == h) track_ = scroll_track();
+    if (tool_tip_ && tool_tip_->GetSafeHwnd() != h) tool_tip_window_gone(tool_tip_.get(), h);
     send(h, WM_DESTROY, 0, 0);
     if (!(n = find(h))) return;
     n->destroying = true;

@@ -8,6 +8,7 @@
 #include "framework/gui/CWnd.h"
 #include "framework/gui/backend.h"
 #include "framework/gui/region.h"
+#include "framework/gui/scroll_bar.h"
 
 #include <array>
 #include <deque>
@@ -51,6 +52,9 @@ struct window_node {
     CBitmap composed;
     region damage;
     bool root_known = false;
+    HWND owner = 0; // roots: the window that owns this popup; it goes with it
+    bool tool_tips = false; // its mouse messages pass the layer's tool tip first
+    scroll_bar_state bars[2]; // SB_HORZ, SB_VERT
 
     bool is_root() const { return parent == nullptr; }
 };
@@ -116,6 +120,25 @@ public:
     void release_capture();
     short key_state(int vk) const;
     HWND window_at(CPoint screen, UINT* hit = nullptr) const;
+    // A popup (a menu, a drop-down list) that takes every pointer event and
+    // key while it is open; a new grab cancels the old one (WM_CANCELMODE).
+    void set_grab(HWND popup);
+    void release_grab(HWND popup);
+    HWND grab() const { return grab_; }
+
+    // Scroll bars of windows (WS_HSCROLL, WS_VSCROLL), in window coordinates.
+    CRect scroll_bar_rect(const window_node* n, int bar) const;
+    void scroll_bar_changed(window_node* n, int bar);
+    // Shows or hides a bar (its style bit); the client area changes.
+    void show_scroll_bar(window_node* n, int bar, bool show);
+    // A press on a bar: arrows and the track repeat, the thumb drags.
+    void begin_scroll_track(window_node* n, int bar, CPoint screen);
+    bool scroll_tracking() const { return track_.h != 0; }
+
+    // The layer's tool tip, made on first use; hears every mouse message of
+    // windows with tool tips enabled.
+    CWnd* tool_tip();
+    CWnd* existing_tool_tip() const { return tool_tip_.get(); }
 
     // Timers.
     bool set_timer(HWND h, UINT_PTR id, UINT elapse);
@@ -132,6 +155,12 @@ private:
     void run_timers();
     void run_posted();
     void tell_root(window_node* n);
+    bool pre_translate(HWND h, UINT message, WPARAM w, LPARAM l);
+    void relay_to_tool_tip(HWND target, UINT message, CPoint screen);
+    void track_scroll(const input_event& e);
+    void repeat_scroll();
+    void send_scroll(HWND h, int bar, UINT code, int pos);
+    void end_scroll_track(bool released);
 
     std::unique_ptr<backend> backend_;
     uint64_t ui_thread_ = 0;
@@ -148,6 +177,19 @@ private:
     UINT buttons_ = 0; // MK_ bits
     std::array<uint8_t, 256> keys_{}; // bit 0x80 down, bit 1 toggled
     int cursor_ = 0;
+    HWND grab_ = 0;
+    std::unique_ptr<CWnd> tool_tip_;
+
+    struct scroll_track {
+        HWND h = 0;
+        int bar = SB_VERT;
+        scroll_part part = scroll_part::none;
+        bool inside = false;  // the pointer is over the pressed part
+        int grab_offset = 0;  // thumb: from the thumb's start to the pointer
+        CPoint last;          // window coordinates
+        uint32_t next_repeat = 0;
+    };
+    scroll_track track_;
 
     struct timer {
         UINT elapse;

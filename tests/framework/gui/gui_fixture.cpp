@@ -1,5 +1,6 @@
 #include "gui_fixture.h"
 
+#include "framework/gui/CMenu.h"
 #include "framework/gui/font_system.h"
 #include "framework/gui/png_codec.h"
 #include "framework/gui/window_manager.h"
@@ -53,6 +54,21 @@ bool probe_wnd::OnCommand(WPARAM w, LPARAM l) {
     note("command " + std::to_string(LOWORD(w)) + " code " + std::to_string(HIWORD(w)) + " from " +
          name_of(CWnd::FromHandle(HWND(l))));
     return true;
+}
+
+bool choose_menu_item(headless_backend* hl, UINT_PTR id) {
+    CRect r;
+    if (!open_menu_item_rect(id, r)) return false;
+    hl->click(r.CenterPoint());
+    return true;
+}
+
+CBitmap screen_part(headless_backend* hl, const CRect& r) {
+    CBitmap screen = hl->snapshot_screen(), part;
+    part.CreateSection(r.Width(), r.Height());
+    for (int y = 0; y < r.Height(); ++y)
+        for (int x = 0; x < r.Width(); ++x) part.SetPixel(x, y, screen.GetPixel(r.left + x, r.top + y));
+    return part;
 }
 
 void expect_golden(const CBitmap& picture, const char* name) {

@@ -58,4 +58,11 @@ std::string name_of(CWnd* w);
 // Compares pixel for pixel with tests/framework/gui/golden/NAME.png.
 void expect_golden(const CBitmap& picture, const char* name);
 
+// Points at the open menu's item with that id and clicks it; false when no
+// menu with that item is open.
+bool choose_menu_item(headless_backend* hl, UINT_PTR id);
+
+// A part of the screen as the user would see it.
+CBitmap screen_part(headless_backend* hl, const CRect& r);
+
 } // namespace qv::gui::test
