@@ -5,6 +5,8 @@
 #include "tests/shell/patch_library_fixture.h"
 
 #include "tools/qvhost/audio_measure.h"
+#include "tools/qvhost/fx_file.h"
+#include "tools/qvhost/host_error.h"
 #include "tools/qvhost/host_context.h"
 #include "tools/qvhost/plugin_instance.h"
 #include "tools/qvhost/renderer.h"
@@ -187,4 +189,38 @@ TEST(CorvaluneSavedValues, ValuesFromOutsideAreNumbersWithinTheRange) {
     EXPECT_NEAR(level_of(out, 0.1, 0.35), 0.5, 1e-3);
     EXPECT_NEAR(level_of(out, 0.6, 0.35), 0.5, 1e-3);
     EXPECT_EQ(b.parameter_display(0), "0.50");
+}
+
+// A host loading a program file hands over the file's name, then its chunk:
+// when the chunk is damaged the host gives the old name back, and the load
+// fails, so neither the name nor a value changes.
+TEST(CorvaluneSavedValues, ADamagedChunkInAGoodProgramFileChangesNothing) {
+    patch_library lib("TwoLevels", two_levels);
+    host_context host;
+    plugin_instance a(lib.path, host), b(lib.path, host);
+    a.open();
+    b.open();
+    set_all(a);
+    a.set_program(1);
+    const fx_file good = fx_from_effect(a, false);
+    ASSERT_EQ(good.program_name, "Full");
+    set_all(b);
+    b.set_program(0);
+    const std::vector<uint8_t> before = b.get_chunk(false);
+
+    fx_file not_a_number = good, cut = good, noise = good;
+    not_a_number.chunk = with_float(good.chunk, set_values[1][0], std::numeric_limits<float>::quiet_NaN());
+    cut.chunk.resize(good.chunk.size() / 2);
+    for (size_t i = 16; i < noise.chunk.size(); ++i) noise.chunk[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (const auto& [what, file] : {std::pair{"not a number", not_a_number}, std::pair{"cut short", cut},
+                                     std::pair{"noise behind its start", noise}}) {
+        SCOPED_TRACE(what);
+        EXPECT_THROW(fx_to_effect(b, decode_fx(encode_fx(file)), false), host_error);
+        EXPECT_EQ(b.program_name(0), "Quiet");
+        EXPECT_EQ(b.get_chunk(false), before);
+    }
+    fx_to_effect(b, decode_fx(encode_fx(good)), false);
+    EXPECT_EQ(b.program_name(0), "Full");
+    EXPECT_FLOAT_EQ(b.parameter(0), set_values[1][0]);
+    EXPECT_FLOAT_EQ(b.parameter(1), set_values[1][1]);
 }

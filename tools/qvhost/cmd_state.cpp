@@ -73,14 +73,11 @@ int run_state_command(file_kind kind, const command_args& args, std::ostream& ou
 
     const std::vector<uint8_t> bytes = read_file_bytes(file);
     VstIntPtr answer = 0;
-    if (kind == file_kind::chunk) {
-        answer = plugin.set_chunk(bytes, preset);
-    } else {
-        try {
-            answer = fx_to_effect(plugin, decode_fx(bytes), !preset);
-        } catch (const host_error& e) {
-            throw host_error(e.code(), file + ": " + e.what());
-        }
+    try {
+        answer = kind == file_kind::chunk ? chunk_to_effect(plugin, bytes, preset)
+                                          : fx_to_effect(plugin, decode_fx(bytes), !preset);
+    } catch (const host_error& e) {
+        throw host_error(e.code(), file + ": " + e.what());
     }
     out << qv::format_c("loaded a %s %s of %zu bytes; the effect answered %lld\n", what,
                         kind == file_kind::chunk ? "chunk" : "file", bytes.size(),

@@ -119,8 +119,26 @@ VstIntPtr fx_to_effect(plugin_instance& plugin, const fx_file& file, bool bank) 
                                                  "', not to '" + fourcc_text(e->uniqueID) + "'");
     if (!(e->flags & effFlagsProgramChunks))
         throw host_error(exit_code::failure, "the effect keeps no chunks; only chunk files are read");
-    if (!bank) plugin.set_program_name(file.program_name);
-    return plugin.set_chunk(file.chunk, !bank);
+    if (bank) return chunk_to_effect(plugin, file.chunk, false);
+    const std::string old_name = plugin.program_name(plugin.program());
+    plugin.set_program_name(file.program_name);
+    try {
+        return chunk_to_effect(plugin, file.chunk, true);
+    } catch (const host_error&) {
+        plugin.set_program_name(old_name);
+        throw;
+    }
+}
+
+VstIntPtr chunk_to_effect(plugin_instance& plugin, const std::vector<uint8_t>& chunk, bool preset) {
+    const std::vector<uint8_t> before = plugin.get_chunk(preset);
+    const VstIntPtr answer = plugin.set_chunk(chunk, preset);
+    if (chunk != before && plugin.get_chunk(preset) == before)
+        throw host_error(exit_code::failure, std::string("the effect took nothing from the ") +
+                                                 (preset ? "program" : "bank") +
+                                                 " chunk: its state is as it was (it answered " +
+                                                 std::to_string(answer) + ")");
+    return answer;
 }
 
 } // namespace qvhost

@@ -45,8 +45,17 @@ fx_file fx_from_effect(plugin_instance& plugin, bool bank);
 // system's own product id, which any effect reads, as does an effect with
 // that id any file). Answers the
 // effect's setChunk answer; throws host_error (failure) for a file of
-// another effect, of the wrong kind or for an effect without chunks.
+// another effect, of the wrong kind, for an effect without chunks, and for
+// a chunk the effect did not take (chunk_to_effect), after giving the
+// program its old name back.
 VstIntPtr fx_to_effect(plugin_instance& plugin, const fx_file& file, bool bank);
+
+// Hands a chunk to the effect and answers its setChunk answer. setChunk
+// cannot say no, so a chunk counts as refused when the effect's own chunk is
+// the same before and after it though the chunk given differs: that throws
+// host_error (failure) rather than let a load that changed nothing pass as
+// done.
+VstIntPtr chunk_to_effect(plugin_instance& plugin, const std::vector<uint8_t>& chunk, bool preset);
 
 // The effect id as four characters, '?' for those not printable.
 std::string fourcc_text(VstInt32 id);

@@ -62,9 +62,15 @@ void state_steps::apply(plugin_instance& plugin) const {
             plugin.set_parameter(find_parameter(plugin, s.text), s.value);
             break;
         case kind::bank_chunk:
-        case kind::preset_chunk:
-            plugin.set_chunk(read_file_bytes(s.text), s.what == kind::preset_chunk);
+        case kind::preset_chunk: {
+            const std::vector<uint8_t> chunk = read_file_bytes(s.text);
+            try {
+                chunk_to_effect(plugin, chunk, s.what == kind::preset_chunk);
+            } catch (const host_error& e) {
+                throw host_error(e.code(), s.text + ": " + e.what());
+            }
             break;
+        }
         case kind::fxp:
         case kind::fxb:
             try {
