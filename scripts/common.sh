@@ -2,7 +2,8 @@
 # then configures and builds one configuration.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-JOBS=$(nproc 2>/dev/null || echo 2)
+# QV_JOBS sets the parallel build and test jobs (default: one per core).
+JOBS=${QV_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 PACKAGES="cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev ccache clang libclang-rt-dev libfreetype-dev libfontconfig-dev fonts-liberation2"
 
