@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <ostream>
 #include <string_view>
 #include <sys/stat.h>
@@ -31,19 +31,30 @@ bool is_folder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// In one read: the player is tens of megabytes in a sanitizer build.
 std::vector<char> read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("cannot open '" + path + "'");
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("cannot read '" + path + "'");
+    const std::streamoff size = in.tellg();
+    if (size < 0) throw std::runtime_error("cannot read '" + path + "'");
+    std::vector<char> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) throw std::runtime_error("cannot read '" + path + "'");
     return bytes;
 }
 
-bool is_player_copy(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+bool holds_player_marker(const std::vector<char>& bytes) {
     const std::string_view marker = QV_PLAYER_MARKER;
-    return std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end()) != bytes.end();
+    return std::search(bytes.begin(), bytes.end(), std::boyer_moore_horspool_searcher(marker.begin(), marker.end())) !=
+           bytes.end();
+}
+
+bool is_player_copy(const std::string& path) {
+    try {
+        return holds_player_marker(read_bytes(path));
+    } catch (const std::runtime_error&) {
+        return false;
+    }
 }
 
 std::string base_name(const std::string& path) {
@@ -157,7 +168,7 @@ int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& 
     }
     try {
         const std::vector<char> library = read_bytes(player);
-        if (!is_player_copy(player)) throw std::runtime_error("'" + player + "' is not the patch player library");
+        if (!holds_player_marker(library)) throw std::runtime_error("'" + player + "' is not the patch player library");
         qv::tools::replace_file(dat, patch);
         qv::tools::replacing_file copy(so, 0755);
         copy.write(library.data(), library.size());
