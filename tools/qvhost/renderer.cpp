@@ -1,5 +1,6 @@
 #include "tools/qvhost/renderer.h"
 #include "tools/qvhost/audio_worker.h"
+#include "framework/number_text.h"
 #include "tools/qvhost/host_error.h"
 
 #include <algorithm>
@@ -18,6 +19,22 @@ void check_render_options(const render_options& options) {
         throw host_error(exit_code::failure, "the length must lie between 0 and 3600 seconds");
 }
 
+namespace {
+
+// The input's frames [pos, pos + n) into the input buffers, silence beyond.
+void feed_input(const audio_buffer& input, int64_t pos, VstInt32 n, std::vector<std::vector<float>>& in_buf) {
+    const size_t channels = std::min(input.channels.size(), in_buf.size());
+    const int64_t frames = static_cast<int64_t>(input.frames());
+    const int64_t have = std::clamp<int64_t>(frames - pos, 0, n);
+    for (size_t c = 0; c < channels; ++c) {
+        const float* from = input.channels[c].data() + std::min(pos, frames);
+        std::copy(from, from + have, in_buf[c].begin());
+        std::fill(in_buf[c].begin() + have, in_buf[c].begin() + n, 0.0f);
+    }
+}
+
+} // namespace
+
 audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const render_options& options,
                     render_stats* stats) {
     check_render_options(options);
@@ -26,6 +43,13 @@ audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const re
     if (e->numInputs < 0 || e->numInputs > 1024 || e->numOutputs > 1024)
         throw host_error(exit_code::failure, "the effect reports an impossible number of pins");
 
+    if (options.input) {
+        if (e->numInputs <= 0) throw host_error(exit_code::failure, "the effect has no audio inputs to feed");
+        if (options.input->sample_rate != options.sample_rate)
+            throw host_error(exit_code::failure,
+                             qv::format_c("the input is at %.0f Hz, the render at %.0f Hz", options.input->sample_rate,
+                                          options.sample_rate));
+    }
     const bool replacing = (e->flags & effFlagsCanReplacing) && e->processReplacing;
     if (!replacing && !e->process) throw host_error(exit_code::failure, "the effect has no process call");
 
@@ -103,6 +127,7 @@ audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const re
         host.set_position(pos, true, pos == 0);
         for (auto& b : out_buf) std::fill(b.begin(), b.end(), 0.0f);
 
+        if (options.input) feed_input(*options.input, pos, n, in_buf);
         if (!options.changes_on_audio_thread) make_changes(first_change, end_change);
         std::chrono::steady_clock::duration took{};
         worker.run([&] {

@@ -41,6 +41,10 @@ struct render_options {
     // Blocks that start before this time are left out of the timing in
     // render_stats (the first notes may set things up).
     double timing_from_seconds = 0.0;
+    // Audio for the effect's inputs, channel i into input i, at the render's
+    // rate; inputs without a channel, and every input past the audio's end,
+    // get silence. None: silence throughout.
+    const audio_buffer* input = nullptr;
 };
 
 struct render_stats {
@@ -58,8 +62,9 @@ void check_render_options(const render_options& options);
 
 // Opens the effect when it is not open yet, sets rate and block size,
 // resumes, renders, and suspends again. The effect's outputs become the
-// channels; its inputs get silence. Throws host_error (failure) for an
-// effect without outputs or bad options.
+// channels; its inputs get options.input. Throws host_error (failure) for an
+// effect without outputs or bad options, and for input audio at another
+// rate or given to an effect without inputs.
 audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const render_options& options,
                     render_stats* stats = nullptr);
 
