@@ -168,9 +168,9 @@ int main(int argc, char** argv) {
         plugin.open();
         plugin.set_sample_rate(sample_rate);
         plugin.set_block_size(block);
-        const double t = wall_seconds();
+        const double t = wall_seconds(), cpu = thread_seconds();
         plugin.resume();
-        const double first_resume = wall_seconds() - t;
+        const double first_resume = wall_seconds() - t, first_resume_cpu = thread_seconds() - cpu;
         plugin.suspend();
 
         costs best;
@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
         std::printf("voice benchmark: %s\n%d voices, %.0f Hz, blocks of %d, %.1f s score, fastest of %d\n",
                     plugin_path.c_str(), voices, sample_rate, block,
                     static_cast<double>(score_frames) / sample_rate, runs);
-        std::printf("first resume           %8.2f ms\n", first_resume * 1e3);
+        std::printf("first resume           %8.2f ms (processor time %.2f ms)\n", first_resume * 1e3,
+                    first_resume_cpu * 1e3);
         std::printf("default instrument     %8.2f ns per voice-sample\n",
                     ns_per_voice_sample(best.instrument));
         std::printf("plain reference voice  %8.2f ns per voice-sample\n",

@@ -1,70 +1,33 @@
 #include "modules/signal/wavetables.h"
 
 #include "framework/random.h"
+#include "modules/signal/wavetable_data.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 
 namespace {
 
-struct harmonic_list {
-    std::vector<int> number;
-    std::vector<double> amplitude;
-};
-
-harmonic_list harmonics_of(int kind) {
-    harmonic_list h;
-    double scale = 1.0;
-    switch (kind) {
-    case wavetable_saw:
-        for (int n = 1; n <= 256; ++n) {
-            h.number.push_back(n);
-            h.amplitude.push_back(-1.0 / n);
-        }
-        scale = 0.64;
-        break;
-    case wavetable_triangle:
-        // Odd harmonics, + for 1, 5, 9, ..., - for 3, 7, 11, ...
-        for (int n = 1; n <= 255; n += 2) {
-            h.number.push_back(n);
-            h.amplitude.push_back((n % 4 == 1 ? 1.0 : -1.0) / (static_cast<double>(n) * n));
-        }
-        scale = 0.81;
-        break;
-    default: // sine and cosine
-        h.number.push_back(1);
-        h.amplitude.push_back(1.0);
-        break;
-    }
-    // The sine then peaks at 0.5 (5 V).
-    for (double& a : h.amplitude) a *= scale * 0.5;
-    return h;
-}
-
-// The table of harmonics 0..top of the list.
-Uwavetable make_table(const harmonic_list& h, int top, bool cosine, bool window) {
-    std::vector<double> amp(h.amplitude.begin(), h.amplitude.begin() + top + 1);
-    if (window) {
-        const double pi = 3.1415927f;
-        for (int k = 0; k <= top; ++k)
-            amp[static_cast<size_t>(k)] *=
-                0.54 + 0.46 * std::cos((h.number[static_cast<size_t>(k)] - 1) * pi / (top + 1));
-    }
+Uwavetable make_table(const float* samples, uint32_t lower, uint32_t upper, uint32_t switch_down) {
     Uwavetable t;
     t.SetSize(wavetable_size);
-    const double step = static_cast<double>(6.2831855f) / 512.0;
-    for (int j = 0; j < wavetable_size; ++j) {
-        const double a = j * step;
-        long double sum = 0;
-        for (int k = top; k >= 0; --k) {
-            const double x = a * h.number[static_cast<size_t>(k)];
-            sum += static_cast<long double>(cosine ? std::cos(x) : std::sin(x)) * amp[static_cast<size_t>(k)];
-        }
-        t.SetValue(j, static_cast<float>(sum));
-    }
+    std::copy_n(samples, wavetable_size, t.data);
     t.filled = true;
+    t.lower = lower;
+    t.upper = upper;
+    t.switch_down = switch_down;
     return t;
+}
+
+wavetable_set from_compiled(const compiled_wavetable_set& c) {
+    wavetable_set set;
+    set.reserve(static_cast<size_t>(c.count));
+    for (int i = 0; i < c.count; ++i) {
+        const compiled_wavetable& t = c.tables[i];
+        set.push_back(make_table(t.samples, t.lower, t.upper, t.switch_down));
+    }
+    return set;
 }
 
 void seed_random_generator() {
@@ -74,49 +37,25 @@ void seed_random_generator() {
 } // namespace
 
 void build_wavetable_set(wavetable_set& set, int kind, bool window) {
-    const harmonic_list h = harmonics_of(kind);
-    const int last = static_cast<int>(h.number.size()) - 1;
     set.clear();
-    // Each table adds the harmonics up to about half an octave above the
-    // last table's highest; new tables go in front.
-    for (int v = 0;;) {
-        Uwavetable t = make_table(h, v, kind == wavetable_cosine, window);
-        // The highest harmonic stays a whole tone below Nyquist.
-        t.upper =
-            static_cast<uint32_t>(2147483648.0 / h.number[static_cast<size_t>(v)] * std::exp2(-1.0 / 6.0));
-        if (!set.empty()) {
-            set.front().switch_down = t.upper;
-            // A semitone of hysteresis, in single precision as the bounds
-            // have always been computed.
-            set.front().lower = static_cast<uint32_t>(static_cast<float>(t.upper) * 0.943874313f);
-        }
-        set.insert(set.begin(), std::move(t));
-        if (v == last) break;
-        const double next = std::sqrt(2.0) * h.number[static_cast<size_t>(v)];
-        int j = v + 1;
-        while (j < last && h.number[static_cast<size_t>(j)] < next) ++j;
-        v = j;
-    }
-    set.front().lower = 0;
-    set.front().switch_down = 0;
+    for (const wavetable_contents& t : compute_wavetable_set(kind, window))
+        set.push_back(make_table(t.samples.data(), t.lower, t.upper, t.switch_down));
 }
 
 const oscillator_wavetables& get_oscillator_wavetables() {
     static const oscillator_wavetables tables = [] {
         seed_random_generator();
         oscillator_wavetables t;
-        build_wavetable_set(t.sine_tables, wavetable_sine, true);
-        Uwavetable& sine = t.sine_tables.front();
-        sine.lower = 0;
-        sine.switch_down = 0;
+        t.sine_tables = from_compiled(compiled_wavetables::sine);
+        const Uwavetable& sine = t.sine_tables.front();
         t.silent_table.SetSize(wavetable_size);
         t.silent_table.filled = true;
         t.silent_table.upper = 0xFFFFFFFFu;
         t.silent_table.lower = sine.upper;
         t.silent_table.switch_down = sine.upper;
-        build_wavetable_set(t.saw_tables_smooth, wavetable_saw, true);
-        build_wavetable_set(t.saw_tables, wavetable_saw, false);
-        build_wavetable_set(t.triangle_tables, wavetable_triangle, false);
+        t.saw_tables_smooth = from_compiled(compiled_wavetables::saw_smooth);
+        t.saw_tables = from_compiled(compiled_wavetables::saw);
+        t.triangle_tables = from_compiled(compiled_wavetables::triangle);
         return t;
     }();
     return tables;
@@ -125,9 +64,7 @@ const oscillator_wavetables& get_oscillator_wavetables() {
 const wavetable_set& get_cosine_wavetables() {
     static const wavetable_set tables = [] {
         seed_random_generator();
-        wavetable_set s;
-        build_wavetable_set(s, wavetable_cosine, true);
-        return s;
+        return from_compiled(compiled_wavetables::cosine);
     }();
     return tables;
 }

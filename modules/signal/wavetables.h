@@ -5,31 +5,22 @@
 // Nyquist frequency; a table is chosen by phase increment between its
 // bounds (Uwavetable::lower, upper, switch_down).
 //
-// The contents depend on nothing but the waveform, so the sets are built
-// once per process, on the first call of their getter (thread-safe), and are
-// never changed or freed afterwards: every instance, at any sample rate,
-// reads the same tables.
+// The contents depend on nothing but the waveform: the build computes them
+// (wavetable_builder.h) and the library carries them, so the sets cost a
+// copy on the first call of their getter (thread-safe) and are never
+// changed or freed afterwards: every instance, at any sample rate, reads
+// the same tables.
 
 #include "engine/LookupTable.h"
+#include "modules/signal/wavetable_builder.h"
 
 #include <vector>
 
 // One set; index 0 the richest table.
 using wavetable_set = std::vector<Uwavetable>;
 
-enum wavetable_kind : int {
-    wavetable_sine = 0,
-    wavetable_cosine = 1,
-    wavetable_saw = 2,
-    wavetable_triangle = 5,
-};
-
-// 512 samples for one cycle and two that continue it, so that reading at
-// index 511 needs no wrap.
-constexpr int wavetable_size = 514;
-
-// Empties the set and fills it with the kind's tables; window rolls the
-// upper harmonics off ("Smooth Peaks").
+// Empties the set and fills it with the kind's tables, computed now; window
+// rolls the upper harmonics off ("Smooth Peaks").
 void build_wavetable_set(wavetable_set& set, int kind, bool window);
 
 struct oscillator_wavetables {
@@ -42,7 +33,7 @@ struct oscillator_wavetables {
 };
 
 // The first call seeds the random generator with the time (as the first
-// oscillator opened in a process does) and builds the sets.
+// oscillator opened in a process does) and makes the sets.
 const oscillator_wavetables& get_oscillator_wavetables();
 
 // The phase-distortion oscillator's set: one table of 0.5 x cos. The first

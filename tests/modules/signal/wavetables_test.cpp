@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -81,6 +82,38 @@ TEST(SignalWavetables, SetsHoldBandLimitedTablesWithChainedBounds) {
     // The 36-harmonic table keeps a 440 Hz saw at 44.1 kHz.
     EXPECT_EQ(g.saw_tables[6].upper, 53144178u);
     EXPECT_EQ(g.saw_tables[6].lower, 35408064u);
+}
+
+TEST(SignalWavetables, TheLibraryCarriesTheTablesAsComputed) {
+    // The build computed them; computing them again here must give every
+    // sample and bound bit for bit.
+    const oscillator_wavetables& g = get_oscillator_wavetables();
+    const struct {
+        const char* name;
+        const wavetable_set& carried;
+        int kind;
+        bool window;
+    } cases[] = {
+        {"sine", g.sine_tables, wavetable_sine, true},
+        {"smooth saw", g.saw_tables_smooth, wavetable_saw, true},
+        {"saw", g.saw_tables, wavetable_saw, false},
+        {"triangle", g.triangle_tables, wavetable_triangle, false},
+        {"cosine", get_cosine_wavetables(), wavetable_cosine, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wavetable_set computed;
+        build_wavetable_set(computed, c.kind, c.window);
+        ASSERT_EQ(c.carried.size(), computed.size());
+        for (size_t i = 0; i < computed.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(c.carried[i].lower, computed[i].lower);
+            EXPECT_EQ(c.carried[i].upper, computed[i].upper);
+            EXPECT_EQ(c.carried[i].switch_down, computed[i].switch_down);
+            ASSERT_EQ(computed[i].size, wavetable_size);
+            EXPECT_EQ(std::memcmp(c.carried[i].data, computed[i].data, sizeof(float) * wavetable_size), 0);
+        }
+    }
 }
 
 TEST(SignalWavetables, WaveShapesAndLevels) {
