@@ -48,14 +48,53 @@ inline float limited(float f, float limit) {
     return f < limit ? f : limit; // not-a-number takes the limit
 }
 
-// The two integrators, in working precision for one run.
+// The two integrators, in working precision for one run. A step is folded
+// into one linear map of (lp, bp):
+//   lp' = lp + f bp
+//   bp' = f x - f lp + c bp,   c = 1 - f (damping + f)
+// so that neither integrator waits on the other within the step; hp is
+// worked out beside it and only where it is wanted. No offset against
+// denormals: the audio call flushes them, and store() clears a decayed
+// state at the end of each run.
 struct sv_state {
     double lp, bp;
-    // One sample: the low-pass and high-pass values; bp is the band-pass.
-    void step(double x, double f, double damping, double& hp) {
-        lp += f * bp;
-        hp = x - damping * bp - lp;
-        bp = filter::flush(bp + f * hp);
+    // One sample with coefficient c for f and damping; answers hp, the
+    // state holds the new lp and bp.
+    double step(double x, double f, double damping, double c) {
+        const double lp1 = lp + f * bp;
+        const double hp = x - damping * bp - lp1;
+        bp = (f * x - f * lp) + c * bp;
+        lp = lp1;
+        return hp;
+    }
+    double step(double x, double f, double damping) { return step(x, f, damping, fold(f, damping)); }
+    static double fold(double f, double damping) { return 1.0 - f * (damping + f); }
+};
+
+// Two samples at a time for fixed coefficients: the map squared, so the
+// state's chain of dependent operations is walked once per pair.
+//   (lp2, bp2) = M (lp, bp) + inputs,   M = A^2,   A = [1 f; -f c]
+struct sv_pair_map {
+    double f, damping, c;
+    double m11, m12, m21, m22; // A^2
+    double in_lp, in_bp0;      // what x0 adds to lp2 and to bp2 (x1 adds f)
+    sv_pair_map(double f_, double d) : f(f_), damping(d), c(sv_state::fold(f_, d)) {
+        m11 = 1.0 - f * f;
+        m12 = f + f * c;
+        m21 = -m12;
+        m22 = c * c - f * f;
+        in_lp = f * f;
+        in_bp0 = f * c;
+    }
+    // Two samples; lp1 and lp2 the low-pass outputs, bp1 the band-pass
+    // between them (the high-pass needs it).
+    void step(sv_state& s, double x0, double x1, double& lp1, double& lp2, double& bp1) const {
+        lp1 = s.lp + f * s.bp;
+        bp1 = (f * x0 - f * s.lp) + c * s.bp;
+        const double lp = (m11 * s.lp + in_lp * x0) + m12 * s.bp;
+        const double bp = (m21 * s.lp + (in_bp0 * x0 + f * x1)) + m22 * s.bp;
+        lp2 = s.lp = lp;
+        s.bp = bp;
     }
 };
 
@@ -193,8 +232,7 @@ void ug_filter_sv::process_full(int offset, int count) {
     for (int i = 0; i < count; ++i) {
         const resonance_terms t = resonance_for(res[i]);
         const float f = limited(frequency_for(pitch[i], false), t.limit);
-        double hp;
-        s.step(in[i], f, t.damping, hp);
+        const double hp = s.step(in[i], f, t.damping);
         lp_out[i] = static_cast<float>(s.lp);
         hp_out[i] = static_cast<float>(hp);
         bp_out[i] = static_cast<float>(s.bp);
@@ -211,8 +249,7 @@ void ug_filter_sv::process_lowpass_pitch_run(int offset, int count) {
     const float limit = f_limit_;
     sv_state s{lp_, bp_};
     for (int i = 0; i < count; ++i) {
-        double hp;
-        s.step(in[i], limited(frequency_for(pitch[i], false), limit), damping, hp);
+        s.step(in[i], limited(frequency_for(pitch[i], false), limit), damping);
         out[i] = static_cast<float>(s.lp);
     }
     store(s, lp_, bp_);
@@ -221,11 +258,17 @@ void ug_filter_sv::process_lowpass_pitch_run(int offset, int count) {
 void ug_filter_sv::process_lowpass_fixed(int offset, int count) {
     const float* in = signal_ + offset;
     float* out = low_pass_ + offset;
-    const double f = f_, damping = damping_;
+    const sv_pair_map m(f_, damping_);
     sv_state s{lp_, bp_};
-    for (int i = 0; i < count; ++i) {
-        double hp;
-        s.step(in[i], f, damping, hp);
+    int i = 0;
+    for (; i + 1 < count; i += 2) {
+        double lp1, lp2, bp1;
+        m.step(s, in[i], in[i + 1], lp1, lp2, bp1);
+        out[i] = static_cast<float>(lp1);
+        out[i + 1] = static_cast<float>(lp2);
+    }
+    if (i < count) {
+        s.step(in[i], m.f, m.damping, m.c);
         out[i] = static_cast<float>(s.lp);
     }
     store(s, lp_, bp_);
@@ -234,13 +277,17 @@ void ug_filter_sv::process_lowpass_fixed(int offset, int count) {
 void ug_filter_sv::process_highpass_fixed(int offset, int count) {
     const float* in = signal_ + offset;
     float* out = hi_pass_ + offset;
-    const double f = f_, damping = damping_;
+    const sv_pair_map m(f_, damping_);
     sv_state s{lp_, bp_};
-    for (int i = 0; i < count; ++i) {
-        double hp;
-        s.step(in[i], f, damping, hp);
-        out[i] = static_cast<float>(hp);
+    int i = 0;
+    for (; i + 1 < count; i += 2) {
+        const double bp0 = s.bp;
+        double lp1, lp2, bp1;
+        m.step(s, in[i], in[i + 1], lp1, lp2, bp1);
+        out[i] = static_cast<float>(in[i] - m.damping * bp0 - lp1);
+        out[i + 1] = static_cast<float>(in[i + 1] - m.damping * bp1 - lp2);
     }
+    if (i < count) out[i] = static_cast<float>(s.step(in[i], m.f, m.damping, m.c));
     store(s, lp_, bp_);
 }
 

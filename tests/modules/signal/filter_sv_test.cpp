@@ -175,3 +175,74 @@ TEST(SvFilter, LowPassGainAtTheCutoffIsOneOverDamping) {
         EXPECT_NEAR(magnitude(lp.samples, 10), 1.0, 1e-3);
     }
 }
+
+TEST(SvFilter, RoutinesFollowTheRecursionOnASweepAndAtTheResonanceLimit) {
+    // The recursion written out step by step in double, its state stored
+    // as floats at the end of each 64-sample run as the routines store it.
+    // The routines fold it into fewer dependent steps, so their rounding
+    // differs: they must agree to a millionth of the output's peak.
+    constexpr int length = 8192, run_length = 64;
+    const auto chirp = [](uint32_t t) {
+        const double s = t / fs;
+        return static_cast<float>(0.5 * std::sin(2.0 * 3.141592653589793 * (20.0 * s + 2e4 * s * s)));
+    };
+    const auto pitch_sweep = [](uint32_t t) { return -0.1f + 1.2f * static_cast<float>(t) / length; };
+    const auto res_sweep = [](uint32_t t) { return static_cast<float>(t) / length; };
+    const struct {
+        const char* name;
+        rig_source::generator signal;
+        float pitch, resonance; // below 0: streaming the sweep
+        int wired;              // one output, or -1 for all four
+        ug_filter_sv::routine routine;
+    } rows[] = {
+        {"low pass, chirp", chirp, 0.5f, 0.5f, low_pass, ug_filter_sv::routine::lowpass_fixed},
+        {"high pass, chirp", chirp, 0.6f, 0.3f, hi_pass, ug_filter_sv::routine::highpass_fixed},
+        {"low pass, swept pitch", chirp, -1, 0.7f, low_pass, ug_filter_sv::routine::lowpass_pitch_run},
+        {"all four, swept pitch and resonance", noise(), -1, -1, -1, ug_filter_sv::routine::full},
+        {"low pass at the limit", noise(), 1.0f, 1.0f, low_pass, ug_filter_sv::routine::lowpass_fixed},
+        {"high pass at the limit", noise(), 1.0f, 1.0f, hi_pass, ug_filter_sv::routine::highpass_fixed},
+        {"all four at the limit", noise(), 1.0f, 1.0f, -1, ug_filter_sv::routine::full},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        module_rig rig;
+        auto& sv = rig.add(new ug_filter_sv);
+        feed_inputs(rig, sv,
+                    {streaming(r.signal), r.pitch < 0 ? streaming(pitch_sweep) : constant(r.pitch),
+                     r.resonance < 0 ? streaming(res_sweep) : constant(r.resonance)});
+        std::vector<rig_capture*> out(4, nullptr);
+        for (int o = low_pass; o <= band_reject; ++o)
+            if (r.wired < 0 || r.wired == o) out[static_cast<size_t>(o - low_pass)] = &rig.capture(sv, o);
+        rig.run(length);
+        ASSERT_EQ(sv.current_routine(), r.routine);
+
+        double lp = 0, bp = 0;
+        std::vector<std::vector<double>> want(4, std::vector<double>(length));
+        for (uint32_t t = 0; t < length; ++t) {
+            const float pitch = r.pitch < 0 ? pitch_sweep(t) : r.pitch;
+            const auto terms = sv.resonance_for(r.resonance < 0 ? res_sweep(t) : r.resonance);
+            const double f = std::min(sv.frequency_for(pitch, false), terms.limit);
+            const double x = r.signal(t);
+            lp = lp + f * bp;
+            const double hp = x - terms.damping * bp - lp;
+            bp = bp + f * hp;
+            want[0][t] = lp;
+            want[1][t] = hp;
+            want[2][t] = bp;
+            want[3][t] = lp + hp;
+            if ((t + 1) % run_length == 0) {
+                lp = static_cast<float>(lp);
+                bp = static_cast<float>(bp);
+            }
+        }
+        for (size_t o = 0; o < 4; ++o) {
+            if (!out[o]) continue;
+            SCOPED_TRACE(o);
+            double top = 0;
+            for (double v : want[o]) top = std::max(top, std::fabs(v));
+            ASSERT_TRUE(std::isfinite(top));
+            for (size_t t = 0; t < length; ++t)
+                ASSERT_NEAR(out[o]->samples[t], want[o][t], 1e-6 * top) << t;
+        }
+    }
+}
