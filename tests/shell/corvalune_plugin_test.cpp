@@ -272,13 +272,35 @@ TEST(CorvalunePlugin, DefaultInstrumentPlaysTheDemoPhraseInTuneAndTheSameEveryTi
     // The A held alone from 8.0 to 9.5 s.
     const auto held = channel_span(first, 0, 8.3, 1.0);
     EXPECT_NEAR(cents_between(measure_pitch(held, o.sample_rate), 440.0), 0.0, 1.0);
-    EXPECT_GT(rms_level(held), 0.01);
+    EXPECT_GT(rms_level(held), 0.005); // under the master level of 1/8
+    for (const auto& c : first.channels) EXPECT_LT(peak_level(c), 1.0) << "within full scale";
     EXPECT_EQ(peak_level(channel_span(first, 1, 8.3, 1.0)), peak_level(held)) << "both channels alike";
     // The chords and the melody before it sound too.
     EXPECT_GT(rms_level(channel_span(first, 0, 0.5, 7.0)), 0.01);
     // Silence once the last release has run out.
     EXPECT_LT(peak_level(channel_span(first, 0, 11.5, 0.5)), 1e-4);
     EXPECT_LT(peak_level(channel_span(first, 1, 11.5, 0.5)), 1e-4);
+}
+
+TEST(CorvalunePlugin, DefaultInstrumentsHoldEveryVoiceAtFullVelocityWithinFullScale) {
+    // The master level leaves room for every voice at its loudest: a chord
+    // of all of them struck together at velocity 127 stays below 1.0.
+    for (auto [plugin, voices] : {std::pair{QV_CORVALUNE_PLUGIN, 16}, {QV_CORVALUNE_64, 64}}) {
+        SCOPED_TRACE(plugin);
+        const int lowest = voices == 16 ? 48 : 30, step = voices == 16 ? 2 : 1;
+        std::vector<note_spec> chord;
+        for (int v = 0; v < voices; ++v) chord.push_back({lowest + step * v, 0.0, 1.0, 127});
+        host_context host;
+        plugin_instance p(plugin, host);
+        render_options o;
+        o.seconds = 1.0;
+        const audio_buffer out = render(p, sequence_from_notes(chord), o);
+        ASSERT_EQ(out.channels.size(), 2u);
+        for (const auto& c : out.channels) {
+            EXPECT_LT(peak_level(c), 1.0);
+            EXPECT_GT(peak_level(c), 0.1) << "still plays at a useful level";
+        }
+    }
 }
 
 TEST(CorvalunePluginThreads, InstancesOpenedAndPlayedOnTwoThreadsAtOnceSoundAlike) {
