@@ -344,11 +344,15 @@ TEST_F(UgBaseDocument, DamagedLayoutsGiveEveryPinItsPlugInPinOrder) {
         // Every record kept maps to the plug of its pin.
         for (int i = 0; i < doc.GetPlugCount(); ++i) {
             const int k = m.plug_of_document_plug(i);
-            if (k >= 0) EXPECT_EQ(m.get_plug(k)->datatype, doc.plugs[static_cast<size_t>(i)].datatype);
+            if (k >= 0) {
+                EXPECT_EQ(m.get_plug(k)->datatype, doc.plugs[static_cast<size_t>(i)].datatype);
+            }
         }
         const auto sent = app.take_messages();
         ASSERT_EQ(sent.size(), c.left_out ? 1u : 0u);
-        if (c.left_out) EXPECT_EQ(sent[0].text, "Rec : 1 of its stored plugs fit none of its pins and are left out.");
+        if (c.left_out) {
+            EXPECT_EQ(sent[0].text, "Rec : 1 of its stored plugs fit none of its pins and are left out.");
+        }
     }
 }
 

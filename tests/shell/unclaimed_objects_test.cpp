@@ -153,5 +153,7 @@ TEST(UnclaimedObjects, OpenAndCloseCyclesOfALargePatchKeepMemoryFlat) {
     const long grown = resident_kb() - before;
     std::printf("%d open and close cycles of a %zu kB patch: resident memory grew by %ld kB\n", cycles,
                 bytes.size() / 1024, grown);
-    if (measures_memory) EXPECT_LT(grown, 4 * 1024);
+    if (measures_memory) {
+        EXPECT_LT(grown, 4 * 1024);
+    }
 }
