@@ -2,6 +2,7 @@
 
 #include "engine/helpers.h"
 #include "framework/message_box.h"
+#include "framework/native_library.h"
 #include "framework/number_text.h"
 #include "framework/os.h"
 
@@ -254,6 +255,10 @@ bool ModuleRegistry::insert_external(Module_Info* type) {
     return false;
 }
 
+bool ModuleRegistry::IsModuleLibraryName(const CString& file_name) {
+    return is_external_library(file_extension(file_name));
+}
+
 void ModuleRegistry::LoadModuleFile(const CString& sub_folder, const CString& file_name,
                                     const CString& full_path) {
     const CString ext = file_extension(file_name);
@@ -264,7 +269,7 @@ void ModuleRegistry::LoadModuleFile(const CString& sub_folder, const CString& fi
     if (!is_external_library(ext)) return;
 
     CString error;
-    void* lib = qv::dynamic_library::open(qv::native_path(full_path), &error);
+    void* lib = qv::native_library::open(qv::native_path(full_path), &error);
     if (!lib) {
         qv::message_box(
             CString::Formatted("Can't load QVM Module(%s). (%s).", error.c_str(), full_path.c_str()),
@@ -274,7 +279,7 @@ void ModuleRegistry::LoadModuleFile(const CString& sub_folder, const CString& fi
     const CString base_name = strip_extension(file_name_from_path(file_name));
     using properties_fn = int32_t (*)(int32_t index, void* record);
     auto get_properties =
-        reinterpret_cast<properties_fn>(qv::dynamic_library::symbol(lib, "getModuleProperties"));
+        reinterpret_cast<properties_fn>(qv::native_library::symbol(lib, "getModuleProperties"));
     if (get_properties) {
         for (int32_t index = 0;; ++index) {
             unsigned char record[24];
@@ -289,7 +294,7 @@ void ModuleRegistry::LoadModuleFile(const CString& sub_folder, const CString& fi
         if (Module_Info* t = make_external_module(full_path, base_name, sub_folder, 0x100, Count(), 0))
             insert_external(t);
     }
-    qv::dynamic_library::close(lib);
+    qv::native_library::close(lib);
 }
 
 void ModuleRegistry::ScanModuleFolder(const CString& folder, const CString& extensions,

@@ -73,8 +73,13 @@ public:
     void InitFileTypes(const CString& library_folder);
 
     // A file of a module folder: documents and plug-in libraries join the
-    // file list, external module libraries register their modules.
+    // file list, external module libraries register their modules (opened
+    // through qv::native_library, which refuses anything but a whole x86-64
+    // shared object at an absolute path).
     void LoadModuleFile(const CString& sub_folder, const CString& file_name, const CString& full_path);
+    // Whether the file name is that of an external module library ("qvm",
+    // "qvp", in any case).
+    static bool IsModuleLibraryName(const CString& file_name);
     void ScanModuleFolder(const CString& folder, const CString& extensions, const CString& sub_folder);
     void RemoveFilesByExtension(const CString& extension);
     const std::vector<CString>& GetFileList() const { return files_; }

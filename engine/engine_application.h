@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class lock_free_fifo;
+class patch_origin;
 class ULookup;
 class ULookup_Integer;
 
@@ -39,4 +40,8 @@ public:
     virtual ULookup_Integer* GetLookupTableInteger(const CString& /*name*/, int32_t /*key*/) {
         return nullptr;
     }
+
+    // Where the patch came from (engine/patch_origin.h). None: the program
+    // made the patch itself, which may run whatever it holds.
+    virtual patch_origin* GetPatchOrigin() { return nullptr; }
 };

@@ -17,12 +17,7 @@ uint32_t tick_count_ms(); // a millisecond clock, wrapping at 2^32
 // Full path of the shared library (or executable) that holds this code.
 CString library_path();
 
-// Dynamic libraries. open answers nullptr and sets error_text on failure.
-struct dynamic_library {
-    static void* open(const CString& path, CString* error_text = nullptr);
-    static void* symbol(void* lib, const char* name);
-    static void close(void* lib);
-};
+// Dynamic libraries: framework/native_library.h.
 
 // Last-write time of a file, 0 when it does not exist.
 int64_t file_write_time(const CString& path);

@@ -52,24 +52,6 @@ CString library_path() {
     return CString();
 }
 
-void* dynamic_library::open(const CString& path, CString* error_text) {
-    dlerror();
-    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h && error_text) {
-        const char* e = dlerror();
-        *error_text = e ? e : "unknown error";
-    }
-    return h;
-}
-
-void* dynamic_library::symbol(void* lib, const char* name) {
-    return lib ? dlsym(lib, name) : nullptr;
-}
-
-void dynamic_library::close(void* lib) {
-    if (lib) dlclose(lib);
-}
-
 int64_t file_write_time(const CString& path) {
     struct stat st;
     if (stat(native_path(path).c_str(), &st) != 0) return 0;

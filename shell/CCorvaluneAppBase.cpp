@@ -324,9 +324,15 @@ bool CCorvaluneAppBase::ExtractEmbeddedFiles(CObList& list) {
 
     bool first = true;
     int64_t reference_time = 0;
+    CString refused;
     for (auto it = embedded_.begin(); it != embedded_.end();) {
         if (kept_in_memory(file_extension((*it)->GetFileName()))) {
             ++it;
+            continue;
+        }
+        if (!origin_.may_run_code() && ModuleRegistry::IsModuleLibraryName((*it)->GetFileName())) {
+            refused += (refused.IsEmpty() ? "" : ", ") + (*it)->GetFileName();
+            it = embedded_.erase(it);
             continue;
         }
         if (first) {
@@ -339,6 +345,9 @@ bool CCorvaluneAppBase::ExtractEmbeddedFiles(CObList& list) {
             ModuleRegistry::Instance().LoadModuleFile(CString(), file_name_from_path(path), path);
         it = embedded_.erase(it);
     }
+    if (!refused.IsEmpty() && origin_.first_report(patch_origin::module_libraries))
+        qv::message_box(origin_.refusal("its module libraries (" + refused + ")"), "Corvalune",
+                        qv::MB_OK | qv::MB_ICONWARNING);
     return true;
 }
 

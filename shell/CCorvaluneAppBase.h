@@ -25,6 +25,7 @@
 // writes the DSP-to-UI ring and runs the pending-values hook.
 
 #include "engine/engine_application.h"
+#include "engine/patch_origin.h"
 #include "engine/message_rings.h"
 #include "engine/shared_lookup_store.h"
 #include "engine/ui_msg_target.h"
@@ -141,7 +142,9 @@ public:
     // files are kept (MIDI, WAV and SoundFont in memory; every other file is
     // written into the module folder when the copy there is missing or older
     // than the library, then offered to the module registry); a later
-    // document's are deleted. Takes every object out of the list; answers
+    // document's are deleted. Module libraries of a patch that may not run
+    // code (patch_origin) are neither written nor loaded: one message names
+    // them and the patch. Takes every object out of the list; answers
     // whether they were kept.
     bool ExtractEmbeddedFiles(CObList& list);
     // Drops the kept files (a load that failed after handing them over).
@@ -155,6 +158,8 @@ public:
     // --- engine_application ----------------------------------------------------------
     qv::msg_handle GetApplicationHandle() const override { return get_handle(); }
     lock_free_fifo* GetDspToUiQueue() override { return &ui_queue_; }
+    // Set by the document loader before the patch is read.
+    patch_origin* GetPatchOrigin() override { return &origin_; }
 
     UndoManager& GetUndoManager() { return undo_; }
 
@@ -188,6 +193,7 @@ private:
     UndoManager undo_{this};
     shared_lookup_store tables_;
     std::vector<std::unique_ptr<imbedded_file>> embedded_;
+    patch_origin origin_;
     audio_call_gate gate_;
     bool audio_resumed_ = false;
     bool pumping_ = false;

@@ -1,10 +1,14 @@
 #include "shell/CCorvaluneDocVST.h"
 
 #include "engine/helpers.h"
+#include "engine/patch_origin.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/message_box.h"
 #include "framework/resources.h"
+#include "framework/sha256.h"
+#include "framework/trusted_patches.h"
+#include "shell/CCorvaluneAppBase.h"
 
 #include <vector>
 
@@ -13,6 +17,23 @@ CString library_title(const CString& library_path) {
     CString p = library_path;
     p.Replace('/', '\\');
     return strip_extension(file_name_from_path(p));
+}
+
+// False when the file could not be read to its end.
+bool read_whole(CFile& f, std::vector<uint8_t>& into) {
+    try {
+        into.resize(static_cast<size_t>(f.GetLength()));
+        size_t got = 0;
+        while (got < into.size()) {
+            const size_t n = f.Read(into.data() + got, into.size() - got);
+            if (n == 0) break;
+            got += n;
+        }
+        into.resize(got);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 } // namespace
 
@@ -31,25 +52,37 @@ bool CCorvaluneDocVST::LoadEmbeddedPatch(const CString& library_path) {
     Clear();
     std::vector<uint8_t> buffer;
     CMemFile memory;
-    CFile disk;
-    CFile* source = &memory;
+    patch_origin* origin = GetApp() ? GetApp()->GetPatchOrigin() : nullptr;
     if (const qv::resource_view r = qv::find_resource(resource_type, resource_id)) {
         buffer.assign(r.data, r.data + r.size);
         UnpackResource(buffer.data(), buffer.size());
-        memory.Attach(buffer.data(), buffer.size());
+        if (origin) origin->set_built_in();
     } else {
         const CString data_file = DataFilePath(library_path);
+        CFile disk;
         if (!disk.Open(data_file, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone)) {
             qv::message_box(CString::Formatted("%s: Can't find plugin data file. (%s)",
                                                library_title(library_path).c_str(), data_file.c_str()),
                             "Corvalune", qv::MB_ICONWARNING);
             return false;
         }
-        source = &disk;
+        // Read whole, so the bytes whose digest decides the trust are the
+        // bytes that are loaded.
+        if (!read_whole(disk, buffer)) {
+            qv::message_box(CString::Formatted("%s: Can't read the plugin data file. (%s)",
+                                               library_title(library_path).c_str(), data_file.c_str()),
+                            "Corvalune", qv::MB_ICONWARNING);
+            return false;
+        }
+        if (origin) {
+            const CString digest = qv::sha256::hex_of(buffer.data(), buffer.size());
+            origin->set_file(data_file, digest, qv::is_patch_trusted(digest));
+        }
     }
+    memory.Attach(buffer.data(), buffer.size());
 
     try {
-        CArchive ar(source, CArchive::load, 4096);
+        CArchive ar(&memory, CArchive::load, 4096);
         LoadFromArchive(ar, true);
     } catch (const std::exception& e) {
         set_root(nullptr);

@@ -18,7 +18,9 @@ public:
 
     // Whether a root container exists afterwards. Every failure (no patch,
     // a refused version, a damaged archive) is reported once through the
-    // message sink and leaves no root container.
+    // message sink and leaves no root container. The application's patch
+    // origin is set first: the resource is built in; a ".dat" file may run
+    // code only when the SHA-256 of its bytes is on the user's trusted list.
     bool LoadEmbeddedPatch(const CString& library_path);
     // Turns the resource's stored form into the plain archive in place. The
     // build stores the archive plain, so nothing changes.

@@ -1,5 +1,6 @@
 #include "modules/signal/command_runner.h"
 
+#include "engine/patch_origin.h"
 #include "framework/command_line.h"
 #include "framework/message_box.h"
 #include "framework/process_launcher.h"
@@ -11,8 +12,9 @@ namespace {
 constexpr int max_poll_ms = 100;
 }
 
-command_runner::command_runner(qv::process_launcher& launcher, const CString& working_folder)
-    : launcher_(launcher), folder_(working_folder.str()) {
+command_runner::command_runner(qv::process_launcher& launcher, const CString& working_folder,
+                               patch_origin* origin)
+    : launcher_(launcher), folder_(working_folder.str()), origin_(origin) {
     for (int i = 0; i < ring_slots; ++i)
         ring_[i].sequence.store(static_cast<uint64_t>(i), std::memory_order_relaxed);
     children_.reserve(max_children);
@@ -98,6 +100,7 @@ void command_runner::handle(const CString& command) {
                                        max_children));
         return;
     }
+    log_start(command);
     std::string error;
     int64_t child = launcher_.start(argv, folder_, error);
     if (child == 0) {
@@ -114,6 +117,13 @@ void command_runner::reap() {
     auto ended = [this](int64_t child) { return launcher_.has_ended(child); };
     children_.erase(std::remove_if(children_.begin(), children_.end(), ended), children_.end());
     in_flight_.store(static_cast<int>(children_.size()), std::memory_order_release);
+}
+
+void command_runner::log_start(const CString& command) {
+    const bool first = origin_ ? origin_->first_run_of(command) : logged_.insert(command.str()).second;
+    if (first)
+        qv::message_box(CString::Formatted("OS Command: starting \"%s\" in %s", command.c_str(), folder_.c_str()),
+                        "OS Command", qv::MB_OK | qv::MB_ICONINFORMATION);
 }
 
 void command_runner::report_once(std::atomic<bool>& done, const CString& text) {

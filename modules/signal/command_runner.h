@@ -4,17 +4,21 @@
 // into arguments (Windows quoting, no shell), starts it in the working folder
 // through the launcher and reaps it. At most max_children run at once;
 // requests beyond that, or beyond a full ring, are dropped. Each kind of
-// failure is reported once per runner.
+// failure is reported once per runner. Every command line that is started
+// is logged through the message sink, once per distinct line (per patch
+// origin when there is one, else per runner).
 
 #include "framework/CString.h"
 
 #include <atomic>
 #include <cstdint>
 #include <semaphore>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+class patch_origin;
 namespace qv {
 class process_launcher;
 }
@@ -24,8 +28,10 @@ public:
     static constexpr int max_children = 4;
     static constexpr int ring_slots = 8;
 
-    // UI thread. The launcher must outlive the runner.
-    command_runner(qv::process_launcher& launcher, const CString& working_folder);
+    // UI thread. The launcher (and the origin, when given) must outlive the
+    // runner.
+    command_runner(qv::process_launcher& launcher, const CString& working_folder,
+                   patch_origin* origin = nullptr);
     // UI thread. Handles what was posted, then stops the worker; children
     // still running are left running (never waited for).
     ~command_runner();
@@ -52,9 +58,12 @@ private:
     void reap();
     void signal();
     void report_once(std::atomic<bool>& done, const CString& text);
+    void log_start(const CString& command);
 
     qv::process_launcher& launcher_;
     std::string folder_;
+    patch_origin* origin_;
+    std::set<std::string> logged_; // worker only; without an origin
     slot ring_[ring_slots];
     std::atomic<uint64_t> head_{0}; // next to write
     uint64_t tail_ = 0;             // next to read; worker only

@@ -1,7 +1,11 @@
 #include "modules/signal/ug_system_command.h"
 
+#include "engine/QvAudioMaster.h"
 #include "engine/UPlug.h"
 #include "engine/connector.h"
+#include "engine/engine_application.h"
+#include "engine/patch_origin.h"
+#include "framework/message_box.h"
 #include "framework/os.h"
 #include "framework/process_launcher.h"
 #include "modules/signal/command_runner.h"
@@ -53,9 +57,19 @@ CString ug_system_command::library_folder() {
 void ug_system_command::open() {
     ug_base::open();
     if (runner_) return;
+    QvAudioMaster* engine = get_engine();
+    engine_application* app = engine ? engine->GetApplication() : nullptr;
+    patch_origin* origin = app ? app->GetPatchOrigin() : nullptr;
+    if (origin && !origin->may_run_code()) {
+        // Inert: with no runner, triggers start nothing.
+        if (origin->first_report(patch_origin::commands))
+            show_message(origin->refusal("the command lines of its \"OS Command\" modules"),
+                         qv::MB_OK | qv::MB_ICONWARNING);
+        return;
+    }
     qv::process_launcher& launcher = launcher_ ? *launcher_ : qv::os_process_launcher();
     try {
-        runner_ = std::make_unique<command_runner>(launcher, folder_set_ ? folder_ : library_folder());
+        runner_ = std::make_unique<command_runner>(launcher, folder_set_ ? folder_ : library_folder(), origin);
     } catch (const std::exception&) {
         // No worker thread to be had: triggers start nothing, as a command
         // that cannot be started does.

@@ -3,7 +3,8 @@
 // "Trigger in" rises above 3.33 V (it must fall below 1.67 V before it can
 // start it again). The audio thread only posts the text to a command_runner,
 // whose worker thread splits it, starts it without a shell in this library's
-// folder and reaps it.
+// folder and reaps it. A patch that may not run code (patch_origin: a file
+// nobody trusted) gets no runner: the module stays inert and says so once.
 //
 // Engine thread, except open() and use_launcher() (build thread).
 

@@ -1,4 +1,5 @@
 #include "tools/qvhost/plugin_instance.h"
+#include "framework/native_library.h"
 #include "framework/os.h"
 #include "tools/qvhost/host_error.h"
 
@@ -17,18 +18,18 @@ plugin_instance::plugin_instance(const std::string& library_path, host_context& 
     if (!std::filesystem::is_regular_file(path_, ec))
         throw host_error(exit_code::no_library, "no plug-in library at '" + library_path + "'");
     CString why;
-    library_ = qv::dynamic_library::open(path_.c_str(), &why);
+    library_ = qv::native_library::open(path_.c_str(), &why);
     if (!library_)
         throw host_error(exit_code::no_library,
                          "cannot load plug-in library '" + library_path + "': " + why.str());
 
     auto find = [&](const char* name) {
-        return reinterpret_cast<VstPluginMainProc>(qv::dynamic_library::symbol(library_, name));
+        return reinterpret_cast<VstPluginMainProc>(qv::native_library::symbol(library_, name));
     };
     VstPluginMainProc entry = entry_name ? find(entry_name) : find("VSTPluginMain");
     if (!entry && !entry_name) entry = find("main");
     if (!entry) {
-        qv::dynamic_library::close(library_);
+        qv::native_library::close(library_);
         throw host_error(exit_code::no_entry,
                          entry_name ? "'" + library_path + "' has no entry point named " + entry_name
                                     : "'" + library_path +
@@ -40,7 +41,7 @@ plugin_instance::plugin_instance(const std::string& library_path, host_context& 
     if (!effect_ || effect_->magic != kEffectMagic) {
         const bool none = !effect_;
         effect_ = nullptr;
-        qv::dynamic_library::close(library_);
+        qv::native_library::close(library_);
         throw host_error(exit_code::refused, none ? "the effect in '" + library_path + "' refused to open"
                                                   : "'" + library_path +
                                                         "' answered something that is not a "
@@ -56,7 +57,7 @@ plugin_instance::~plugin_instance() {
         dispatch(effClose);
         host_.detach(effect_);
     }
-    if (library_) qv::dynamic_library::close(library_);
+    if (library_) qv::native_library::close(library_);
 }
 
 void plugin_instance::abandon() {

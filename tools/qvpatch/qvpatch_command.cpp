@@ -5,6 +5,7 @@
 #include "tools/patchbuilder/patch_builder.h"
 #include "tools/qvpatch/module_reference.h"
 #include "tools/qvpatch/plugin_maker.h"
+#include "tools/qvpatch/trust_command.h"
 
 #include <exception>
 #include <fstream>
@@ -18,6 +19,7 @@ namespace {
 const char* const usage = R"(usage: qvpatch DESCRIPTION.json PATCH-FILE
        qvpatch plugin DESCRIPTION.json FOLDER [--name NAME] [--force] [--player FILE]
        qvpatch --list-modules [--json] [FILE]
+       qvpatch trust PATCH-FILE
        qvpatch --help
   DESCRIPTION.json PATCH-FILE  turn a patch description into a patch file
   plugin                       make a plug-in in FOLDER: NAME.dat (the patch) and NAME.so (a copy
@@ -26,6 +28,8 @@ const char* const usage = R"(usage: qvpatch DESCRIPTION.json PATCH-FILE
                                not of a plug-in qvpatch made are kept unless --force
   --list-modules               print every module type with its plugs (Markdown, or
                                JSON with --json), to FILE when given
+  trust                        let this patch file, as it is now, run its module libraries
+                               and commands: its SHA-256 joins your list of trusted patches
 exit codes: 0 done, 1 failed, 2 bad command line
 )";
 
@@ -120,6 +124,8 @@ int run_qvpatch(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         if (!args.empty() && args[0] == "--list-modules") return list_modules(args, out, err);
         if (!args.empty() && args[0] == "plugin") return plugin(args, out, err);
+        if (!args.empty() && args[0] == "trust")
+            return trust_command(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
         if (args.size() != 2 || args[0].empty() || args[0][0] == '-')
             throw bad_command_line(args.empty() ? "no description given" : "expected a description and a patch file");
         return make_patch(args[0], args[1], err);

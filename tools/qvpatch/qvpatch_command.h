@@ -3,6 +3,7 @@
 //   qvpatch DESCRIPTION.json PATCH-FILE
 //   qvpatch plugin DESCRIPTION.json FOLDER [--name NAME] [--force] [--player FILE]
 //   qvpatch --list-modules [--json] [FILE]
+//   qvpatch trust PATCH-FILE
 //   qvpatch --help
 // args without the program name. Errors go to err as lines starting with
 // "qvpatch: "; the answer is the exit code: 0 done, 1 failed, 2 bad command

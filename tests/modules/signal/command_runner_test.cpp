@@ -70,6 +70,13 @@ private:
     bool hold_ = false;
 };
 
+// Boxes whose text holds part.
+std::size_t boxes_with(const qv::capturing_sink& sink, const char* part) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < sink.count(); ++i) n += sink.at(i).text.Find(part) >= 0 ? 1 : 0;
+    return n;
+}
+
 bool eventually(const std::function<bool()>& done) {
     for (int i = 0; i < 5000; ++i) {
         if (done()) return true;
@@ -94,8 +101,10 @@ TEST(SignalCommandRunnerThreads, SplitsAndStartsInTheFolder) {
     ASSERT_EQ(calls.size(), 1u) << "blank commands and NUL bytes start nothing";
     EXPECT_EQ(calls[0].argv, (std::vector<std::string>{"tool.exe", "-v", "my file.txt"}));
     EXPECT_EQ(calls[0].folder, "/lib/folder");
-    ASSERT_EQ(cap.sink.count(), 1u) << "the NUL refusal is reported once";
-    EXPECT_NE(cap.sink.at(0).text.Find("NUL"), -1);
+    EXPECT_EQ(cap.sink.count(), 2u) << cap.sink.last_text();
+    EXPECT_EQ(boxes_with(cap.sink, "NUL"), 1u) << "the NUL refusal is reported once";
+    EXPECT_EQ(boxes_with(cap.sink, R"(OS Command: starting "tool.exe -v "my file.txt"" in /lib/folder)"), 1u)
+        << "the command that starts is logged";
 }
 
 TEST(SignalCommandRunnerThreads, CapsChildrenInFlight) {
@@ -107,7 +116,9 @@ TEST(SignalCommandRunnerThreads, CapsChildrenInFlight) {
     ASSERT_TRUE(eventually([&] { return runner.requests_handled() == command_runner::max_children + 2; }));
     EXPECT_EQ(fake.count(), static_cast<std::size_t>(command_runner::max_children));
     EXPECT_EQ(runner.children_in_flight(), command_runner::max_children);
-    EXPECT_EQ(cap.sink.count(), 1u) << "drops are reported once";
+    EXPECT_EQ(boxes_with(cap.sink, "dropped"), 1u) << "drops are reported once";
+    EXPECT_EQ(boxes_with(cap.sink, "starting \"prog\""), 1u) << "one line is logged once";
+    EXPECT_EQ(cap.sink.count(), 2u);
 
     fake.children_end_ = true;
     ASSERT_TRUE(eventually([&] { return runner.children_in_flight() == 0; })) << "the worker reaps by itself";
@@ -129,9 +140,12 @@ TEST(SignalCommandRunnerThreads, FullRingDropsAndStartFailuresReportOnce) {
     fake.hold(false);
     ASSERT_TRUE(eventually([&] { return runner.requests_handled() == 1u + command_runner::ring_slots; }));
     EXPECT_EQ(fake.count(), 1u + command_runner::ring_slots);
-    ASSERT_TRUE(eventually([&] { return cap.sink.count() == 2; }));
+    ASSERT_TRUE(eventually([&] { return cap.sink.count() == 4; }));
     qv::sleep_ms(20);
-    EXPECT_EQ(cap.sink.count(), 2u) << "one report for the failures, one for the drops";
+    EXPECT_EQ(boxes_with(cap.sink, "could not start"), 1u) << "failures are reported once";
+    EXPECT_EQ(boxes_with(cap.sink, "dropped"), 1u) << "drops are reported once";
+    EXPECT_EQ(boxes_with(cap.sink, "starting"), 2u) << "each distinct line is logged once";
+    EXPECT_EQ(cap.sink.count(), 4u);
 }
 
 std::string read_file(const std::string& path) {
@@ -160,7 +174,8 @@ TEST(SignalCommandRunnerThreads, RealStartInATemporaryFolder) {
             eventually([&] { return runner.requests_handled() == 1 && runner.children_in_flight() == 0; }));
     }
     ::close(open_fd);
-    EXPECT_EQ(cap.sink.count(), 0u) << cap.sink.last_text();
+    EXPECT_EQ(cap.sink.count(), 1u) << cap.sink.last_text();
+    EXPECT_EQ(boxes_with(cap.sink, "starting \"/bin/sh"), 1u) << cap.sink.last_text();
     EXPECT_EQ(read_file(dir + "/where.txt"), dir + "\n");
     EXPECT_EQ(read_file(dir + "/fds.txt"), "closed\n");
     char after[4096];

@@ -1,0 +1,97 @@
+#include "framework/native_library.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+namespace {
+
+// Reads exactly size bytes at offset; false when the file is shorter.
+bool read_at(int fd, uint64_t offset, void* into, size_t size) {
+    auto* p = static_cast<uint8_t*>(into);
+    while (size > 0) {
+        const ssize_t n = pread(fd, p, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        offset += static_cast<uint64_t>(n);
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Whether [offset, offset + size) lies inside a file of file_size bytes.
+bool inside(uint64_t offset, uint64_t size, uint64_t file_size) {
+    return offset <= file_size && size <= file_size - offset;
+}
+
+CString check_elf(int fd, uint64_t file_size) {
+    Elf64_Ehdr h;
+    if (file_size < sizeof h || !read_at(fd, 0, &h, sizeof h)) return "too short for an ELF header";
+    if (std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0) return "not an ELF file";
+    if (h.e_ident[EI_CLASS] != ELFCLASS64) return "not a 64-bit ELF file";
+    if (h.e_ident[EI_DATA] != ELFDATA2LSB) return "not a little-endian ELF file";
+    if (h.e_ident[EI_VERSION] != EV_CURRENT || h.e_version != EV_CURRENT) return "unknown ELF version";
+    if (h.e_type != ET_DYN) return "not a shared object";
+    if (h.e_machine != EM_X86_64) return "not built for x86-64";
+    if (h.e_ehsize != sizeof(Elf64_Ehdr)) return "damaged ELF header";
+    if (h.e_phnum == 0 || h.e_phentsize != sizeof(Elf64_Phdr)) return "damaged program headers";
+    const uint64_t table = uint64_t(h.e_phnum) * sizeof(Elf64_Phdr);
+    if (!inside(h.e_phoff, table, file_size)) return "program headers beyond the end of the file";
+    for (unsigned i = 0; i < h.e_phnum; ++i) {
+        Elf64_Phdr ph;
+        if (!read_at(fd, h.e_phoff + uint64_t(i) * sizeof ph, &ph, sizeof ph)) return "damaged program headers";
+        if (ph.p_type == PT_LOAD && !inside(ph.p_offset, ph.p_filesz, file_size))
+            return "a segment beyond the end of the file";
+    }
+    return {};
+}
+
+} // namespace
+
+CString native_library::check(const CString& path) {
+    if (path.IsEmpty() || path[0] != '/') return "not an absolute path";
+    if (path.view().find('\0') != std::string_view::npos) return "not a file name";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st;
+    CString why;
+    if (fstat(fd, &st) != 0)
+        why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "not a regular file";
+    else
+        why = check_elf(fd, static_cast<uint64_t>(st.st_size));
+    ::close(fd);
+    return why;
+}
+
+void* native_library::open(const CString& path, CString* error_text) {
+    CString why = check(path);
+    void* lib = nullptr;
+    if (why.IsEmpty()) {
+        dlerror();
+        lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* e = dlerror();
+            why = e ? e : "unknown error";
+        }
+    }
+    if (!lib && error_text) *error_text = why;
+    return lib;
+}
+
+void* native_library::symbol(void* library, const char* name) {
+    return library ? dlsym(library, name) : nullptr;
+}
+
+void native_library::close(void* library) {
+    if (library) dlclose(library);
+}
+
+} // namespace qv

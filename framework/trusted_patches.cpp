@@ -1,0 +1,87 @@
+#include "framework/trusted_patches.h"
+
+#include "framework/os.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace qv {
+namespace {
+
+// A list longer than this is not a list of digests.
+constexpr long max_list_bytes = 4 * 1024 * 1024;
+
+CString normalised(const CString& hex) {
+    std::string s = hex.str();
+    if (s.size() != 64) return {};
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+    }
+    return CString(s);
+}
+
+CString config_folder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return CString(xdg) + "/corvalune";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return CString(home) + "/.config/corvalune";
+    return {};
+}
+
+bool list_holds(const CString& file, const CString& digest) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    bool found = false;
+    long read = 0;
+    char line[256];
+    while (!found && read < max_list_bytes && std::fgets(line, sizeof line, f)) {
+        const size_t n = std::strlen(line);
+        read += static_cast<long>(n);
+        std::string s(line, n);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+            s.pop_back();
+        found = normalised(CString(s)) == digest;
+    }
+    std::fclose(f);
+    return found;
+}
+
+} // namespace
+
+CString trusted_patches_file() {
+    const CString folder = config_folder();
+    return folder.IsEmpty() ? CString() : folder + "/trusted-patches";
+}
+
+bool is_patch_trusted(const CString& sha256_hex) {
+    const CString digest = normalised(sha256_hex);
+    const CString file = trusted_patches_file();
+    return !digest.IsEmpty() && !file.IsEmpty() && list_holds(file, digest);
+}
+
+bool trust_patch(const CString& sha256_hex, CString* error) {
+    auto fail = [error](const CString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const CString digest = normalised(sha256_hex);
+    if (digest.IsEmpty()) return fail("not a SHA-256 digest");
+    const CString folder = config_folder();
+    if (folder.IsEmpty()) return fail("neither XDG_CONFIG_HOME nor HOME names a folder");
+    const CString file = folder + "/trusted-patches";
+    if (list_holds(file, digest)) return true;
+    const int cut = folder.ReverseFind('/');
+    if (cut > 0) create_folder(folder.Left(cut));
+    if (!create_folder(folder)) return fail("cannot make the folder " + folder);
+    std::FILE* f = std::fopen(file.c_str(), "ab");
+    if (!f) return fail(file + ": " + std::strerror(errno));
+    const bool ok = std::fprintf(f, "%s\n", digest.c_str()) > 0;
+    if (std::fclose(f) != 0 || !ok) return fail(file + ": cannot write");
+    return true;
+}
+
+} // namespace qv
