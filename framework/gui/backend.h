@@ -64,6 +64,13 @@ public:
     virtual void focus_requested(HWND /*root*/) {}
     // Popup menus hold every pointer event while they are open.
     virtual void pointer_grab(HWND /*root*/, bool /*on*/) {}
+
+    // A real window of the display inside a root, for code of another
+    // toolkit (a nested plug-in's editor): placed in the root's window
+    // coordinates, hidden until changed to visible; 0 when refused.
+    virtual native_window native_child_created(HWND /*root*/, const CRect& /*in_root*/) { return 0; }
+    virtual void native_child_changed(native_window /*child*/, const CRect& /*in_root*/, bool /*visible*/) {}
+    virtual void native_child_destroyed(native_window /*child*/) {}
 };
 
 } // namespace qv::gui

@@ -39,7 +39,27 @@ bool headless_backend::root_created(const root_info& root) {
 
 void headless_backend::root_changed(const root_info& root) { roots_[root.window] = root; }
 
-void headless_backend::root_destroyed(HWND root) { roots_.erase(root); }
+void headless_backend::root_destroyed(HWND root) {
+    roots_.erase(root);
+    for (auto it = children_.begin(); it != children_.end();)
+        it = it->second.root == root ? children_.erase(it) : std::next(it);
+}
+
+native_window headless_backend::native_child_created(HWND root, const CRect& in_root) {
+    if (!roots_.count(root) || in_root.IsRectEmpty()) return 0;
+    native_window w = next_child_++;
+    children_[w] = native_child{root, in_root, false};
+    return w;
+}
+
+void headless_backend::native_child_changed(native_window child, const CRect& in_root, bool visible) {
+    auto it = children_.find(child);
+    if (it == children_.end()) return;
+    it->second.in_root = in_root;
+    it->second.visible = visible;
+}
+
+void headless_backend::native_child_destroyed(native_window child) { children_.erase(child); }
 
 void headless_backend::present(HWND, const CBitmap&, const region&) { ++presents_; }
 

@@ -28,6 +28,9 @@ public:
     void present(HWND root, const CBitmap& pixels, const region& damage) override;
     void cursor_changed(int cursor) override { cursor_ = cursor; }
     void focus_requested(HWND root) override { focus_requested_ = root; }
+    native_window native_child_created(HWND root, const CRect& in_root) override;
+    void native_child_changed(native_window child, const CRect& in_root, bool visible) override;
+    void native_child_destroyed(native_window child) override;
 
     // A stand-in for a host's window that an editor embeds in.
     native_window make_host_window(const CRect& screen_rect);
@@ -55,6 +58,14 @@ public:
     HWND focus_requested() const { return focus_requested_; }
     int presents() const { return presents_; }
 
+    // The made-up native children, by handle.
+    struct native_child {
+        HWND root = 0;
+        CRect in_root;
+        bool visible = false;
+    };
+    const std::map<native_window, native_child>& native_children() const { return children_; }
+
     // The screen as the user would see it: the background, host windows,
     // then the visible root windows back to front.
     CBitmap snapshot_screen() const;
@@ -72,6 +83,8 @@ private:
     int cursor_ = 0;
     HWND focus_requested_ = 0;
     int presents_ = 0;
+    std::map<native_window, native_child> children_;
+    native_window next_child_ = 0x7000;
 };
 
 // Starts the layer on a new headless display; null when it is running.
