@@ -86,6 +86,16 @@ void* native_library::open(const CString& path, CString* error_text) {
     return lib;
 }
 
+void* native_library::open_system(const char* soname, CString* error_text) {
+    dlerror();
+    void* lib = soname && !std::strchr(soname, '/') ? dlopen(soname, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (!lib && error_text) {
+        const char* e = dlerror();
+        *error_text = e ? e : "not a library name";
+    }
+    return lib;
+}
+
 void* native_library::symbol(void* library, const char* name) {
     return library ? dlsym(library, name) : nullptr;
 }

@@ -18,6 +18,9 @@ public:
     // check(), then the system's loader (symbols bound now, kept local).
     // nullptr with the reason in error_text when either refuses.
     static void* open(const CString& path, CString* error_text = nullptr);
+    // A library of the system itself by its soname ("libX11.so.6"), found
+    // on the system's own search path; no name from outside comes here.
+    static void* open_system(const char* soname, CString* error_text = nullptr);
     static void* symbol(void* library, const char* name);
     static void close(void* library);
 };

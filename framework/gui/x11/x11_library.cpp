@@ -1,6 +1,6 @@
 #include "framework/gui/x11/x11_library.h"
 
-#include "framework/os.h"
+#include "framework/native_library.h"
 
 #include <mutex>
 
@@ -16,19 +16,19 @@ struct loaded {
 
 template <typename F>
 bool take(void* lib, const char* name, F& slot, CString& error) {
-    slot = reinterpret_cast<F>(dynamic_library::symbol(lib, name));
+    slot = reinterpret_cast<F>(native_library::symbol(lib, name));
     if (!slot && error.IsEmpty()) error = CString("the X library has no ") + name;
     return slot != nullptr;
 }
 
 void load(loaded& l) {
     CString why;
-    void* x11 = dynamic_library::open("libX11.so.6", &why);
+    void* x11 = native_library::open_system("libX11.so.6", &why);
     if (!x11) {
         l.error = "the X library libX11.so.6 cannot be loaded: " + why;
         return;
     }
-    void* xext = dynamic_library::open("libXext.so.6", &why);
+    void* xext = native_library::open_system("libXext.so.6", &why);
     if (!xext) {
         l.error = "the X library libXext.so.6 cannot be loaded: " + why;
         return;
