@@ -19,7 +19,6 @@ using bench_modules::control;
 using bench_modules::input;
 using bench_modules::run;
 
-enum : int { pin_gate = 0, pin_attack, pin_decay, pin_sustain, pin_release, pin_overall, pin_out };
 enum phase : int { attack, decay, sustain, release, asleep };
 // Which inputs stream (state.range(1)).
 enum streams : int { none, rates, overall, gate };
@@ -65,11 +64,13 @@ void BM_Adsr(benchmark::State& state) {
     const int ph = static_cast<int>(state.range(0));
     auto* env = new ug_adsr;
     bench_patch p(env, adsr_inputs(ph, static_cast<int>(state.range(1))),
-                  {pin_gate, pin_attack, pin_decay, pin_sustain, pin_release, pin_overall}, {pin_out});
+                  {ug_adsr::pn_gate, ug_adsr::pn_attack, ug_adsr::pn_decay, ug_adsr::pn_sustain,
+                   ug_adsr::pn_release, ug_adsr::pn_overall_level},
+                  {ug_adsr::pn_signal_out});
     // The gate rose at open: past the fast segments to the measured one.
     if (ph != attack) p.advance(4096);
     if (ph == release || ph == asleep) {
-        p.sources[pin_gate]->set_value(0.0f);
+        p.sources[ug_adsr::pn_gate]->set_value(0.0f);
         p.advance(ph == asleep ? 4096 : bench_modules::host_block);
     }
     if (!in_phase(*env, ph)) {

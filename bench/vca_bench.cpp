@@ -19,8 +19,6 @@ using bench_modules::control;
 using bench_modules::run;
 using bench_modules::signal;
 
-enum : int { pin_signal = 0, pin_volume = 1, pin_output = 2, pin_response = 3 };
-
 // range(0): 1 when Volume streams.
 void BM_VcaBaseline(benchmark::State& state) {
     bench_patch p(nullptr, {signal, control(0.5f, state.range(0))}, {}, {});
@@ -34,8 +32,8 @@ void BM_Vca(benchmark::State& state) {
     const auto curve = static_cast<int16_t>(state.range(0));
     const std::string response = std::to_string(curve);
     auto* vca = new ug_vca;
-    bench_patch p(vca, {signal, control(0.5f, state.range(1))}, {pin_signal, pin_volume}, {pin_output},
-                  {{pin_response, response.c_str()}});
+    bench_patch p(vca, {signal, control(0.5f, state.range(1))}, {ug_vca::pn_signal, ug_vca::pn_volume},
+                  {ug_vca::pn_output}, {{ug_vca::pn_response, response.c_str()}});
     if (!state.range(1) && vca->get_gain() != level_curves::vca_gain(0.5f, curve)) {
         state.SkipWithError("the VCA did not take its response curve");
         return;
@@ -52,7 +50,8 @@ BENCHMARK(BM_Vca)
 // list though its signal streams.
 void BM_VcaSilent(benchmark::State& state) {
     auto* vca = new ug_vca;
-    bench_patch p(vca, {signal, control(0.0f, false)}, {pin_signal, pin_volume}, {pin_output});
+    bench_patch p(vca, {signal, control(0.0f, false)}, {ug_vca::pn_signal, ug_vca::pn_volume},
+                  {ug_vca::pn_output});
     p.advance(bench_modules::host_block);
     if (p.engine.IsLinked(vca)) {
         state.SkipWithError("the silent VCA did not rest");

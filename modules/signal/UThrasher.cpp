@@ -11,15 +11,12 @@ ug_base* UThrasher::create_instance() {
     return new (std::nothrow) UThrasher;
 }
 
-void UThrasher::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal in", DR_IN, DT_AUDIO, "0", "", 1, "",
-                      nullptr);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Freq", DR_OUT, DT_AUDIO, "", "", 1, "",
-                      nullptr);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Resonance", DR_OUT, DT_AUDIO, "", "", 1, "",
-                      nullptr);
-    pins.emplace_back(&test_points_, pin_value_type::float64, "Number of test points", DR_PARAMETER,
-                      DT_DOUBLE, "20", "", 0, "", nullptr);
+void UThrasher::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal in").default_text("0");
+    pins.audio_out("Freq").flags(IO_AUDIO_INPUT);
+    pins.audio_out("Resonance").flags(IO_AUDIO_INPUT);
+    pins.double_param("Number of test points", &test_points_).default_text("20");
 }
 
 void UThrasher::open() {

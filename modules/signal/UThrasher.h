@@ -9,6 +9,10 @@ class UThrasher : public ug_base {
 public:
     ~UThrasher() override;
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_signal_in, pn_freq, pn_resonance, pn_test_points };
+
     void list_interface(InterfaceObjectArray& pins) override;
     // Reseeds the process-wide random generator with the time, as the
     // tester always did.

@@ -19,24 +19,23 @@ ug_base* ug_adder::create_instance() {
     return new (std::nothrow) ug_adder;
 }
 
-void ug_adder::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block, "Out", DR_OUT, DT_AUDIO, "0", "", 0, "",
-                      nullptr);
-    pins.emplace_back(&inputs_, pin_value_type::float_input_array, "In", DR_IN, DT_AUDIO, "0", "",
-                      IO_MULTI_INPUT | IO_NO_VOICE_MARKING, "", nullptr);
+void ug_adder::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_out("Out").default_text("0");
+    pins.audio_in("In", &inputs_).default_text("0").flags(IO_MULTI_INPUT | IO_NO_VOICE_MARKING);
 }
 
 void ug_adder::count_stream_plugs() {
     ug_base::count_stream_plugs();
-    if (plug_count() > 1) get_plug(1)->data = &inputs_;
-    out_ = plug_count() > 0 ? get_plug(0)->GetSamplePtr() : nullptr;
+    if (plug_count() > pn_in) get_plug(pn_in)->data = &inputs_;
+    out_ = plug_count() > 0 ? get_plug(pn_out)->GetSamplePtr() : nullptr;
 }
 
 void ug_adder::open() {
     // Sized before the audio thread needs it.
     if (streaming_.size() < static_cast<size_t>(inputs_.count()))
         streaming_.resize(static_cast<size_t>(inputs_.count()));
-    out_ = plug_count() > 0 ? get_plug(0)->GetSamplePtr() : nullptr;
+    out_ = plug_count() > 0 ? get_plug(pn_out)->GetSamplePtr() : nullptr;
     ug_base::open();
 }
 
@@ -68,7 +67,7 @@ void ug_adder::recompute(uint32_t time) {
             static_sum_ += inputs_.info[static_cast<size_t>(i)].value;
         }
     }
-    UPlug* out = plug_count() > 0 ? get_plug(0) : nullptr;
+    UPlug* out = plug_count() > 0 ? get_plug(pn_out) : nullptr;
     if (streaming_count_ == 0) {
         reset_sleep_countdown();
         set_process(&ug_adder::process_static);
@@ -83,7 +82,7 @@ void ug_adder::recompute(uint32_t time) {
 }
 
 void ug_adder::process_static(int offset, int count) {
-    if (USampBlock* b = plug_count() > 0 ? get_plug(0)->GetSampleBlock() : nullptr)
+    if (USampBlock* b = plug_count() > 0 ? get_plug(pn_out)->GetSampleBlock() : nullptr)
         b->FillRange(offset, count, static_sum_);
     sleep_countdown -= count;
     if (sleep_countdown <= 0) set_process(&ug_base::process_sleep);

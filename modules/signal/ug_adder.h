@@ -21,7 +21,10 @@ public:
 
     ug_base* create_instance() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;
-    // 0 "Out", 1 "In" (any number of wires).
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_out, pn_in };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
     // Also binds "Out" to its block and "In" to the input list.

@@ -5,8 +5,6 @@
 
 namespace {
 
-enum : int { pin_in = 0, pin_hi = 1, pin_lo = 2, pin_out = 3 };
-
 inline float clip(float x, float hi, float lo) {
     if (x > hi) return hi;
     if (x < lo) return lo;
@@ -23,14 +21,15 @@ ug_base* ug_clipper::create_instance() {
     return new (std::nothrow) ug_clipper;
 }
 
-void ug_clipper::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Signal In", DR_IN, DT_AUDIO, "0", "", 1, "", &input_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Hi Limit", DR_IN, DT_AUDIO, "5", "", 1,
-                      "Clips any input signal above this voltage", &hi_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Lo Limit", DR_IN, DT_AUDIO, "-2", "-100, 0, 0, -10", 1,
-                      "Clips any input signal below this voltage", &lo_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "", "", 0, "", &output_);
+void ug_clipper::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal In", &input_).default_text("0");
+    pins.audio_in("Hi Limit", &hi_).default_text("5").hint("Clips any input signal above this voltage");
+    pins.audio_in("Lo Limit", &lo_)
+        .default_text("-2")
+        .range("-100, 0, 0, -10")
+        .hint("Clips any input signal below this voltage");
+    pins.audio_out("Signal Out", &output_);
 }
 
 void ug_clipper::open() {
@@ -40,14 +39,14 @@ void ug_clipper::open() {
 
 void ug_clipper::on_plug_state_change(uint32_t time, connector*, state_type) {
     const state_type out =
-        std::max({get_plug(pin_in)->state, get_plug(pin_lo)->state, get_plug(pin_hi)->state});
+        std::max({get_plug(pn_signal_in)->state, get_plug(pn_lo_limit)->state, get_plug(pn_hi_limit)->state});
     if (out == ST_RUN) {
         set_process(&ug_clipper::process_stream);
     } else {
         set_process(&ug_clipper::process_static);
         reset_sleep_countdown();
     }
-    get_plug(pin_out)->TransmitState(time, out);
+    get_plug(pn_signal_out)->TransmitState(time, out);
 }
 
 void ug_clipper::process_stream(int offset, int count) {

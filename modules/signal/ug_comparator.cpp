@@ -5,8 +5,6 @@
 
 namespace {
 
-enum : int { pin_a = 0, pin_b = 1, pin_out = 2 };
-
 // The output levels from volts; read at every call, so a new setting takes
 // effect at the next one.
 float level(double volts) {
@@ -23,21 +21,20 @@ ug_base* ug_comparator::create_instance() {
     return new (std::nothrow) ug_comparator;
 }
 
-void ug_comparator::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Input A", DR_IN, DT_AUDIO, "8", "", 1,
-                      "The 2 inputs are compared.  The output goes either high or low depending", &a_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Input B", DR_IN, DT_AUDIO, "8", "", 1, "", &b_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Output", DR_OUT, DT_AUDIO, "0", "", 0, "", &output_);
-    pins.emplace_back(&hi_value_, vt::float64, "Hi Out Val", DR_PARAMETER, DT_DOUBLE, "5", "", 0, "",
-                      nullptr);
-    pins.emplace_back(&lo_value_, vt::float64, "Lo Out Val", DR_PARAMETER, DT_DOUBLE, "-5", "", 0, "",
-                      nullptr);
+void ug_comparator::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Input A", &a_)
+        .default_text("8")
+        .hint("The 2 inputs are compared.  The output goes either high or low depending");
+    pins.audio_in("Input B", &b_).default_text("8");
+    pins.audio_out("Output", &output_).default_text("0");
+    pins.double_param("Hi Out Val", &hi_value_).default_text("5");
+    pins.double_param("Lo Out Val", &lo_value_).default_text("-5");
 }
 
 void ug_comparator::on_plug_state_change(uint32_t time, connector*, state_type) {
-    const state_type a = get_plug(pin_a)->state;
-    const state_type b = get_plug(pin_b)->state;
+    const state_type a = get_plug(pn_input_a)->state;
+    const state_type b = get_plug(pn_input_b)->state;
     state_type out = std::max(a, b);
     if (out == ST_RUN) {
         if (a == ST_RUN && b == ST_RUN)
@@ -53,7 +50,7 @@ void ug_comparator::on_plug_state_change(uint32_t time, connector*, state_type) 
         // rest: announce it, so receivers that sleep take the new value.
         out = ST_STATIC;
     }
-    get_plug(pin_out)->TransmitState(time, out);
+    get_plug(pn_output)->TransmitState(time, out);
 }
 
 template <ug_comparator::streams S> void ug_comparator::process_compare(int offset, int count) {

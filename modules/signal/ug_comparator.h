@@ -15,6 +15,10 @@ public:
 
     ug_base* create_instance() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_input_a, pn_input_b, pn_output, pn_hi_out_val, pn_lo_out_val };
+
     void list_interface(InterfaceObjectArray& pins) override;
 
 private:

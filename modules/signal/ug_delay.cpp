@@ -10,15 +10,6 @@
 
 namespace {
 
-enum : int {
-    pin_in = 0,
-    pin_modulation = 1,
-    pin_out = 2,
-    pin_time = 3,
-    pin_interpolate = 4,
-    pin_feedback = 5,
-};
-
 // A vanishing value becomes 0, so a decaying feedback tail ends in silence.
 inline float flush(float v) {
     return (v + 1e-18f) - 1e-18f;
@@ -40,27 +31,30 @@ ug_base* ug_delay2::create_instance() {
     return new (std::nothrow) ug_delay2;
 }
 
-void ug_delay::list_pins(InterfaceObjectArray& pins, const char* modulation_default,
-                         const char* modulation_range, const char* modulation_hint,
-                         const char* time_default) {
-    using vt = pin_value_type;
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Signal In", DR_IN, DT_AUDIO, "", "", 512, "", &input_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Modulation", DR_IN, DT_AUDIO, modulation_default,
-                      modulation_range, 1, modulation_hint, &modulation_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "", "", 0, "", &output_);
-    pins.emplace_back(&max_time_, vt::float32, "Delay Time (secs)", DR_PARAMETER, DT_FLOAT, time_default, "",
-                      0, "Max delay time in Seconds. Limited to maximum 10s.", nullptr);
-    pins.emplace_back(&interpolate_, vt::boolean, "Interpolate Output", DR_PARAMETER, DT_BOOL, "0", "", 0,
-                      "Provides smoother modulation of delay time, but increases CPU load", nullptr);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Feedback", DR_IN, DT_AUDIO, "0", "10,0,10,0", 1, "",
-                      &feedback_buffer_);
+void ug_delay::list_pins(pin_list& pins, const char* modulation_default, const char* modulation_range,
+                         const char* modulation_hint, const char* time_default) {
+    pins.audio_in("Signal In", &input_).flags(IO_NO_VOICE_MARKING);
+    pins.audio_in("Modulation", &modulation_)
+        .default_text(modulation_default)
+        .range(modulation_range)
+        .hint(modulation_hint);
+    pins.audio_out("Signal Out", &output_);
+    pins.float_param("Delay Time (secs)", &max_time_)
+        .default_text(time_default)
+        .hint("Max delay time in Seconds. Limited to maximum 10s.");
+    pins.bool_param("Interpolate Output", &interpolate_)
+        .default_text("0")
+        .hint("Provides smoother modulation of delay time, but increases CPU load");
+    pins.audio_in("Feedback", &feedback_buffer_).default_text("0").range("10,0,10,0");
 }
 
-void ug_delay::list_interface(InterfaceObjectArray& pins) {
+void ug_delay::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
     list_pins(pins, "5", "5,-5,5,-5", "Varies the delay time dynamically ( -5V to +5V )", "0.25");
 }
 
-void ug_delay2::list_interface(InterfaceObjectArray& pins) {
+void ug_delay2::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
     list_pins(pins, "10", "10,0,10,0", "Varies the delay time dynamically ( 0 to 10V )", "1.0");
 }
 
@@ -74,7 +68,7 @@ int ug_delay::ring_size_for(float seconds, double sample_rate) {
 
 void ug_delay::open() {
     ug_base::open();
-    get_plug(pin_out)->TransmitState(clock, ST_RUN);
+    get_plug(pn_signal_out)->TransmitState(clock, ST_RUN);
     const double fs = get_engine()->GetSampleRate();
     if (!ring_) {
         // Room for the longest time, so a later change never allocates.
@@ -83,11 +77,11 @@ void ug_delay::open() {
     }
     size_ring();
     last_out_ = 0;
-    set_read_offset(get_plug(pin_modulation)->GetSampleValue());
-    feedback_ = finite_values::or_zero(get_plug(pin_feedback)->GetSampleValue());
+    set_read_offset(get_plug(pn_modulation)->GetSampleValue());
+    feedback_ = finite_values::or_zero(get_plug(pn_feedback)->GetSampleValue());
     choose_routine();
     sleep_countdown = size_;
-    if (get_plug(pin_in)->state != ST_RUN) {
+    if (get_plug(pn_signal_in)->state != ST_RUN) {
         inner_ = get_process();
         set_process(&ug_delay::process_silence_watch);
     }
@@ -111,8 +105,8 @@ template <bool WithFraction> void ug_delay::set_read_offset(float m) {
 }
 
 void ug_delay::choose_routine() {
-    const bool mod_runs = get_plug(pin_modulation)->state == ST_RUN;
-    const bool fb_runs = get_plug(pin_feedback)->state == ST_RUN;
+    const bool mod_runs = get_plug(pn_modulation)->state == ST_RUN;
+    const bool fb_runs = get_plug(pn_feedback)->state == ST_RUN;
     if (interpolate_) {
         if (mod_runs)
             fb_runs ? set_process(&ug_delay::process_line<true, true, true>)
@@ -132,21 +126,21 @@ void ug_delay::choose_routine() {
 
 void ug_delay::on_plug_state_change(uint32_t time, connector* c, state_type) {
     const UPlug* changed = c ? c->destination : nullptr;
-    if (changed == get_plug(pin_time)) {
+    if (changed == get_plug(pn_delay_time)) {
         size_ring();
-        set_read_offset(get_plug(pin_modulation)->GetSampleValue());
+        set_read_offset(get_plug(pn_modulation)->GetSampleValue());
         return;
     }
-    if (changed == get_plug(pin_feedback))
-        feedback_ = finite_values::or_zero(get_plug(pin_feedback)->GetSampleValue());
-    else if (changed == get_plug(pin_modulation))
-        set_read_offset(get_plug(pin_modulation)->GetSampleValue());
+    if (changed == get_plug(pn_feedback))
+        feedback_ = finite_values::or_zero(get_plug(pn_feedback)->GetSampleValue());
+    else if (changed == get_plug(pn_modulation))
+        set_read_offset(get_plug(pn_modulation)->GetSampleValue());
     choose_routine();
-    if (changed == get_plug(pin_in)) {
+    if (changed == get_plug(pn_signal_in)) {
         sleep_countdown = size_;
-        get_plug(pin_out)->TransmitState(time, ST_RUN);
+        get_plug(pn_signal_out)->TransmitState(time, ST_RUN);
     }
-    if (get_plug(pin_in)->state != ST_RUN) {
+    if (get_plug(pn_signal_in)->state != ST_RUN) {
         inner_ = get_process();
         set_process(&ug_delay::process_silence_watch);
     }
@@ -196,6 +190,6 @@ void ug_delay::process_silence_watch(int offset, int count) {
     sleep_countdown -= count;
     if (sleep_countdown <= 0) {
         set_process(&ug_base::process_sleep);
-        get_plug(pin_out)->TransmitState(clock + static_cast<uint32_t>(count), ST_STATIC);
+        get_plug(pn_signal_out)->TransmitState(clock + static_cast<uint32_t>(count), ST_STATIC);
     }
 }

@@ -32,6 +32,10 @@ public:
 
     ug_base* create_instance() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;
+
+    // Pin order, as stored patches rely on it; "Delay2" has the same pins.
+    enum pin : int { pn_signal_in, pn_modulation, pn_signal_out, pn_delay_time, pn_interpolate, pn_feedback };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
 
@@ -48,7 +52,7 @@ protected:
     // the delay time until a document sets it.
     ug_delay(float centre, float seconds);
     // The pins, with the modulation and delay-time texts of the variant.
-    void list_pins(InterfaceObjectArray& pins, const char* modulation_default, const char* modulation_range,
+    void list_pins(pin_list& pins, const char* modulation_default, const char* modulation_range,
                    const char* modulation_hint, const char* time_default);
 
 private:

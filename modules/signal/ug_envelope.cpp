@@ -171,13 +171,13 @@ ug_base* ug_adsr::create_instance() {
 }
 
 namespace {
-void audio_in(InterfaceObjectArray& pins, const char* name, const char* def, const char* hint) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, name, DR_IN, DT_AUDIO, def, "", 1, hint,
-                      nullptr);
+void audio_in(pin_list& pins, const char* name, const char* def, const char* hint) {
+    pins.audio_in(name).default_text(def).hint(hint);
 }
 } // namespace
 
-void ug_adsr::list_interface(InterfaceObjectArray& pins) {
+void ug_adsr::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
     list_gate_pin(pins);
     audio_in(pins, "Attack", "0", "Controls the rate of the attack, 0 V is quickest, 10 V slowest");
     audio_in(pins, "Decay", "5", "The Decay rate");
@@ -188,10 +188,10 @@ void ug_adsr::list_interface(InterfaceObjectArray& pins) {
 }
 
 void ug_adsr::open() {
-    rate_plug[0] = get_plug(1);
-    rate_plug[1] = get_plug(2);
-    level_plug[1] = get_plug(3);
-    rate_plug[2] = get_plug(4);
+    rate_plug[0] = get_plug(pn_attack);
+    rate_plug[1] = get_plug(pn_decay);
+    level_plug[1] = get_plug(pn_sustain);
+    rate_plug[2] = get_plug(pn_release);
     ug_envelope::open();
 }
 
@@ -201,7 +201,8 @@ ug_base* ug_8_stage::create_instance() {
     return new (std::nothrow) ug_8_stage;
 }
 
-void ug_8_stage::list_interface(InterfaceObjectArray& pins) {
+void ug_8_stage::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
     static const char* const rate_defaults[max_segments] = {"2", "5", "6", "3", "6", "6", "6", "6"};
     static const char* const level_defaults[max_segments] = {"10", "6", "8", "2", "0", "0", "0", "0"};
     list_gate_pin(pins);
@@ -213,18 +214,21 @@ void ug_8_stage::list_interface(InterfaceObjectArray& pins) {
     }
     list_overall_pin(pins);
     list_signal_out_pin(pins);
-    pins.emplace_back(&sustain_segment, pin_value_type::int16, "Sus Seg", DR_IN, DT_ENUM, "2",
-                      "None=10,0=0,1,2,3,4,5,6,7", 0, "Which segment to 'hold' at until key is released",
-                      nullptr);
-    pins.emplace_back(&end_segment, pin_value_type::int16, "End Seg", DR_IN, DT_ENUM, "4", "range 0,7", 0,
-                      "Which segment to stop at, subsequent segments are ignored.", nullptr);
+    pins.enum_in("Sus Seg", &sustain_segment)
+        .default_text("2")
+        .list("None=10,0=0,1,2,3,4,5,6,7")
+        .hint("Which segment to 'hold' at until key is released");
+    pins.enum_in("End Seg", &end_segment)
+        .default_text("4")
+        .list("range 0,7")
+        .hint("Which segment to stop at, subsequent segments are ignored.");
 }
 
 void ug_8_stage::open() {
     segment_count = max_segments;
     for (int n = 0; n < max_segments; ++n) {
-        rate_plug[n] = get_plug(2 * n + 1);
-        level_plug[n] = get_plug(2 * n + 2);
+        rate_plug[n] = get_plug(pn_rate_0 + 2 * n);
+        level_plug[n] = get_plug(pn_level_0 + 2 * n);
     }
     ug_envelope::open();
 }

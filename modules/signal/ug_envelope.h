@@ -50,8 +50,10 @@ class ug_adsr : public ug_envelope {
 public:
     ug_adsr();
     ug_base* create_instance() override;
-    // 0 "Gate", 1 "Attack", 2 "Decay", 3 "Sustain", 4 "Release",
-    // 5 "Overall Level", 6 "Signal Out".
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_gate, pn_attack, pn_decay, pn_sustain, pn_release, pn_overall_level, pn_signal_out };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
 };
@@ -61,8 +63,33 @@ class ug_8_stage : public ug_envelope {
 public:
     ug_8_stage() = default;
     ug_base* create_instance() override;
-    // 0 "Gate", 1..16 "Rate n"/"Level n", 17 "Overall Level", 18 "Signal Out",
-    // 19 "Sus Seg", 20 "End Seg".
+
+    // Pin order, as stored patches rely on it: segment n has its rate at
+    // pn_rate_0 + 2n and its level one after.
+    enum pin : int {
+        pn_gate,
+        pn_rate_0,
+        pn_level_0,
+        pn_rate_1,
+        pn_level_1,
+        pn_rate_2,
+        pn_level_2,
+        pn_rate_3,
+        pn_level_3,
+        pn_rate_4,
+        pn_level_4,
+        pn_rate_5,
+        pn_level_5,
+        pn_rate_6,
+        pn_level_6,
+        pn_rate_7,
+        pn_level_7,
+        pn_overall_level,
+        pn_signal_out,
+        pn_sustain_segment,
+        pn_end_segment
+    };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
 };

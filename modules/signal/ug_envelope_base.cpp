@@ -29,20 +29,18 @@ int32_t ug_envelope_base::counted_samples(float quotient) {
     return std::max(static_cast<int32_t>(quotient), int32_t{1});
 }
 
-void ug_envelope_base::list_gate_pin(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Gate", DR_IN, DT_AUDIO, "1", "", 1,
-                      "Triggers the Attack phase when greater then 0 V ", nullptr);
+void ug_envelope_base::list_gate_pin(pin_list& pins) {
+    pins.audio_in("Gate").default_text("1").hint("Triggers the Attack phase when greater then 0 V ");
 }
 
-void ug_envelope_base::list_overall_pin(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Overall Level", DR_IN, DT_AUDIO, "10", "",
-                      1, "Controls the overall output level.  Handy for adding Velocity sensitivity",
-                      nullptr);
+void ug_envelope_base::list_overall_pin(pin_list& pins) {
+    pins.audio_in("Overall Level")
+        .default_text("10")
+        .hint("Controls the overall output level.  Handy for adding Velocity sensitivity");
 }
 
-void ug_envelope_base::list_signal_out_pin(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "0", "", 0,
-                      "", nullptr);
+void ug_envelope_base::list_signal_out_pin(pin_list& pins) {
+    pins.audio_out("Signal Out").default_text("0");
 }
 
 // --- events and life cycle ---------------------------------------------------

@@ -70,9 +70,9 @@ public:
 
 protected:
     // The pins every envelope lists, as its layout places them.
-    static void list_gate_pin(InterfaceObjectArray& pins);
-    static void list_overall_pin(InterfaceObjectArray& pins);
-    static void list_signal_out_pin(InterfaceObjectArray& pins);
+    static void list_gate_pin(pin_list& pins);
+    static void list_overall_pin(pin_list& pins);
+    static void list_signal_out_pin(pin_list& pins);
 
     template <class T> void set_segment_routine(int (T::*r)(int, int)) {
         static_assert(std::is_base_of_v<ug_envelope_base, T>, "a segment routine of an envelope");

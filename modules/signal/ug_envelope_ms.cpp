@@ -24,14 +24,14 @@ ug_base* ug_envelope_ms::create_instance() {
     return new (std::nothrow) ug_envelope_ms;
 }
 
-void ug_envelope_ms::list_interface(InterfaceObjectArray& pins) {
+void ug_envelope_ms::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
     list_gate_pin(pins);
     list_overall_pin(pins);
     list_signal_out_pin(pins);
-    pins.emplace_back(&ignore_program_change_flag(), pin_value_type::boolean, "Ignore Program Change",
-                      DR_PARAMETER, DT_BOOL, "0", "", 0,
-                      "Prevents this control responding to patch changes from 'Patch Select' module",
-                      nullptr);
+    pins.bool_param("Ignore Program Change", &ignore_program_change_flag())
+        .default_text("0")
+        .hint("Prevents this control responding to patch changes from 'Patch Select' module");
 }
 
 void ug_envelope_ms::open() {

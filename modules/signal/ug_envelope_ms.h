@@ -26,7 +26,10 @@ public:
     ug_envelope_ms& operator=(const ug_envelope_ms&) = delete;
 
     ug_base* create_instance() override;
-    // 0 "Gate", 1 "Overall Level", 2 "Signal Out", 3 "Ignore Program Change".
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_gate, pn_overall_level, pn_signal_out, pn_ignore_program_change };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
     // 7: the newest array; a held sustain glides to its new level. Others

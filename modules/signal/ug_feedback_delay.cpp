@@ -6,11 +6,7 @@
 #include <algorithm>
 #include <new>
 
-namespace {
-
-enum : int { pin_audio_in = 0, pin_audio_out = 1, pin_delay_time_out = 2 };
-
-} // namespace
+namespace {} // namespace
 
 // --- input side --------------------------------------------------------------
 
@@ -22,13 +18,13 @@ ug_base* ug_feedback_delay::create_instance() {
     return new (std::nothrow) ug_feedback_delay;
 }
 
-void ug_feedback_delay::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Audio In", DR_IN, DT_AUDIO, "0", "", 512, "", &input_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Audio Out", DR_OUT, DT_AUDIO, "5", "", 0, "", nullptr);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Delay Time Out", DR_OUT, DT_AUDIO, "5", "", 0,
-                      "The delay in milliseconds that this module adds to the signal (OUTPUT ONLY).",
-                      nullptr);
+void ug_feedback_delay::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Audio In", &input_).default_text("0").flags(IO_NO_VOICE_MARKING);
+    pins.audio_out("Audio Out").default_text("5");
+    pins.audio_out("Delay Time Out")
+        .default_text("5")
+        .hint("The delay in milliseconds that this module adds to the signal (OUTPUT ONLY).");
 }
 
 ug_feedback_delay_out* ug_feedback_delay::make_output_side(dsp_document_module* doc) {
@@ -128,13 +124,11 @@ ug_base* ug_feedback_delay_out::create_instance() {
     return new (std::nothrow) ug_feedback_delay_out;
 }
 
-void ug_feedback_delay_out::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(&unused_, vt::int16, "", DR_IN, DT_ENUM, "0", "", 0, "", nullptr);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Audio Out", DR_OUT, DT_AUDIO, "5", "", 0, "",
-                      &audio_out_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Delay Time Out", DR_OUT, DT_AUDIO, "5", "", 0, "",
-                      &delay_time_);
+void ug_feedback_delay_out::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.enum_in("", &unused_).default_text("0");
+    pins.audio_out("Audio Out", &audio_out_).default_text("5");
+    pins.audio_out("Delay Time Out", &delay_time_).default_text("5");
 }
 
 ug_base* ug_feedback_delay_out::clone(clone_lookup& lookup) {
@@ -151,12 +145,12 @@ ug_base* ug_feedback_delay_out::clone(clone_lookup& lookup) {
 
 void ug_feedback_delay_out::open() {
     ug_base::open();
-    get_plug(pin_delay_time_out)->TransmitState(clock, ST_STATIC);
+    get_plug(pn_delay_time_out)->TransmitState(clock, ST_STATIC);
 }
 
 void ug_feedback_delay_out::handle_event(ug_event* e) {
     if (e->kind == UET_FEEDBACK_STATE) {
-        get_plug(pin_audio_out)->TransmitState(e->timestamp, static_cast<state_type>(e->parm1));
+        get_plug(pn_audio_out)->TransmitState(e->timestamp, static_cast<state_type>(e->parm1));
         return;
     }
     ug_base::handle_event(e);

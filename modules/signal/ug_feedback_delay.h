@@ -36,6 +36,10 @@ public:
     ug_base* create_instance() override;
     ug_base* clone(clone_lookup& lookup) override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_audio_in, pn_audio_out, pn_delay_time_out };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
     void propagate_downstream_mark() override;
@@ -70,6 +74,10 @@ public:
     void handle_event(ug_event* e) override;
     ug_base* create_instance() override;
     ug_base* clone(clone_lookup& lookup) override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_unused, pn_audio_out, pn_delay_time_out };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
     void propagate_upstream_mark() override;

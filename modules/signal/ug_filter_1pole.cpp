@@ -10,8 +10,6 @@
 
 namespace {
 
-enum : int { pin_signal = 0, pin_pitch = 1, pin_output = 2, pin_freq_scale = 3 };
-
 // Entry i: the coefficient for a pitch of i/512 x 10 V, the cutoff kept at
 // or below 0.495 fs.
 void fill_coefficients(ULookup& t, double fs) {
@@ -34,16 +32,18 @@ ug_base* ug_filter_1pole_hp::create_instance() {
     return new (std::nothrow) ug_filter_1pole_hp;
 }
 
-void ug_filter_1pole::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Signal", DR_IN, DT_AUDIO, "0", "", 512, "", &signal_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Pitch", DR_IN, DT_AUDIO, "5", "", 1,
-                      "Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable",
-                      &pitch_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Output", DR_OUT, DT_AUDIO, "0", "", 0, "", &output_);
-    pins.emplace_back(&freq_scale_, vt::int16, "Freq Scale", DR_PARAMETER, DT_ENUM, "0",
-                      "1 Volt/Octave, 1 Volt/kHz ", 1,
-                      "Switches between 1 Volt per Octave or 1 Volt per kHz response.", nullptr);
+void ug_filter_1pole::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal", &signal_).default_text("0").flags(IO_NO_VOICE_MARKING);
+    pins.audio_in("Pitch", &pitch_)
+        .default_text("5")
+        .hint("Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable");
+    pins.audio_out("Output", &output_).default_text("0");
+    pins.enum_param("Freq Scale", &freq_scale_)
+        .default_text("0")
+        .list("1 Volt/Octave, 1 Volt/kHz ")
+        .flags(IO_AUDIO_INPUT)
+        .hint("Switches between 1 Volt per Octave or 1 Volt per kHz response.");
 }
 
 void ug_filter_1pole::open() {
@@ -70,9 +70,9 @@ float ug_filter_1pole::coefficient_for(float v) const {
 
 void ug_filter_1pole::on_plug_state_change(uint32_t time, connector* c, state_type) {
     const UPlug* changed = c ? c->destination : nullptr;
-    if (changed == get_plug(pin_pitch) || changed == get_plug(pin_freq_scale))
-        a_ = coefficient_for(get_plug(pin_pitch)->GetSampleValue());
-    if (changed == get_plug(pin_signal)) get_plug(pin_output)->TransmitState(time, ST_RUN);
+    if (changed == get_plug(pn_pitch) || changed == get_plug(pn_freq_scale))
+        a_ = coefficient_for(get_plug(pn_pitch)->GetSampleValue());
+    if (changed == get_plug(pn_signal)) get_plug(pn_output)->TransmitState(time, ST_RUN);
     choose_routine();
     if (settled_) {
         settled_ = false;
@@ -81,7 +81,7 @@ void ug_filter_1pole::on_plug_state_change(uint32_t time, connector* c, state_ty
 }
 
 void ug_filter_1pole::choose_routine() {
-    const bool pitch_runs = get_plug(pin_pitch)->state == ST_RUN;
+    const bool pitch_runs = get_plug(pn_pitch)->state == ST_RUN;
     if (is_lowpass_) {
         if (pitch_runs)
             set_process(&ug_filter_1pole::process_pitch_run<true>);
@@ -96,7 +96,7 @@ void ug_filter_1pole::choose_routine() {
 }
 
 void ug_filter_1pole::start() {
-    const UPlug* in = get_plug(pin_signal);
+    const UPlug* in = get_plug(pn_signal);
     if (in->state != ST_RUN) y_ = finite_values::or_zero(in->GetSampleValue());
 }
 
@@ -131,7 +131,7 @@ void ug_filter_1pole::process_hold(int offset, int count) {
     std::fill_n(output_ + offset, count, v);
     sleep_countdown -= count;
     if (sleep_countdown <= 0) {
-        get_plug(pin_output)->TransmitState(clock + static_cast<uint32_t>(count), ST_STOP);
+        get_plug(pn_output)->TransmitState(clock + static_cast<uint32_t>(count), ST_STOP);
         set_process(&ug_base::process_sleep);
     }
 }
@@ -139,7 +139,7 @@ void ug_filter_1pole::process_hold(int offset, int count) {
 void ug_filter_1pole::settle_check() {
     if (!std::isfinite(y_)) y_ = 0;
     if (settled_) return;
-    const UPlug* in = get_plug(pin_signal);
+    const UPlug* in = get_plug(pn_signal);
     const uint32_t one_second = filter::one_second(*this);
     if (in->state == ST_RUN) {
         post_function_event<&ug_filter_1pole::settle_check>(clock + one_second);

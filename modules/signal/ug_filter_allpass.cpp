@@ -10,8 +10,6 @@
 
 namespace {
 
-enum : int { pin_signal = 0, pin_pitch = 1, pin_resonance = 2, pin_output = 3, pin_freq_scale = 4 };
-
 void fill_a(ULookup& t, double) {
     t.SetSize(filter::table_size);
     for (int i = 0; i < filter::table_size; ++i)
@@ -50,17 +48,20 @@ ug_base* ug_filter_allpass::create_instance() {
     return new (std::nothrow) ug_filter_allpass;
 }
 
-void ug_filter_allpass::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Signal", DR_IN, DT_AUDIO, "0", "", 512, "", &signal_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Pitch", DR_IN, DT_AUDIO, "5", "", 1,
-                      "Controls the Filter's 'Cutoff'. 1 Volt per Octave", &pitch_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Resonance", DR_IN, DT_AUDIO, "5", "", 1,
-                      "Controls the rollover frequency band width", &resonance_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Output", DR_OUT, DT_AUDIO, "0", "", 0, "", &output_);
-    pins.emplace_back(&freq_scale_, vt::int16, "Freq Scale", DR_PARAMETER, DT_ENUM, "0",
-                      "1 Volt/Octave, 1 Volt/kHz ", 0,
-                      "Switches between 1 Volt per Octave or 1 Volt per kHz response.", nullptr);
+void ug_filter_allpass::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal", &signal_).default_text("0").flags(IO_NO_VOICE_MARKING);
+    pins.audio_in("Pitch", &pitch_)
+        .default_text("5")
+        .hint("Controls the Filter's 'Cutoff'. 1 Volt per Octave");
+    pins.audio_in("Resonance", &resonance_)
+        .default_text("5")
+        .hint("Controls the rollover frequency band width");
+    pins.audio_out("Output", &output_).default_text("0");
+    pins.enum_param("Freq Scale", &freq_scale_)
+        .default_text("0")
+        .list("1 Volt/Octave, 1 Volt/kHz ")
+        .hint("Switches between 1 Volt per Octave or 1 Volt per kHz response.");
 }
 
 void ug_filter_allpass::open() {
@@ -90,15 +91,15 @@ ug_filter_allpass::coefficients ug_filter_allpass::coefficients_for(float v, flo
 
 void ug_filter_allpass::on_plug_state_change(uint32_t time, connector* c, state_type) {
     const UPlug* changed = c ? c->destination : nullptr;
-    if (changed == get_plug(pin_pitch) || changed == get_plug(pin_resonance) ||
-        changed == get_plug(pin_freq_scale)) {
-        const coefficients k = coefficients_for(get_plug(pin_pitch)->GetSampleValue(),
-                                                get_plug(pin_resonance)->GetSampleValue());
+    if (changed == get_plug(pn_pitch) || changed == get_plug(pn_resonance) ||
+        changed == get_plug(pn_freq_scale)) {
+        const coefficients k =
+            coefficients_for(get_plug(pn_pitch)->GetSampleValue(), get_plug(pn_resonance)->GetSampleValue());
         c1_ = k.c1;
         c2_ = k.c2;
     }
-    if (changed == get_plug(pin_signal)) get_plug(pin_output)->TransmitState(time, ST_RUN);
-    if (get_plug(pin_pitch)->state == ST_RUN)
+    if (changed == get_plug(pn_signal)) get_plug(pn_output)->TransmitState(time, ST_RUN);
+    if (get_plug(pn_pitch)->state == ST_RUN)
         set_process(&ug_filter_allpass::process_pitch_run);
     else
         set_process(&ug_filter_allpass::process_fixed);
@@ -136,7 +137,7 @@ void ug_filter_allpass::process_hold(int offset, int count) {
     std::fill_n(output_ + offset, count, hold_);
     sleep_countdown -= count;
     if (sleep_countdown <= 0) {
-        get_plug(pin_output)->TransmitState(clock + static_cast<uint32_t>(count), ST_STOP);
+        get_plug(pn_output)->TransmitState(clock + static_cast<uint32_t>(count), ST_STOP);
         set_process(&ug_base::process_sleep);
     }
 }
@@ -145,7 +146,7 @@ void ug_filter_allpass::settle_check() {
     if (!std::isfinite(s1_)) s1_ = 0;
     if (!std::isfinite(s2_)) s2_ = 0;
     if (settled_) return;
-    const UPlug* in = get_plug(pin_signal);
+    const UPlug* in = get_plug(pn_signal);
     const uint32_t one_second = filter::one_second(*this);
     if (in->state == ST_RUN) {
         post_function_event<&ug_filter_allpass::settle_check>(clock + one_second);

@@ -11,16 +11,6 @@
 
 namespace {
 
-enum : int {
-    pin_signal = 0,
-    pin_pitch = 1,
-    pin_resonance = 2,
-    pin_output = 3,
-    pin_mode = 4,
-    pin_boost = 5,
-    pin_freq_scale = 6
-};
-
 constexpr float settle_floor = 1.5e-6f;
 // The pin's default (5 V), taken for a resonance that is not finite.
 constexpr float default_resonance = 0.5f;
@@ -69,22 +59,28 @@ ug_base* ug_filter_biquad::create_instance() {
     return new (std::nothrow) ug_filter_biquad;
 }
 
-void ug_filter_biquad::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Signal", DR_IN, DT_AUDIO, "0", "", 512, "", &signal_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Pitch", DR_IN, DT_AUDIO, "5", "", 1,
-                      "Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable",
-                      &pitch_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Resonance", DR_IN, DT_AUDIO, "5", "", 1,
-                      "Emphasises the Cutoff frequency", &resonance_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Output", DR_OUT, DT_AUDIO, "0", "", 0, "", &output_);
-    pins.emplace_back(&unused_mode_, vt::int16, "Mode", DR_IN, DT_ENUM, "0", "4 Pole LP", 256,
-                      "Not used at present", nullptr);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Boost/Cut", DR_IN, DT_AUDIO, "0", "10,-10,10,-10", 257,
-                      "For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT", &unused_boost_);
-    pins.emplace_back(&freq_scale_, vt::int16, "Freq Scale", DR_PARAMETER, DT_ENUM, "0",
-                      "1 Volt/Octave, 1 Volt/kHz ", 0,
-                      "Switches between 1 Volt per Octave or 1 Volt per kHz response.", nullptr);
+void ug_filter_biquad::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal", &signal_).default_text("0").flags(IO_NO_VOICE_MARKING);
+    pins.audio_in("Pitch", &pitch_)
+        .default_text("5")
+        .hint("Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable");
+    pins.audio_in("Resonance", &resonance_).default_text("5").hint("Emphasises the Cutoff frequency");
+    pins.audio_out("Output", &output_).default_text("0");
+    pins.enum_in("Mode", &unused_mode_)
+        .default_text("0")
+        .list("4 Pole LP")
+        .flags(IO_HIDE_PIN)
+        .hint("Not used at present");
+    pins.audio_in("Boost/Cut", &unused_boost_)
+        .default_text("0")
+        .range("10,-10,10,-10")
+        .flags(IO_AUDIO_INPUT | IO_HIDE_PIN)
+        .hint("For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT");
+    pins.enum_param("Freq Scale", &freq_scale_)
+        .default_text("0")
+        .list("1 Volt/Octave, 1 Volt/kHz ")
+        .hint("Switches between 1 Volt per Octave or 1 Volt per kHz response.");
 }
 
 void ug_filter_biquad::open() {
@@ -123,12 +119,12 @@ void ug_filter_biquad::set_coefficients(float v, float q) {
 
 void ug_filter_biquad::on_plug_state_change(uint32_t time, connector* c, state_type) {
     const UPlug* changed = c ? c->destination : nullptr;
-    if (changed == get_plug(pin_pitch) || changed == get_plug(pin_resonance) ||
-        changed == get_plug(pin_freq_scale))
-        set_coefficients(get_plug(pin_pitch)->GetSampleValue(), get_plug(pin_resonance)->GetSampleValue());
+    if (changed == get_plug(pn_pitch) || changed == get_plug(pn_resonance) ||
+        changed == get_plug(pn_freq_scale))
+        set_coefficients(get_plug(pn_pitch)->GetSampleValue(), get_plug(pn_resonance)->GetSampleValue());
     // Leaving the settled state announces the output too: a new resonance
     // moves the resting level (1 / (1 + r) of a constant input).
-    if (changed == get_plug(pin_signal) || settled_) get_plug(pin_output)->TransmitState(time, ST_RUN);
+    if (changed == get_plug(pn_signal) || settled_) get_plug(pn_output)->TransmitState(time, ST_RUN);
     choose_routine();
     if (settled_) {
         settled_ = false;
@@ -137,9 +133,9 @@ void ug_filter_biquad::on_plug_state_change(uint32_t time, connector* c, state_t
 }
 
 void ug_filter_biquad::choose_routine() {
-    if (get_plug(pin_pitch)->state == ST_RUN || get_plug(pin_resonance)->state == ST_RUN)
+    if (get_plug(pn_pitch)->state == ST_RUN || get_plug(pn_resonance)->state == ST_RUN)
         set_process(&ug_filter_biquad::process_pitch_run);
-    else if (get_plug(pin_signal)->state == ST_RUN)
+    else if (get_plug(pn_signal)->state == ST_RUN)
         set_process(&ug_filter_biquad::process_fixed<false>);
     else
         set_process(&ug_filter_biquad::process_fixed<true>);
@@ -204,7 +200,7 @@ void ug_filter_biquad::settle_check() {
     if (!finite)
         for (float* s : states) *s = 0;
     if (settled_) return;
-    const UPlug* in = get_plug(pin_signal);
+    const UPlug* in = get_plug(pn_signal);
     if (in->state == ST_RUN) {
         post_function_event<&ug_filter_biquad::settle_check>(clock + filter::one_second(*this));
         return;
@@ -226,6 +222,6 @@ void ug_filter_biquad::settle_check() {
         return;
     }
     settled_ = true;
-    get_plug(pin_output)->TransmitState(clock, ST_STOP);
+    get_plug(pn_output)->TransmitState(clock, ST_STOP);
     set_process(&ug_base::process_sleep);
 }

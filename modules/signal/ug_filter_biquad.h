@@ -19,6 +19,10 @@ public:
 
     ug_base* create_instance() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_signal, pn_pitch, pn_resonance, pn_output, pn_mode, pn_boost, pn_freq_scale };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
 

@@ -10,16 +10,6 @@
 
 namespace {
 
-enum : int {
-    pin_signal = 0,
-    pin_pitch = 1,
-    pin_resonance = 2,
-    pin_output = 3,
-    pin_mode = 4,
-    pin_boost = 5,
-    pin_freq_scale = 6
-};
-
 // The centre stays strictly inside (0, fs / 2): sin w must not vanish, and
 // near either end the section's poles would reach the unit circle in float.
 constexpr float lowest_centre = 1e-4f;   // of fs
@@ -49,22 +39,23 @@ ug_base* ug_filter_eq_parametric::create_instance() {
     return new (std::nothrow) ug_filter_eq_parametric;
 }
 
-void ug_filter_eq_parametric::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Signal", DR_IN, DT_AUDIO, "0", "", 512, "", &signal_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Pitch", DR_IN, DT_AUDIO, "5", "", 1,
-                      "Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable",
-                      &pitch_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Resonance", DR_IN, DT_AUDIO, "5", "", 1,
-                      "Emphasises the Cutoff frequency", &resonance_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Output", DR_OUT, DT_AUDIO, "0", "", 0, "", &output_);
-    pins.emplace_back(&mode_, vt::int16, "Mode", DR_IN, DT_ENUM, "0", "4 Pole LP", 0, "Not used at present",
-                      nullptr);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Boost/Cut", DR_IN, DT_AUDIO, "0", "10,-10,10,-10", 1,
-                      "For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT", &boost_);
-    pins.emplace_back(&freq_scale_, vt::int16, "Freq Scale", DR_PARAMETER, DT_ENUM, "0",
-                      "1 Volt/Octave, 1 Volt/kHz ", 0,
-                      "Switches between 1 Volt per Octave or 1 Volt per kHz response.", nullptr);
+void ug_filter_eq_parametric::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal", &signal_).default_text("0").flags(IO_NO_VOICE_MARKING);
+    pins.audio_in("Pitch", &pitch_)
+        .default_text("5")
+        .hint("Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable");
+    pins.audio_in("Resonance", &resonance_).default_text("5").hint("Emphasises the Cutoff frequency");
+    pins.audio_out("Output", &output_).default_text("0");
+    pins.enum_in("Mode", &mode_).default_text("0").list("4 Pole LP").hint("Not used at present");
+    pins.audio_in("Boost/Cut", &boost_)
+        .default_text("0")
+        .range("10,-10,10,-10")
+        .hint("For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT");
+    pins.enum_param("Freq Scale", &freq_scale_)
+        .default_text("0")
+        .list("1 Volt/Octave, 1 Volt/kHz ")
+        .hint("Switches between 1 Volt per Octave or 1 Volt per kHz response.");
 }
 
 void ug_filter_eq_parametric::open() {
@@ -114,13 +105,13 @@ void ug_filter_eq_parametric::set_coefficients(const coefficients& c) {
 
 void ug_filter_eq_parametric::on_plug_state_change(uint32_t time, connector* c, state_type) {
     const UPlug* changed = c ? c->destination : nullptr;
-    if (changed == get_plug(pin_boost) || changed == get_plug(pin_resonance) ||
-        changed == get_plug(pin_pitch) || changed == get_plug(pin_freq_scale))
-        set_coefficients(coefficients_for(get_plug(pin_pitch)->GetSampleValue(),
-                                          get_plug(pin_resonance)->GetSampleValue(),
-                                          get_plug(pin_boost)->GetSampleValue(), fs_, freq_scale_));
-    if (changed == get_plug(pin_signal)) {
-        get_plug(pin_output)->TransmitState(time, ST_RUN);
+    if (changed == get_plug(pn_boost) || changed == get_plug(pn_resonance) || changed == get_plug(pn_pitch) ||
+        changed == get_plug(pn_freq_scale))
+        set_coefficients(coefficients_for(get_plug(pn_pitch)->GetSampleValue(),
+                                          get_plug(pn_resonance)->GetSampleValue(),
+                                          get_plug(pn_boost)->GetSampleValue(), fs_, freq_scale_));
+    if (changed == get_plug(pn_signal)) {
+        get_plug(pn_output)->TransmitState(time, ST_RUN);
         if (settled_) {
             settled_ = false;
             post_function_event<&ug_filter_eq_parametric::settle_check>(time + filter::one_second(*this));
@@ -129,7 +120,7 @@ void ug_filter_eq_parametric::on_plug_state_change(uint32_t time, connector* c, 
     // While settled the output is the held input whatever the coefficients
     // (the section passes a constant unchanged), so it keeps holding.
     if (settled_) return;
-    if (get_plug(pin_pitch)->state == ST_RUN)
+    if (get_plug(pn_pitch)->state == ST_RUN)
         set_process(&ug_filter_eq_parametric::process_pitch_run);
     else
         set_process(&ug_filter_eq_parametric::process_fixed);
@@ -168,7 +159,7 @@ void ug_filter_eq_parametric::process_hold(int offset, int count) {
     std::fill_n(output_ + offset, count, hold_);
     sleep_countdown -= count;
     if (sleep_countdown <= 0) {
-        get_plug(pin_output)->TransmitState(clock, ST_STOP);
+        get_plug(pn_output)->TransmitState(clock, ST_STOP);
         set_process(&ug_base::process_sleep);
     }
 }
@@ -180,7 +171,7 @@ void ug_filter_eq_parametric::settle_check() {
     if (!finite)
         for (float* h : history) *h = 0;
     if (settled_) return;
-    const UPlug* in = get_plug(pin_signal);
+    const UPlug* in = get_plug(pn_signal);
     const uint32_t one_second = filter::one_second(*this);
     if (in->state == ST_RUN) {
         post_function_event<&ug_filter_eq_parametric::settle_check>(clock + one_second);

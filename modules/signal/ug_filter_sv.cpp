@@ -10,17 +10,7 @@
 
 namespace {
 
-enum : int {
-    pin_signal = 0,
-    pin_pitch = 1,
-    pin_resonance = 2,
-    pin_low_pass = 3,
-    pin_hi_pass = 4,
-    pin_band_pass = 5,
-    pin_band_reject = 6,
-    pin_freq_scale = 7
-};
-constexpr int first_output = pin_low_pass;
+constexpr int first_output = ug_filter_sv::pn_low_pass;
 constexpr int output_count = 4;
 
 constexpr float max_resonance = 0.9992f;
@@ -114,23 +104,21 @@ ug_base* ug_filter_sv::create_instance() {
     return new (std::nothrow) ug_filter_sv;
 }
 
-void ug_filter_sv::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Signal", DR_IN, DT_AUDIO, "0", "", 512, "", &signal_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Pitch", DR_IN, DT_AUDIO, "5", "", 1,
-                      "Controls the Filter's 'Cutoff'. 1 Volt per Octave", &pitch_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Resonance", DR_IN, DT_AUDIO, "5", "", 1,
-                      "Emphasises the Cutoff frequency", &resonance_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Low Pass", DR_OUT, DT_AUDIO, "0", "", 0, "",
-                      &low_pass_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Hi Pass", DR_OUT, DT_AUDIO, "0", "", 0, "", &hi_pass_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Band Pass", DR_OUT, DT_AUDIO, "0", "", 0, "",
-                      &band_pass_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Band Reject", DR_OUT, DT_AUDIO, "0", "", 0, "",
-                      &band_reject_);
-    pins.emplace_back(&freq_scale_, vt::int16, "Freq Scale", DR_PARAMETER, DT_ENUM, "0",
-                      "1 Volt/Octave, 1 Volt/kHz ", 0,
-                      "Switches between 1 Volt per Octave or 1 Volt per kHz response.", nullptr);
+void ug_filter_sv::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal", &signal_).default_text("0").flags(IO_NO_VOICE_MARKING);
+    pins.audio_in("Pitch", &pitch_)
+        .default_text("5")
+        .hint("Controls the Filter's 'Cutoff'. 1 Volt per Octave");
+    pins.audio_in("Resonance", &resonance_).default_text("5").hint("Emphasises the Cutoff frequency");
+    pins.audio_out("Low Pass", &low_pass_).default_text("0");
+    pins.audio_out("Hi Pass", &hi_pass_).default_text("0");
+    pins.audio_out("Band Pass", &band_pass_).default_text("0");
+    pins.audio_out("Band Reject", &band_reject_).default_text("0");
+    pins.enum_param("Freq Scale", &freq_scale_)
+        .default_text("0")
+        .list("1 Volt/Octave, 1 Volt/kHz ")
+        .hint("Switches between 1 Volt per Octave or 1 Volt per kHz response.");
 }
 
 void ug_filter_sv::open() {
@@ -142,9 +130,9 @@ void ug_filter_sv::open() {
     ug_base::open();
     lp_only_ = hp_only_ = false;
     set_process(&ug_filter_sv::process_full);
-    if (!get_plug(pin_band_pass)->IsConnected() && !get_plug(pin_band_reject)->IsConnected()) {
-        lp_only_ = !get_plug(pin_hi_pass)->IsConnected();
-        hp_only_ = !get_plug(pin_low_pass)->IsConnected();
+    if (!get_plug(pn_band_pass)->IsConnected() && !get_plug(pn_band_reject)->IsConnected()) {
+        lp_only_ = !get_plug(pn_hi_pass)->IsConnected();
+        hp_only_ = !get_plug(pn_low_pass)->IsConnected();
     }
 }
 
@@ -170,17 +158,17 @@ ug_filter_sv::resonance_terms ug_filter_sv::resonance_for(float r) const {
 
 void ug_filter_sv::on_plug_state_change(uint32_t time, connector* c, state_type) {
     const UPlug* changed = c ? c->destination : nullptr;
-    const bool resonance_changed = changed == get_plug(pin_resonance);
+    const bool resonance_changed = changed == get_plug(pn_resonance);
     if (resonance_changed) {
-        const resonance_terms t = resonance_for(get_plug(pin_resonance)->GetSampleValue());
+        const resonance_terms t = resonance_for(get_plug(pn_resonance)->GetSampleValue());
         damping_ = t.damping;
         f_limit_ = t.limit;
     }
     // A new limit applies to the pitch as it is now, so a raised limit lets
     // a cutoff that was held down come back up.
-    if (resonance_changed || changed == get_plug(pin_pitch) || changed == get_plug(pin_freq_scale))
-        f_ = limited(frequency_for(get_plug(pin_pitch)->GetSampleValue(), true), f_limit_);
-    if (changed == get_plug(pin_signal))
+    if (resonance_changed || changed == get_plug(pn_pitch) || changed == get_plug(pn_freq_scale))
+        f_ = limited(frequency_for(get_plug(pn_pitch)->GetSampleValue(), true), f_limit_);
+    if (changed == get_plug(pn_signal))
         for (int i = 0; i < output_count; ++i) get_plug(first_output + i)->TransmitState(time, ST_RUN);
     choose_routine();
     if (settled_) {
@@ -190,8 +178,8 @@ void ug_filter_sv::on_plug_state_change(uint32_t time, connector* c, state_type)
 }
 
 void ug_filter_sv::choose_routine() {
-    const bool pitch_runs = get_plug(pin_pitch)->state == ST_RUN;
-    if (get_plug(pin_resonance)->state == ST_RUN)
+    const bool pitch_runs = get_plug(pn_pitch)->state == ST_RUN;
+    if (get_plug(pn_resonance)->state == ST_RUN)
         set_process(&ug_filter_sv::process_full);
     else if (lp_only_)
         set_process(pitch_runs ? &ug_filter_sv::process_lowpass_pitch_run
@@ -216,7 +204,7 @@ ug_filter_sv::routine ug_filter_sv::current_routine() const {
 }
 
 void ug_filter_sv::start() {
-    const UPlug* in = get_plug(pin_signal);
+    const UPlug* in = get_plug(pn_signal);
     if (in->state != ST_RUN) lp_ = finite_values::or_zero(in->GetSampleValue());
 }
 
@@ -308,7 +296,7 @@ void ug_filter_sv::settle_check() {
     if (!std::isfinite(lp_)) lp_ = 0;
     if (!std::isfinite(bp_)) bp_ = 0;
     if (settled_) return;
-    const UPlug* in = get_plug(pin_signal);
+    const UPlug* in = get_plug(pn_signal);
     const uint32_t one_second = filter::one_second(*this);
     if (in->state == ST_RUN) {
         post_function_event<&ug_filter_sv::settle_check>(clock + one_second);

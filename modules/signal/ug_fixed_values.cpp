@@ -6,9 +6,12 @@ ug_base* ug_fixed_values::create_instance() {
     return new (std::nothrow) ug_fixed_values;
 }
 
-void ug_fixed_values::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::none, "Spare Value", DR_OUT, DT_AUDIO, "0", "", 0x6C,
-                      "Pre-Set Voltage", nullptr);
+void ug_fixed_values::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_out("Spare Value")
+        .default_text("0")
+        .flags(IO_RENAME | IO_AUTODUPLICATE | IO_OUTPUT_VALUE | IO_VARIABLE)
+        .hint("Pre-Set Voltage");
 }
 
 void ug_fixed_values::open() {

@@ -8,6 +8,10 @@
 class ug_fixed_values : public ug_base {
 public:
     ug_base* create_instance() override;
+
+    // Pin order: each value is a plug of the spare pin.
+    enum pin : int { pn_spare_value };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
 };

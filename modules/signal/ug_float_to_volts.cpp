@@ -16,14 +16,14 @@ ug_base* ug_float_to_volts::create_instance() {
 
 void ug_float_to_volts::bind_pin_variable(int pin_index, UPlug* plug) {
     switch (pin_index) {
-    case 0:
+    case pn_smoothing:
         plug->data = &smoothing_;
         break;
-    case 1:
+    case pn_float_in:
         plug->data = &input_;
         input_plug_ = plug;
         break;
-    case 2:
+    case pn_volts_out:
         output_plug_ = plug; // the ramp writes its block
         break;
     default:

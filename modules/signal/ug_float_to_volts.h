@@ -14,6 +14,9 @@ public:
 
     ug_float_to_volts();
     ug_base* create_instance() override;
+    // Pin order of the type's fixed pin table.
+    enum pin : int { pn_smoothing, pn_float_in, pn_volts_out };
+
     void bind_pin_variable(int pin_index, UPlug* plug) override;
     void open() override;
     void wake() override;

@@ -25,11 +25,10 @@ ug_generic_1_1::ug_generic_1_1() {
     set_process(&ug_generic_1_1::process_run);
 }
 
-void ug_generic_1_1::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal in", DR_IN, DT_AUDIO, "0", "", 0x1,
-                      "", &in_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "", "", 0,
-                      "", &out_);
+void ug_generic_1_1::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal in", &in_).default_text("0");
+    pins.audio_out("Signal Out", &out_);
 }
 
 void ug_generic_1_1::open() {
@@ -39,7 +38,7 @@ void ug_generic_1_1::open() {
 
 void ug_generic_1_1::on_plug_state_change(uint32_t time, connector*, state_type s) {
     reactivate();
-    get_plug(1)->TransmitState(time, s);
+    get_plug(pn_signal_out)->TransmitState(time, s);
     if (s == ST_RUN) {
         set_process(&ug_generic_1_1::process_run);
     } else {

@@ -10,6 +10,10 @@
 class ug_generic_1_1 : public ug_base {
 public:
     ug_generic_1_1();
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_signal_in, pn_signal_out };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;

@@ -5,15 +5,14 @@
 #include <new>
 
 namespace {
-void list_clock_and_reset(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::none, "Clock", DR_IN, DT_AUDIO, "", "", 0x01, "", nullptr);
-    pins.emplace_back(nullptr, pin_value_type::none, "Reset", DR_IN, DT_AUDIO, "", "", 0x01, "", nullptr);
+void list_clock_and_reset(pin_list& pins) {
+    pins.audio_in("Clock");
+    pins.audio_in("Reset");
 }
 
-void list_bits(InterfaceObjectArray& pins, int n) {
+void list_bits(pin_list& pins, int n) {
     static const char* const names[] = {"B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9"};
-    for (int i = 0; i < n; ++i)
-        pins.emplace_back(nullptr, pin_value_type::none, names[i], DR_OUT, DT_AUDIO, "", "", 0, "", nullptr);
+    for (int i = 0; i < n; ++i) pins.audio_out(names[i]);
 }
 
 float level(bool high) {
@@ -109,9 +108,10 @@ ug_base* ug_logic_counter::create_instance() {
     return new (std::nothrow) ug_logic_counter;
 }
 
-void ug_logic_counter::list_interface(InterfaceObjectArray& pins) {
+void ug_logic_counter::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
     list_clock_and_reset(pins);
-    pins.emplace_back(nullptr, pin_value_type::none, "Out", DR_OUT, DT_AUDIO, "", "", 0x08, "", nullptr);
+    pins.audio_out("Out").flags(IO_AUTODUPLICATE);
 }
 
 void ug_logic_counter::open() {
@@ -142,7 +142,8 @@ ug_base* ug_logic_decade::create_instance() {
     return new (std::nothrow) ug_logic_decade;
 }
 
-void ug_logic_decade::list_interface(InterfaceObjectArray& pins) {
+void ug_logic_decade::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
     list_clock_and_reset(pins);
     list_bits(pins, 10);
 }
@@ -153,7 +154,8 @@ ug_base* ug_logic_Bin_Count::create_instance() {
     return new (std::nothrow) ug_logic_Bin_Count;
 }
 
-void ug_logic_Bin_Count::list_interface(InterfaceObjectArray& pins) {
+void ug_logic_Bin_Count::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
     list_clock_and_reset(pins);
     list_bits(pins, 8);
 }
@@ -173,10 +175,11 @@ ug_base* ug_logic_shift::create_instance() {
     return new (std::nothrow) ug_logic_shift;
 }
 
-void ug_logic_shift::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::none, "Clock", DR_IN, DT_AUDIO, "", "", 0x01, "", nullptr);
-    pins.emplace_back(nullptr, pin_value_type::none, "Input", DR_IN, DT_AUDIO, "", "", 0x01, "", nullptr);
-    pins.emplace_back(nullptr, pin_value_type::none, "Reset", DR_IN, DT_AUDIO, "", "", 0x01, "", nullptr);
+void ug_logic_shift::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Clock");
+    pins.audio_in("Input");
+    pins.audio_in("Reset");
     list_bits(pins, 10);
 }
 

@@ -46,6 +46,11 @@ private:
 class ug_logic_counter : public ug_logic_complex {
 public:
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it: each step is a plug of the
+    // spare pin pn_out.
+    enum pin : int { pn_clock, pn_reset, pn_out };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
 
@@ -71,6 +76,23 @@ public:
 class ug_logic_decade : public ug_logic_counter {
 public:
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int {
+        pn_clock,
+        pn_reset,
+        pn_b0,
+        pn_b1,
+        pn_b2,
+        pn_b3,
+        pn_b4,
+        pn_b5,
+        pn_b6,
+        pn_b7,
+        pn_b8,
+        pn_b9
+    };
+
     void list_interface(InterfaceObjectArray& pins) override;
 };
 
@@ -79,6 +101,10 @@ public:
 class ug_logic_Bin_Count : public ug_logic_complex {
 public:
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_clock, pn_reset, pn_b0, pn_b1, pn_b2, pn_b3, pn_b4, pn_b5, pn_b6, pn_b7 };
+
     void list_interface(InterfaceObjectArray& pins) override;
 
 protected:
@@ -95,6 +121,24 @@ private:
 class ug_logic_shift : public ug_logic_complex {
 public:
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int {
+        pn_clock,
+        pn_input,
+        pn_reset,
+        pn_b0,
+        pn_b1,
+        pn_b2,
+        pn_b3,
+        pn_b4,
+        pn_b5,
+        pn_b6,
+        pn_b7,
+        pn_b8,
+        pn_b9
+    };
+
     void list_interface(InterfaceObjectArray& pins) override;
 
 protected:

@@ -9,10 +9,10 @@ ug_logic_gate::ug_logic_gate() {
     set_process(&ug_logic_gate::process_gate);
 }
 
-void ug_logic_gate::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Output", DR_OUT, DT_AUDIO, "", "", 0, "",
-                      &out_);
-    pins.emplace_back(nullptr, pin_value_type::none, "Input", DR_IN, DT_AUDIO, "", "", 0x49, "", nullptr);
+void ug_logic_gate::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_out("Output", &out_);
+    pins.audio_in("Input").flags(IO_AUDIO_INPUT | IO_AUTODUPLICATE | IO_VARIABLE);
 }
 
 void ug_logic_gate::count_stream_plugs() {
@@ -55,7 +55,7 @@ bool ug_logic_gate::update_output(uint32_t t) {
     const float value = truth() ? logic_level::high : logic_level::low;
     if (value == output_) return false;
     output_ = value;
-    get_plug(0)->TransmitState(t, ST_STATIC);
+    get_plug(pn_output)->TransmitState(t, ST_STATIC);
     reset_sleep_countdown();
     set_process(&ug_logic_gate::process_gate);
     return true;

@@ -13,6 +13,11 @@
 class ug_logic_gate : public ug_base {
 public:
     ug_logic_gate();
+
+    // Pin order, as stored patches rely on it: each input is a plug of the
+    // spare pin pn_input.
+    enum pin : int { pn_output, pn_input };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;

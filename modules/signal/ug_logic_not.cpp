@@ -29,11 +29,11 @@ void ug_logic_not::on_plug_state_change(uint32_t, connector*, state_type s) {
 }
 
 void ug_logic_not::evaluate() {
-    if (!logic_input_update(get_plug(0)->GetSampleValue(), logic_)) return;
+    if (!logic_input_update(get_plug(pn_signal_in)->GetSampleValue(), logic_)) return;
     value_ = logic_ ? logic_level::low : logic_level::high;
     set_process(&ug_logic_not::process_not);
     reset_sleep_countdown();
-    get_plug(1)->TransmitState(clock, ST_STATIC);
+    get_plug(pn_signal_out)->TransmitState(clock, ST_STATIC);
 }
 
 void ug_logic_not::kernel(int offset, int count) {

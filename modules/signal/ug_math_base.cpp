@@ -20,22 +20,10 @@ ug_math_base::ug_math_base() {
     set_process(&ug_math_base::process_static_start);
 }
 
-void ug_math_base::list_three_pins(InterfaceObjectArray& pins, const char* in1, const char* in1_default,
-                                   int32_t in1_flags, const char* in1_hint, const char* in2,
-                                   const char* in2_default, int32_t in2_flags, const char* out,
-                                   const char* out_default) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, in1, DR_IN, DT_AUDIO, in1_default, "",
-                      in1_flags, in1_hint, &in1_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, in2, DR_IN, DT_AUDIO, in2_default, "",
-                      in2_flags, "", &in2_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, out, DR_OUT, DT_AUDIO, out_default, "", 0,
-                      "", &out_);
-}
-
 void ug_math_base::on_plug_state_change(uint32_t time, connector*, state_type) {
     reactivate();
-    const UPlug* p1 = get_plug(0);
-    const UPlug* p2 = get_plug(1);
+    const UPlug* p1 = get_plug(pn_input_1);
+    const UPlug* p2 = get_plug(pn_input_2);
     state_type d = p1->state > p2->state ? p1->state : p2->state;
     if (zero_short_) {
         const bool rests_at_zero = (p1->state < ST_RUN && p1->GetSampleValue() == 0.0f) ||
@@ -52,11 +40,11 @@ void ug_math_base::on_plug_state_change(uint32_t time, connector*, state_type) {
     } else {
         set_process(&ug_math_base::process_both);
     }
-    get_plug(2)->TransmitState(time, d);
+    get_plug(pn_output)->TransmitState(time, d);
 }
 
 bool ug_math_base::has_flagged_input() const {
-    return (get_plug(0)->flags & PF_MARKED) && (get_plug(1)->flags & PF_MARKED);
+    return (get_plug(pn_input_1)->flags & PF_MARKED) && (get_plug(pn_input_2)->flags & PF_MARKED);
 }
 
 void ug_math_base::process_both(int offset, int count) {
@@ -88,9 +76,14 @@ ug_base* ug_math_div::create_instance() {
     return new (std::nothrow) ug_math_div;
 }
 
-void ug_math_div::list_interface(InterfaceObjectArray& pins) {
-    list_three_pins(pins, "Input 1", "8", 0x200, "Input 1 is Divided by Input 2", "Input 2", "8", 0x1,
-                    "Output", "0");
+void ug_math_div::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Input 1", &in1_)
+        .default_text("8")
+        .flags(IO_NO_VOICE_MARKING)
+        .hint("Input 1 is Divided by Input 2");
+    pins.audio_in("Input 2", &in2_).default_text("8");
+    pins.audio_out("Output", &out_).default_text("0");
 }
 
 void ug_math_div::kernel_both(int offset, int count) {
@@ -120,9 +113,14 @@ ug_base* ug_math_mult::create_instance() {
     return new (std::nothrow) ug_math_mult;
 }
 
-void ug_math_mult::list_interface(InterfaceObjectArray& pins) {
-    list_three_pins(pins, "Input 1", "8", 0x200, "The 2 inputs are Multiplied", "Input 2", "8", 0x1, "Output",
-                    "0");
+void ug_math_mult::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Input 1", &in1_)
+        .default_text("8")
+        .flags(IO_NO_VOICE_MARKING)
+        .hint("The 2 inputs are Multiplied");
+    pins.audio_in("Input 2", &in2_).default_text("8");
+    pins.audio_out("Output", &out_).default_text("0");
 }
 
 void ug_math_mult::kernel_both(int offset, int count) {
@@ -146,9 +144,11 @@ ug_base* ug_math_sub::create_instance() {
     return new (std::nothrow) ug_math_sub;
 }
 
-void ug_math_sub::list_interface(InterfaceObjectArray& pins) {
-    list_three_pins(pins, "Input 1", "8", 0x1, "Input 2 is Subtracted from Input 1", "Input 2", "8", 0x1,
-                    "Output", "0");
+void ug_math_sub::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Input 1", &in1_).default_text("8").hint("Input 2 is Subtracted from Input 1");
+    pins.audio_in("Input 2", &in2_).default_text("8");
+    pins.audio_out("Output", &out_).default_text("0");
 }
 
 void ug_math_sub::kernel_both(int offset, int count) {
@@ -171,11 +171,14 @@ ug_base* ug_multiplier::create_instance() {
     return new (std::nothrow) ug_multiplier;
 }
 
-void ug_multiplier::list_interface(InterfaceObjectArray& pins) {
-    list_three_pins(
-        pins, "Input 1", "8", 0x200,
-        "The 2 inputs are Multiplied. Then 'normalised' eg 5V multiplied by 2 V = 1V, (5 * 2 ) / 10 ",
-        "Input 2", "8", 0x200, "Output", "0");
+void ug_multiplier::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Input 1", &in1_)
+        .default_text("8")
+        .flags(IO_NO_VOICE_MARKING)
+        .hint("The 2 inputs are Multiplied. Then 'normalised' eg 5V multiplied by 2 V = 1V, (5 * 2 ) / 10 ");
+    pins.audio_in("Input 2", &in2_).default_text("8").flags(IO_NO_VOICE_MARKING);
+    pins.audio_out("Output", &out_).default_text("0");
 }
 
 void ug_multiplier::kernel_both(int offset, int count) {
@@ -200,13 +203,11 @@ ug_base* ug_quantiser::create_instance() {
     return new (std::nothrow) ug_quantiser;
 }
 
-void ug_quantiser::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal In", DR_IN, DT_AUDIO, "0", "", 0x1,
-                      "", &in1_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Step Size", DR_IN, DT_AUDIO, "1", "", 0x1,
-                      "Quantisation step size in Volts", &in2_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "", "", 0,
-                      "", &out_);
+void ug_quantiser::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal In", &in1_).default_text("0");
+    pins.audio_in("Step Size", &in2_).default_text("1").hint("Quantisation step size in Volts");
+    pins.audio_out("Signal Out", &out_);
 }
 
 void ug_quantiser::kernel_both(int offset, int count) {

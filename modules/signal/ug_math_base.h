@@ -10,6 +10,9 @@
 
 class ug_math_base : public ug_base {
 public:
+    // Pin order of the two-input modules, as stored patches rely on it.
+    enum pin : int { pn_input_1, pn_input_2, pn_output };
+
     ug_math_base();
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;
     // Both input plugs reached by the downstream voice marking.
@@ -21,11 +24,6 @@ protected:
     virtual void kernel_both(int offset, int count) = 0;
     virtual void kernel_in2_static(int offset, int count) = 0;
     virtual void kernel_in1_static(int offset, int count) = 0;
-
-    // Pins in the order input 1, input 2, output.
-    void list_three_pins(InterfaceObjectArray& pins, const char* in1, const char* in1_default,
-                         int32_t in1_flags, const char* in1_hint, const char* in2, const char* in2_default,
-                         int32_t in2_flags, const char* out, const char* out_default);
 
     float* in1_ = nullptr;
     float* in2_ = nullptr;
@@ -98,6 +96,10 @@ protected:
 class ug_quantiser : public ug_math_base {
 public:
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_signal_in, pn_step_size, pn_signal_out };
+
     void list_interface(InterfaceObjectArray& pins) override;
 
 protected:

@@ -14,18 +14,16 @@ ug_base* ug_monostable::create_instance() {
     return new (std::nothrow) ug_monostable;
 }
 
-void ug_monostable::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal in", DR_IN, DT_AUDIO, "0", "", 1, "",
-                      &in_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Pulse Length", DR_IN, DT_AUDIO, "0.1", "",
-                      1, "10 Volt = 1 Second", &length_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "", "", 0,
-                      "", &out_);
+void ug_monostable::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal in", &in_).default_text("0");
+    pins.audio_in("Pulse Length", &length_).default_text("0.1").hint("10 Volt = 1 Second");
+    pins.audio_out("Signal Out", &out_);
 }
 
 void ug_monostable::on_plug_state_change(uint32_t, connector* c, state_type s) {
     reactivate();
-    if (c->destination != get_plug(0)) return;
+    if (c->destination != get_plug(pn_signal_in)) return;
     input_state_ = s;
     if (s == ST_RUN)
         set_process(&ug_monostable::process_main);
@@ -34,14 +32,14 @@ void ug_monostable::on_plug_state_change(uint32_t, connector* c, state_type s) {
 }
 
 void ug_monostable::on_input_edge() {
-    if (!logic_input_update(get_plug(0)->GetSampleValue(), logic_)) return;
+    if (!logic_input_update(get_plug(pn_signal_in)->GetSampleValue(), logic_)) return;
     if (!logic_ || pulse_running()) return;
     out_level_ = logic_level::high;
     set_process(&ug_monostable::process_main);
     reset_sleep_countdown();
-    get_plug(2)->TransmitState(clock, ST_STATIC);
+    get_plug(pn_signal_out)->TransmitState(clock, ST_STATIC);
     const QvAudioMaster* e = get_engine();
-    double length = static_cast<double>(get_plug(1)->GetSampleValue()) * e->GetSampleRate();
+    double length = static_cast<double>(get_plug(pn_pulse_length)->GetSampleValue()) * e->GetSampleRate();
     if (!(length > 1.0)) length = 1.0;
     if (length > longest_pulse) length = longest_pulse;
     const auto samples = static_cast<uint32_t>(length);
@@ -55,7 +53,7 @@ void ug_monostable::end_pulse() {
     pulse_end_ = 0xFFFFFFFFu;
     set_process(&ug_monostable::process_main);
     reset_sleep_countdown();
-    get_plug(2)->TransmitState(clock, ST_STATIC);
+    get_plug(pn_signal_out)->TransmitState(clock, ST_STATIC);
 }
 
 // The scanning routine may have ended the pulse already.

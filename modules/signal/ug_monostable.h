@@ -11,6 +11,10 @@ class ug_monostable : public ug_base {
 public:
     ug_monostable();
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_signal_in, pn_pulse_length, pn_signal_out };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;
 

@@ -36,39 +36,47 @@ ug_base* ug_oscillator2::create_instance() {
     return new (std::nothrow) ug_oscillator2;
 }
 
-void ug_oscillator2::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Pitch", DR_IN, DT_AUDIO, "5", "100, 0, 10, 0", 1,
-                      "1 Volt per Octave, 5V = Middle A", &pitch_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Pulse Width", DR_IN, DT_AUDIO, "5", "", 1,
-                      "Width of rectangular pulse. -10 to 10 Volts = 0 to 100%", &pulse_width_);
-    pins.emplace_back(&waveform_, vt::int16, "Waveform", DR_IN, DT_ENUM, "1",
-                      "Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise", 1,
-                      "Selects different wave shapes", nullptr);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Audio Out", DR_OUT, DT_AUDIO, "0", "", 0, "", &out_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Sync", DR_IN, DT_AUDIO, "0", "100, 0, 5, -5", 1,
-                      "Syncs this Oscillator to an external signal, usually another oscillator to produce a "
-                      "gnarly sound.",
-                      &sync_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Phase Mod", DR_IN, DT_AUDIO, "0", "100, 0, 10, 0", 1,
-                      "Varies the phase (-5 to +5 Volts), used for yamaha style frequency modulation.  Don't "
-                      "work on Pulse waveform.",
-                      &phase_mod_);
-    pins.emplace_back(&freq_scale_, vt::int16, "Freq Scale", DR_PARAMETER, DT_ENUM, "0",
-                      "1 Volt/Octave, 1 Volt/kHz ", 0,
-                      "Switches between 1 Volt per Octave or 1 Volt per kHz response.", nullptr);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "PM Depth", DR_IN, DT_AUDIO, "5", "100, 0, 10, 0", 1,
-                      "Varies the phase modulation depth (0 to 10 Volts)", &pm_depth_);
-    pins.emplace_back(
-        &smooth_peaks_, vt::boolean, "Smooth Peaks (Gibbs Effect)", DR_PARAMETER, DT_BOOL, "1", "", 0,
-        "Improves the Wave Appearance by rolling off upper harmonics, reduces wave 'brightness' "
-        "though.",
-        nullptr);
-    pins.emplace_back(&sync_xfade_, vt::boolean, "Sync X-Fade (Anti Alias)", DR_PARAMETER, DT_BOOL, "1", "",
-                      0,
-                      "Reduces Alias noise when Syncing at Audio rates. Can be disabled to provide precise "
-                      "note-on phase sync (usefull for phase modulation patches)",
-                      nullptr);
+void ug_oscillator2::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Pitch", &pitch_)
+        .default_text("5")
+        .range("100, 0, 10, 0")
+        .hint("1 Volt per Octave, 5V = Middle A");
+    pins.audio_in("Pulse Width", &pulse_width_)
+        .default_text("5")
+        .hint("Width of rectangular pulse. -10 to 10 Volts = 0 to 100%");
+    pins.enum_in("Waveform", &waveform_)
+        .default_text("1")
+        .list("Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise")
+        .flags(IO_AUDIO_INPUT)
+        .hint("Selects different wave shapes");
+    pins.audio_out("Audio Out", &out_).default_text("0");
+    pins.audio_in("Sync", &sync_)
+        .default_text("0")
+        .range("100, 0, 5, -5")
+        .hint("Syncs this Oscillator to an external signal, usually another oscillator to produce a gnarly "
+              "sound.");
+    pins.audio_in("Phase Mod", &phase_mod_)
+        .default_text("0")
+        .range("100, 0, 10, 0")
+        .hint("Varies the phase (-5 to +5 Volts), used for yamaha style frequency modulation.  Don't work on "
+              "Pulse waveform.");
+    pins.enum_param("Freq Scale", &freq_scale_)
+        .default_text("0")
+        .list("1 Volt/Octave, 1 Volt/kHz ")
+        .hint("Switches between 1 Volt per Octave or 1 Volt per kHz response.");
+    pins.audio_in("PM Depth", &pm_depth_)
+        .default_text("5")
+        .range("100, 0, 10, 0")
+        .hint("Varies the phase modulation depth (0 to 10 Volts)");
+    pins.bool_param("Smooth Peaks (Gibbs Effect)", &smooth_peaks_)
+        .default_text("1")
+        .hint(
+            "Improves the Wave Appearance by rolling off upper harmonics, reduces wave 'brightness' though.");
+    pins.bool_param("Sync X-Fade (Anti Alias)", &sync_xfade_)
+        .default_text("1")
+        .hint("Reduces Alias noise when Syncing at Audio rates. Can be disabled to provide precise note-on "
+              "phase sync (usefull for phase modulation patches)");
 }
 
 // --- set-up ------------------------------------------------------------------

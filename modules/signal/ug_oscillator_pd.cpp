@@ -51,22 +51,30 @@ ug_base* ug_oscillator_pd::create_instance() {
     return new (std::nothrow) ug_oscillator_pd;
 }
 
-void ug_oscillator_pd::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Pitch", DR_IN, DT_AUDIO, "5", "100, 0, 10, 0", 1,
-                      "1 Volt per Octave, 5V = Middle A", &pitch_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Modulation Depth", DR_IN, DT_AUDIO, "5", "", 1,
-                      "Controls Waveshape distortion. 0 to 10 Volts = 0 to 100%", &depth_);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Audio Out", DR_OUT, DT_AUDIO, "0", "", 0, "", &out_);
-    pins.emplace_back(&wave1_, vt::int16, "Wave1", DR_IN, DT_ENUM, "0",
-                      "Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3", 1,
-                      "Selects different wave shapes", nullptr);
-    pins.emplace_back(&wave2_, vt::int16, "Wave2", DR_IN, DT_ENUM, "0",
-                      "None=-1,Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3", 1,
-                      "Selects different wave shapes", nullptr);
-    pins.emplace_back(&freq_scale_, vt::int16, "Freq Scale", DR_PARAMETER, DT_ENUM, "0",
-                      "1 Volt/Octave, 1 Volt/kHz ", 0,
-                      "Switches between 1 Volt per Octave or 1 Volt per kHz response.", nullptr);
+void ug_oscillator_pd::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Pitch", &pitch_)
+        .default_text("5")
+        .range("100, 0, 10, 0")
+        .hint("1 Volt per Octave, 5V = Middle A");
+    pins.audio_in("Modulation Depth", &depth_)
+        .default_text("5")
+        .hint("Controls Waveshape distortion. 0 to 10 Volts = 0 to 100%");
+    pins.audio_out("Audio Out", &out_).default_text("0");
+    pins.enum_in("Wave1", &wave1_)
+        .default_text("0")
+        .list("Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3")
+        .flags(IO_AUDIO_INPUT)
+        .hint("Selects different wave shapes");
+    pins.enum_in("Wave2", &wave2_)
+        .default_text("0")
+        .list("None=-1,Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3")
+        .flags(IO_AUDIO_INPUT)
+        .hint("Selects different wave shapes");
+    pins.enum_param("Freq Scale", &freq_scale_)
+        .default_text("0")
+        .list("1 Volt/Octave, 1 Volt/kHz ")
+        .hint("Switches between 1 Volt per Octave or 1 Volt per kHz response.");
 }
 
 void ug_oscillator_pd::open() {

@@ -7,8 +7,6 @@
 #include <new>
 
 namespace {
-enum : int { pan_input = 0, pan_pan = 1, pan_left = 2, pan_right = 3, pan_volume = 4, pan_law = 5 };
-enum : int { xf_a = 0, xf_b = 1, xf_mix = 2, xf_out = 3, xf_law = 4 };
 enum : int16_t { law_linear = 0, law_sine = 1 };
 
 const char* const fade_laws = "Equal Intensity (0dB), Equal Power(+3dB), Sqr Root";
@@ -24,20 +22,19 @@ ug_base* ug_pan::create_instance() {
     return new (std::nothrow) ug_pan;
 }
 
-void ug_pan::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Input", DR_IN, DT_AUDIO, "0", "", 512,
-                      "Audio signal input", &in_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Pan", DR_IN, DT_AUDIO, "0", "5,-5,5,-5", 1,
-                      "-5V = Left, +5V = Right", &pan_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Left Out", DR_OUT, DT_AUDIO, "5", "", 0, "",
-                      &left_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Right Out", DR_OUT, DT_AUDIO, "5", "", 0,
-                      "", &right_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Volume", DR_IN, DT_AUDIO, "8", "", 1,
-                      "Controls the Volume of the input signal. 10 V = original volume, 0 V = silence",
-                      &volume_);
-    pins.emplace_back(&fade_law_, pin_value_type::int16, "Fade Law", DR_PARAMETER, DT_ENUM, "1", fade_laws, 0,
-                      "Chooses different cross fade laws", nullptr);
+void ug_pan::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Input", &in_).default_text("0").flags(IO_NO_VOICE_MARKING).hint("Audio signal input");
+    pins.audio_in("Pan", &pan_).default_text("0").range("5,-5,5,-5").hint("-5V = Left, +5V = Right");
+    pins.audio_out("Left Out", &left_).default_text("5");
+    pins.audio_out("Right Out", &right_).default_text("5");
+    pins.audio_in("Volume", &volume_)
+        .default_text("8")
+        .hint("Controls the Volume of the input signal. 10 V = original volume, 0 V = silence");
+    pins.enum_param("Fade Law", &fade_law_)
+        .default_text("1")
+        .list(fade_laws)
+        .hint("Chooses different cross fade laws");
 }
 
 void ug_pan::open() {
@@ -69,11 +66,11 @@ void ug_pan::set_gains(float p) {
 
 void ug_pan::on_plug_state_change(uint32_t time, connector* c, state_type s) {
     const int plug = c ? c->destination->GetIndex() : -1;
-    const UPlug* input = get_plug(pan_input);
-    const UPlug* pan = get_plug(pan_pan);
-    const UPlug* volume = get_plug(pan_volume);
-    if (plug == pan_law) choose_table();
-    if ((plug == pan_volume || plug == pan_pan || plug == pan_law) && s < ST_RUN) {
+    const UPlug* input = get_plug(pn_input);
+    const UPlug* pan = get_plug(pn_pan);
+    const UPlug* volume = get_plug(pn_volume);
+    if (plug == pn_fade_law) choose_table();
+    if ((plug == pn_volume || plug == pn_pan || plug == pn_fade_law) && s < ST_RUN) {
         set_gains(pan->GetSampleValue());
         const float v = level_curves::pan_volume(volume->GetSampleValue(), *db_table_);
         left_gain_ *= v;
@@ -105,13 +102,13 @@ void ug_pan::on_plug_state_change(uint32_t time, connector* c, state_type s) {
         reset_sleep_countdown();
     }
     if (out < ST_RUN) out = ST_STATIC;
-    get_plug(pan_left)->TransmitState(time, out);
-    get_plug(pan_right)->TransmitState(time, out);
+    get_plug(pn_left_out)->TransmitState(time, out);
+    get_plug(pn_right_out)->TransmitState(time, out);
 }
 
 bool ug_pan::has_flagged_input() const {
-    return (get_plug(0)->flags & PF_MARKED) &&
-           ((get_plug(1)->flags & PF_MARKED) || (get_plug(4)->flags & PF_MARKED));
+    return (get_plug(pn_input)->flags & PF_MARKED) &&
+           ((get_plug(pn_pan)->flags & PF_MARKED) || (get_plug(pn_volume)->flags & PF_MARKED));
 }
 
 void ug_pan::process_static_gains(int offset, int count) {
@@ -171,17 +168,19 @@ ug_base* ug_cross_fade::create_instance() {
     return new (std::nothrow) ug_cross_fade;
 }
 
-void ug_cross_fade::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Input A", DR_IN, DT_AUDIO, "0", "", 512, "",
-                      &in_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Input B", DR_IN, DT_AUDIO, "0", "", 512, "",
-                      &in_b_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Mix", DR_IN, DT_AUDIO, "0", "5,-5,5,-5", 1,
-                      "Varies the mix from +5V - Input A, to -5V - Input B", &pan_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "5", "", 0,
-                      "", &left_);
-    pins.emplace_back(&fade_law_, pin_value_type::int16, "Fade Law", DR_PARAMETER, DT_ENUM, "1", fade_laws, 0,
-                      "Chooses different cross fade laws", nullptr);
+void ug_cross_fade::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Input A", &in_).default_text("0").flags(IO_NO_VOICE_MARKING);
+    pins.audio_in("Input B", &in_b_).default_text("0").flags(IO_NO_VOICE_MARKING);
+    pins.audio_in("Mix", &pan_)
+        .default_text("0")
+        .range("5,-5,5,-5")
+        .hint("Varies the mix from +5V - Input A, to -5V - Input B");
+    pins.audio_out("Signal Out", &left_).default_text("5");
+    pins.enum_param("Fade Law", &fade_law_)
+        .default_text("1")
+        .list(fade_laws)
+        .hint("Chooses different cross fade laws");
 }
 
 void ug_cross_fade::open() {
@@ -191,11 +190,11 @@ void ug_cross_fade::open() {
 
 void ug_cross_fade::on_plug_state_change(uint32_t time, connector* c, state_type s) {
     const int plug = c ? c->destination->GetIndex() : -1;
-    const UPlug* a = get_plug(xf_a);
-    const UPlug* b = get_plug(xf_b);
-    const UPlug* mix = get_plug(xf_mix);
-    if (plug == xf_law) choose_table();
-    if ((plug == xf_mix || plug == xf_law) && s < ST_RUN) set_gains(mix->GetSampleValue());
+    const UPlug* a = get_plug(pn_input_a);
+    const UPlug* b = get_plug(pn_input_b);
+    const UPlug* mix = get_plug(pn_mix);
+    if (plug == pn_fade_law) choose_table();
+    if ((plug == pn_mix || plug == pn_fade_law) && s < ST_RUN) set_gains(mix->GetSampleValue());
 
     state_type out = std::max(a->state, b->state);
     if (mix->state == ST_RUN) {
@@ -211,7 +210,7 @@ void ug_cross_fade::on_plug_state_change(uint32_t time, connector* c, state_type
         reset_sleep_countdown();
         out = ST_STATIC;
     }
-    get_plug(xf_out)->TransmitState(time, out);
+    get_plug(pn_signal_out)->TransmitState(time, out);
 }
 
 void ug_cross_fade::process_static_gains(int offset, int count) {

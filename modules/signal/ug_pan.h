@@ -23,7 +23,10 @@ class ug_pan : public ug_base {
 public:
     ug_pan();
     ug_base* create_instance() override;
-    // 0 "Input", 1 "Pan", 2 "Left Out", 3 "Right Out", 4 "Volume", 5 "Fade Law".
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_input, pn_pan, pn_left_out, pn_right_out, pn_volume, pn_fade_law };
+
     void list_interface(InterfaceObjectArray& pins) override;
     // The curves, then the table of the fade law.
     void open() override;
@@ -66,7 +69,10 @@ class ug_cross_fade : public ug_pan {
 public:
     ug_cross_fade() { set_process(&ug_cross_fade::process_static); }
     ug_base* create_instance() override;
-    // 0 "Input A", 1 "Input B", 2 "Mix", 3 "Signal Out", 4 "Fade Law".
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_input_a, pn_input_b, pn_mix, pn_signal_out, pn_fade_law };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;

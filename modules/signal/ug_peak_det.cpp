@@ -27,15 +27,16 @@ ug_base* ug_peak_det::create_instance() {
     return new (std::nothrow) ug_peak_det;
 }
 
-void ug_peak_det::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal in", DR_IN, DT_AUDIO, "0", "", 1,
-                      "Input signal", &in_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Attack", DR_IN, DT_AUDIO, "8", "", 1,
-                      "Rate at which current_level rises to track input level", &attack_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Decay", DR_IN, DT_AUDIO, "7", "", 1,
-                      "Rate at which current_level falls to track input level", &decay_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "0", "", 0,
-                      "current_level Signal", &out_);
+void ug_peak_det::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal in", &in_).default_text("0").hint("Input signal");
+    pins.audio_in("Attack", &attack_)
+        .default_text("8")
+        .hint("Rate at which current_level rises to track input level");
+    pins.audio_in("Decay", &decay_)
+        .default_text("7")
+        .hint("Rate at which current_level falls to track input level");
+    pins.audio_out("Signal Out", &out_).default_text("0").hint("current_level Signal");
 }
 
 float ug_peak_det::coefficient(float r, double sample_rate) {
@@ -45,15 +46,17 @@ float ug_peak_det::coefficient(float r, double sample_rate) {
 
 void ug_peak_det::open() {
     ug_base::open();
-    get_plug(3)->TransmitState(clock, ST_RUN);
+    get_plug(pn_signal_out)->TransmitState(clock, ST_RUN);
 }
 
 void ug_peak_det::on_plug_state_change(uint32_t, connector* c, state_type) {
     const double sr = get_engine()->GetSampleRate();
-    if (c->destination == get_plug(1)) attack_coef_ = coefficient(get_plug(1)->GetSampleValue(), sr);
-    if (c->destination == get_plug(2)) decay_coef_ = coefficient(get_plug(2)->GetSampleValue(), sr);
+    if (c->destination == get_plug(pn_attack))
+        attack_coef_ = coefficient(get_plug(pn_attack)->GetSampleValue(), sr);
+    if (c->destination == get_plug(pn_decay))
+        decay_coef_ = coefficient(get_plug(pn_decay)->GetSampleValue(), sr);
     reset_sleep_countdown();
-    if (get_plug(1)->state == ST_RUN || get_plug(2)->state == ST_RUN)
+    if (get_plug(pn_attack)->state == ST_RUN || get_plug(pn_decay)->state == ST_RUN)
         set_process(&ug_peak_det::follow_stream);
     else
         set_process(&ug_peak_det::follow_static);

@@ -9,6 +9,10 @@ class ug_peak_det : public ug_base {
 public:
     ug_peak_det();
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_signal_in, pn_attack, pn_decay, pn_signal_out };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;

@@ -13,16 +13,15 @@ ug_base* ug_random::create_instance() {
     return new (std::nothrow) ug_random;
 }
 
-void ug_random::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(&trigger_, pin_value_type::boolean, "Trigger in", DR_IN, DT_BOOL, "1", "", 1, "",
-                      nullptr);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Output", DR_OUT, DT_AUDIO, "", "", 0, "",
-                      nullptr);
+void ug_random::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.bool_in("Trigger in", &trigger_).default_text("1").flags(IO_AUDIO_INPUT);
+    pins.audio_out("Output");
 }
 
 void ug_random::open() {
     ug_base::open();
-    output_.attach(get_plug(1));
+    output_.attach(get_plug(pn_output));
     qv::srand15(static_cast<uint32_t>(std::time(nullptr)));
 }
 

@@ -11,6 +11,10 @@ public:
     ug_base* create_instance() override;
     void wake() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_trigger_in, pn_output };
+
     void list_interface(InterfaceObjectArray& pins) override;
     // Reseeds the generator with the time, as every open always did.
     void open() override;

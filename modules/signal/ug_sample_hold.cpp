@@ -12,13 +12,11 @@ ug_base* ug_sample_hold::create_instance() {
     return new (std::nothrow) ug_sample_hold;
 }
 
-void ug_sample_hold::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Audio", DR_IN, DT_AUDIO, "8", "", 512, "",
-                      &audio_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Hold", DR_IN, DT_AUDIO, "8", "", 1,
-                      "Freezes input signal on leading edge", &hold_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Output", DR_OUT, DT_AUDIO, "0", "", 0, "",
-                      &out_);
+void ug_sample_hold::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Audio", &audio_).default_text("8").flags(IO_NO_VOICE_MARKING);
+    pins.audio_in("Hold", &hold_).default_text("8").hint("Freezes input signal on leading edge");
+    pins.audio_out("Output", &out_).default_text("0");
 }
 
 void ug_sample_hold::open() {
@@ -27,8 +25,8 @@ void ug_sample_hold::open() {
 }
 
 void ug_sample_hold::on_plug_state_change(uint32_t time, connector* c, state_type s) {
-    if (c->destination == get_plug(1)) get_plug(2)->TransmitState(time, s);
-    if (get_plug(0)->state == ST_RUN || get_plug(1)->state == ST_RUN)
+    if (c->destination == get_plug(pn_hold)) get_plug(pn_output)->TransmitState(time, s);
+    if (get_plug(pn_audio)->state == ST_RUN || get_plug(pn_hold)->state == ST_RUN)
         set_process(&ug_sample_hold::sh_stream);
     else
         set_process(&ug_sample_hold::sh_static);

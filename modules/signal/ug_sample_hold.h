@@ -10,6 +10,10 @@ class ug_sample_hold : public ug_base {
 public:
     ug_sample_hold();
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_audio, pn_hold, pn_output };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;

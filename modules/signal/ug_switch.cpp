@@ -8,9 +8,9 @@
 
 namespace {
 
-enum : int { pin_choice = 0, first_many = 2 };
-enum : int { pin_switch_input = 1 };
-enum : int { pin_switch2_output = 1 };
+// The spare pin's plugs, one per wire, come last.
+constexpr int first_many = ug_switch::pn_spare_output;
+static_assert(first_many == ug_switch2::pn_spare_input);
 
 constexpr const char* choice_hint =
     "Chooses which output to route the input signal to.  Connect to a 'List Entry' module.";
@@ -38,11 +38,11 @@ ug_base* ug_switch::create_instance() {
     return new (std::nothrow) ug_switch;
 }
 
-void ug_switch::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(&choice_, vt::int16, "Choice", DR_IN, DT_ENUM, "0", "{AUTO}", 0, choice_hint, nullptr);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Input", DR_IN, DT_AUDIO, "0", "", 512, "", &input_);
-    pins.emplace_back(nullptr, vt::none, "Spare Output", DR_OUT, DT_AUDIO, "", "", 76, "", nullptr);
+void ug_switch::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.enum_in("Choice", &choice_).default_text("0").list("{AUTO}").hint(choice_hint);
+    pins.audio_in("Input", &input_).default_text("0").flags(IO_NO_VOICE_MARKING);
+    pins.audio_out("Spare Output").flags(IO_RENAME | IO_AUTODUPLICATE | IO_VARIABLE);
 }
 
 void ug_switch::open() {
@@ -84,9 +84,9 @@ void ug_switch::select_output() {
 
 void ug_switch::on_plug_state_change(uint32_t, connector* c, state_type s) {
     const UPlug* changed = c ? c->destination : nullptr;
-    if (changed == get_plug(pin_choice)) {
+    if (changed == get_plug(pn_choice)) {
         select_output();
-    } else if (changed == get_plug(pin_switch_input)) {
+    } else if (changed == get_plug(pn_input)) {
         input_state_ = s;
         if (chosen_plug_) chosen_plug_->TransmitState(clock, s);
     }
@@ -151,11 +151,11 @@ ug_base* ug_switch2::create_instance() {
     return new (std::nothrow) ug_switch2;
 }
 
-void ug_switch2::list_interface(InterfaceObjectArray& pins) {
-    using vt = pin_value_type;
-    pins.emplace_back(&choice_, vt::int16, "Choice", DR_IN, DT_ENUM, "0", "{AUTO}", 0, choice_hint, nullptr);
-    pins.emplace_back(nullptr, vt::sample_block_ptr, "Output", DR_OUT, DT_AUDIO, "", "", 0, "", &output_);
-    pins.emplace_back(nullptr, vt::none, "Spare Input", DR_IN, DT_AUDIO, "", "", 588, "", nullptr);
+void ug_switch2::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.enum_in("Choice", &choice_).default_text("0").list("{AUTO}").hint(choice_hint);
+    pins.audio_out("Output", &output_);
+    pins.audio_in("Spare Input").flags(IO_RENAME | IO_AUTODUPLICATE | IO_VARIABLE | IO_NO_VOICE_MARKING);
 }
 
 void ug_switch2::open() {
@@ -175,7 +175,7 @@ void ug_switch2::select_input() {
     chosen_ = static_cast<int16_t>(clamp_choice(choice_, n));
     chosen_buffer_ = get_plug(first_many + chosen_)->GetSamplePtr();
     const state_type s = input_states_[static_cast<size_t>(chosen_)];
-    get_plug(pin_switch2_output)->TransmitState(clock, s == ST_RUN ? ST_RUN : ST_STATIC);
+    get_plug(pn_output)->TransmitState(clock, s == ST_RUN ? ST_RUN : ST_STATIC);
 }
 
 void ug_switch2::choose_routine() {
@@ -192,7 +192,7 @@ void ug_switch2::choose_routine() {
 
 void ug_switch2::on_plug_state_change(uint32_t, connector* c, state_type s) {
     const UPlug* changed = c ? c->destination : nullptr;
-    if (changed == get_plug(pin_choice)) {
+    if (changed == get_plug(pn_choice)) {
         select_input();
         choose_routine();
         return;
@@ -201,7 +201,7 @@ void ug_switch2::on_plug_state_change(uint32_t, connector* c, state_type s) {
     if (k < 0 || k >= input_count()) return;
     input_states_[static_cast<size_t>(k)] = s;
     if (k != chosen_) return;
-    get_plug(pin_switch2_output)->TransmitState(clock, s);
+    get_plug(pn_output)->TransmitState(clock, s);
     choose_routine();
 }
 

@@ -27,6 +27,11 @@ public:
     ug_base* create_instance() override;
     void wake() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;
+
+    // Pin order, as stored patches rely on it: each output is a plug of the
+    // spare pin, from pn_spare_output on.
+    enum pin : int { pn_choice, pn_input, pn_spare_output };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
 
@@ -58,6 +63,11 @@ public:
 
     ug_base* create_instance() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;
+
+    // Pin order, as stored patches rely on it: each input is a plug of the
+    // spare pin, from pn_spare_input on.
+    enum pin : int { pn_choice, pn_output, pn_spare_input };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
 

@@ -14,7 +14,6 @@
 #include <new>
 
 namespace {
-constexpr int pin_trigger = 0;
 constexpr float gate_on = 0.33333334f;  // 3.33 V
 constexpr float gate_off = 0.16666667f; // 1.67 V
 
@@ -35,11 +34,12 @@ ug_base* ug_system_command::create_instance() {
     return new (std::nothrow) ug_system_command;
 }
 
-void ug_system_command::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Trigger in", DR_IN, DT_AUDIO, "0", "", 0x1,
-                      "Whenever this input exceeds 3.33 Volts, the DOS command is executed.", &in_);
-    pins.emplace_back(&command_, pin_value_type::text, "Command", DR_IN, DT_TEXT, "", "", 0,
-                      "The DOS command to execute.", nullptr);
+void ug_system_command::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Trigger in", &in_)
+        .default_text("0")
+        .hint("Whenever this input exceeds 3.33 Volts, the DOS command is executed.");
+    pins.text_in("Command", &command_).hint("The DOS command to execute.");
 }
 
 void ug_system_command::use_launcher(qv::process_launcher& launcher, const CString& folder) {
@@ -103,12 +103,12 @@ void ug_system_command::on_plug_state_change(uint32_t, connector* c, state_type 
     reactivate();
     // Only the trigger's own state decides whether to keep scanning: a new
     // command text must not stop the scan of a streaming trigger.
-    const bool trigger = c && c->destination == get_plug(pin_trigger);
+    const bool trigger = c && c->destination == get_plug(pn_trigger_in);
     if (trigger) trigger_state_ = s;
     if (trigger && s == ST_RUN) {
         set_process(&ug_system_command::process_scan);
         reset_sleep_countdown();
     } else {
-        evaluate_trigger(get_plug(pin_trigger)->GetSampleValue());
+        evaluate_trigger(get_plug(pn_trigger_in)->GetSampleValue());
     }
 }

@@ -23,6 +23,10 @@ public:
     ug_system_command();
     ~ug_system_command() override;
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_trigger_in, pn_command };
+
     void list_interface(InterfaceObjectArray& pins) override;
     // Makes the runner (and its worker thread).
     void open() override;

@@ -21,14 +21,14 @@ ug_base* ug_test_tone::create_instance() {
 
 void ug_test_tone::on_plug_state_change(uint32_t, connector*, state_type) {}
 
-void ug_test_tone::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "0", "", 0,
-                      "Output Signal", &out_);
+void ug_test_tone::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_out("Signal Out", &out_).default_text("0").hint("Output Signal");
 }
 
 void ug_test_tone::open() {
     ug_base::open();
-    get_plug(0)->TransmitState(clock, ST_RUN);
+    get_plug(pn_signal_out)->TransmitState(clock, ST_RUN);
     phase_ = 0;
     step_ = static_cast<float>(radians_per_second / get_engine()->GetSampleRate());
 }
@@ -53,16 +53,15 @@ ug_base* ug_template::create_instance() {
 
 void ug_template::on_plug_state_change(uint32_t, connector*, state_type) {}
 
-void ug_template::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal in", DR_IN, DT_AUDIO, "0", "", 1,
-                      "Input signal", nullptr);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "0", "", 0,
-                      "Output Signal", &out_);
+void ug_template::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal in").default_text("0").hint("Input signal");
+    pins.audio_out("Signal Out", &out_).default_text("0").hint("Output Signal");
 }
 
 void ug_template::open() {
     ug_base::open();
-    get_plug(1)->TransmitState(clock, ST_RUN);
+    get_plug(pn_signal_out)->TransmitState(clock, ST_RUN);
 }
 
 void ug_template::process_template(int, int) {}

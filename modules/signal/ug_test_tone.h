@@ -9,6 +9,10 @@ public:
     ug_test_tone();
     ug_base* create_instance() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_signal_out };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
 
@@ -27,6 +31,10 @@ public:
     ug_template();
     ug_base* create_instance() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_signal_in, pn_signal_out };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
 

@@ -7,9 +7,7 @@
 #include <cmath>
 #include <new>
 
-namespace {
-enum : int { pin_signal = 0, pin_volume = 1, pin_output = 2, pin_response = 3 };
-}
+namespace {}
 
 ug_vca::ug_vca() {
     set_process(&ug_vca::process_static);
@@ -19,20 +17,19 @@ ug_base* ug_vca::create_instance() {
     return new (std::nothrow) ug_vca;
 }
 
-void ug_vca::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(
-        nullptr, pin_value_type::sample_block_ptr, "Signal", DR_IN, DT_AUDIO, "0", "", 512,
-        "The 2 inputs are Multiplied (Ring Modulated). Then 'normalised' eg 5V multiplied by 2 V = "
-        "1V, (5 * 2 ) / 10 ",
-        &signal_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Volume", DR_IN, DT_AUDIO, "8", "", 1, "",
-                      &volume_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Output", DR_OUT, DT_AUDIO, "0", "", 0, "",
-                      &out_);
-    pins.emplace_back(&response_, pin_value_type::int16, "Response Curve", DR_IN, DT_ENUM, "1",
-                      "Exponential=1,Linear,Decibel,Decibel (old)=0", 0,
-                      "In db mode: 10V to 2V gives 0 to -40db, 2V to 0v gives -40db to -70db (silence)",
-                      nullptr);
+void ug_vca::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal", &signal_)
+        .default_text("0")
+        .flags(IO_NO_VOICE_MARKING)
+        .hint("The 2 inputs are Multiplied (Ring Modulated). Then 'normalised' eg 5V multiplied by 2 V = 1V, "
+              "(5 * 2 ) / 10 ");
+    pins.audio_in("Volume", &volume_).default_text("8");
+    pins.audio_out("Output", &out_).default_text("0");
+    pins.enum_in("Response Curve", &response_)
+        .default_text("1")
+        .list("Exponential=1,Linear,Decibel,Decibel (old)=0")
+        .hint("In db mode: 10V to 2V gives 0 to -40db, 2V to 0v gives -40db to -70db (silence)");
 }
 
 void ug_vca::open() {
@@ -69,13 +66,13 @@ bool ug_vca::volume_silent(float v) const {
 
 void ug_vca::on_plug_state_change(uint32_t time, connector* c, state_type s) {
     const int plug = c ? c->destination->GetIndex() : -1;
-    UPlug* signal = get_plug(pin_signal);
-    UPlug* volume = get_plug(pin_volume);
-    if (plug == pin_response) {
+    UPlug* signal = get_plug(pn_signal);
+    UPlug* volume = get_plug(pn_volume);
+    if (plug == pn_response) {
         choose_table();
         gain_ = level_curves::vca_gain(volume->GetSampleValue(), response_);
     }
-    if (plug == pin_volume && s < ST_RUN) gain_ = level_curves::vca_gain(volume->GetSampleValue(), response_);
+    if (plug == pn_volume && s < ST_RUN) gain_ = level_curves::vca_gain(volume->GetSampleValue(), response_);
 
     state_type out = std::max(signal->state, volume->state);
     if (signal->state != ST_RUN && signal->GetSampleValue() == 0.0f) out = ST_STATIC;
@@ -95,11 +92,11 @@ void ug_vca::on_plug_state_change(uint32_t time, connector* c, state_type s) {
     }
     // Any change short of streaming may move the static value: announce it.
     if (out < ST_RUN) out = ST_STATIC;
-    get_plug(pin_output)->TransmitState(time, out);
+    get_plug(pn_output)->TransmitState(time, out);
 }
 
 bool ug_vca::has_flagged_input() const {
-    return (get_plug(pin_signal)->flags & PF_MARKED) && (get_plug(pin_volume)->flags & PF_MARKED);
+    return (get_plug(pn_signal)->flags & PF_MARKED) && (get_plug(pn_volume)->flags & PF_MARKED);
 }
 
 void ug_vca::process_static(int offset, int count) {

@@ -17,7 +17,10 @@ class ug_vca : public ug_base {
 public:
     ug_vca();
     ug_base* create_instance() override;
-    // 0 "Signal", 1 "Volume", 2 "Output", 3 "Response Curve".
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_signal, pn_volume, pn_output, pn_response };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;

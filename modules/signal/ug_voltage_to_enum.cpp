@@ -30,10 +30,10 @@ ug_base* ug_voltage_to_enum::create_instance() {
     return new (std::nothrow) ug_voltage_to_enum;
 }
 
-void ug_voltage_to_enum::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal in", DR_IN, DT_AUDIO, "0", "", 0x200,
-                      "Input signal", &in_);
-    pins.emplace_back(&output_, pin_value_type::int16, "List Out", DR_OUT, DT_ENUM, "0", "", 0, "", nullptr);
+void ug_voltage_to_enum::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal in", &in_).default_text("0").flags(IO_NO_VOICE_MARKING).hint("Input signal");
+    pins.enum_out("List Out", &output_).default_text("0");
 }
 
 void ug_voltage_to_enum::open() {
@@ -73,19 +73,19 @@ void ug_voltage_to_enum::convert(float x, uint32_t time) {
     const int16_t value = entry_value(entry);
     if (value == output_) return;
     output_ = value;
-    get_plug(1)->TransmitState(time, ST_STATIC);
+    get_plug(pn_list_out)->TransmitState(time, ST_STATIC);
     set_bounds(entry);
 }
 
 void ug_voltage_to_enum::on_plug_state_change(uint32_t, connector* c, state_type s) {
-    if (c->destination != get_plug(0)) return;
+    if (c->destination != get_plug(pn_signal_in)) return;
     if (s == ST_RUN) {
         // The present sample first: the windows only tell when to look again,
         // and the output must name an entry from the start.
-        convert(get_plug(0)->GetSampleValue(), clock);
+        convert(get_plug(pn_signal_in)->GetSampleValue(), clock);
         set_process(&ug_voltage_to_enum::process_convert);
     } else {
-        convert(get_plug(0)->GetSampleValue(), clock);
+        convert(get_plug(pn_signal_in)->GetSampleValue(), clock);
         set_process(&ug_base::process_sleep);
     }
 }

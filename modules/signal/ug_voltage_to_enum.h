@@ -14,6 +14,10 @@ class ug_voltage_to_enum : public ug_base {
 public:
     ug_voltage_to_enum();
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_signal_in, pn_list_out };
+
     void list_interface(InterfaceObjectArray& pins) override;
     // Reads the list from the document module's first enum output plug.
     void open() override;

@@ -38,19 +38,19 @@ ug_base* ug_volts_to_float::create_instance() {
 
 void ug_volts_to_float::bind_pin_variable(int pin_index, UPlug* plug) {
     switch (pin_index) {
-    case 0:
+    case pn_volts_in:
         plug->buffer_pointer = &in_;
         in_plug_ = plug;
         return;
-    case 1:
+    case pn_response:
         plug->data = &response_;
         response_plug_ = plug;
         break;
-    case 2:
+    case pn_update_rate:
         plug->data = &update_rate_;
         rate_plug_ = plug;
         break;
-    case 3:
+    case pn_float_out:
         plug->data = &output_;
         out_plug_ = plug;
         break;

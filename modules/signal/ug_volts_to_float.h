@@ -24,6 +24,9 @@ public:
 
     ug_volts_to_float();
     ug_base* create_instance() override;
+    // Pin order of the type's fixed pin table.
+    enum pin : int { pn_volts_in, pn_response, pn_update_rate, pn_float_out };
+
     void bind_pin_variable(int pin_index, UPlug* plug) override;
     void open() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;

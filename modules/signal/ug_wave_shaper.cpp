@@ -9,11 +9,7 @@
 #include <cstdint>
 #include <new>
 
-namespace {
-constexpr int pin_signal_in = 0;
-constexpr int pin_signal_out = 1;
-constexpr int pin_shape = 3;
-} // namespace
+namespace {} // namespace
 
 ug_wave_shaper::ug_wave_shaper() = default;
 
@@ -27,16 +23,17 @@ const char* ug_wave_shaper::default_shape() const {
     return wave_shape_default_points;
 }
 
-void ug_wave_shaper::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal In", DR_IN, DT_AUDIO, "0", "", 1, "",
-                      &in_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Signal Out", DR_OUT, DT_AUDIO, "", "", 0,
-                      "", &out_);
-    pins.emplace_back(
-        &ignore_program_change_, pin_value_type::boolean, "Ignore Program Change", DR_PARAMETER, DT_BOOL, "0",
-        "", 256, "Prevents this control responding to patch changes from 'Patch Select' module", nullptr);
-    pins.emplace_back(&shape_, pin_value_type::text, "shape", DR_IN, DT_TEXT, default_shape(), "", 0x8500, "",
-                      nullptr);
+void ug_wave_shaper::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.audio_in("Signal In", &in_).default_text("0");
+    pins.audio_out("Signal Out", &out_);
+    pins.bool_param("Ignore Program Change", &ignore_program_change_)
+        .default_text("0")
+        .flags(IO_HIDE_PIN)
+        .hint("Prevents this control responding to patch changes from 'Patch Select' module");
+    pins.text_in("shape", &shape_)
+        .default_text(default_shape())
+        .flags(IO_HIDE_PIN | IO_UI_FEATURE | IO_PATCH_STORE);
 }
 
 // One table per document module, so it lives across engine rebuilds and all
@@ -62,7 +59,7 @@ void ug_wave_shaper::rebuild_curve(float* table) {
 }
 
 void ug_wave_shaper::choose_routine() {
-    if (get_plug(pin_signal_in)->state == ST_RUN) {
+    if (get_plug(pn_signal_in)->state == ST_RUN) {
         set_process(&ug_wave_shaper::process_shape);
     } else {
         set_process(&ug_wave_shaper::process_static);
@@ -72,14 +69,13 @@ void ug_wave_shaper::choose_routine() {
 
 void ug_wave_shaper::on_plug_state_change(uint32_t time, connector* c, state_type s) {
     const UPlug* changed = c ? c->destination : nullptr;
-    if (changed == get_plug(pin_shape)) {
+    if (changed == get_plug(pn_shape)) {
         if (!(flags & UGF_CLONE)) rebuild_curve(table_->data);
         choose_routine();
-        if (get_plug(pin_signal_in)->state != ST_RUN)
-            get_plug(pin_signal_out)->TransmitState(clock, ST_STATIC);
-    } else if (changed == get_plug(pin_signal_in)) {
+        if (get_plug(pn_signal_in)->state != ST_RUN) get_plug(pn_signal_out)->TransmitState(clock, ST_STATIC);
+    } else if (changed == get_plug(pn_signal_in)) {
         choose_routine();
-        get_plug(pin_signal_out)->TransmitState(time, s);
+        get_plug(pn_signal_out)->TransmitState(time, s);
     }
 }
 

@@ -15,6 +15,10 @@ class ug_wave_shaper : public ug_control {
 public:
     ug_wave_shaper();
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it; "WaveShaper2" has the same pins.
+    enum pin : int { pn_signal_in, pn_signal_out, pn_ignore_program_change, pn_shape };
+
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
     void on_plug_state_change(uint32_t time, connector* c, state_type s) override;

@@ -212,12 +212,12 @@ TEST(ContainerFanIn, TwoAndThreeWiresIntoOneAudioInputShareOneAdder) {
     auto adders = adders_in(rig.root);
     ASSERT_EQ(adders.size(), 1u);
     ug_adder* adder = adders[0];
-    UPlug* multi = adder->get_plug(1);
+    UPlug* multi = adder->get_plug(ug_adder::pn_in);
     ASSERT_EQ(multi->connectors.size(), 2u);
     EXPECT_EQ(multi->connectors[0]->source, s2->get_plug(0));
     EXPECT_EQ(multi->connectors[1]->source, s1->get_plug(0));
     ASSERT_EQ(in->connectors.size(), 1u);
-    EXPECT_EQ(in->connectors[0]->source, adder->get_plug(0));
+    EXPECT_EQ(in->connectors[0]->source, adder->get_plug(ug_adder::pn_out));
     EXPECT_EQ(adder->get_parent_container(), &rig.root);
 
     connect_plugs(s3->get_plug(0), in); // joins the same adder

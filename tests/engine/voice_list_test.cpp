@@ -188,10 +188,10 @@ TEST(VoiceLayout, PolyphonicIntoMonophonicGetsOneAdderAndAMonitorPerVoice) {
     EXPECT_TRUE(adder->flags & UGF_VOICE_BARRIER);
     EXPECT_FALSE(adder->flags & UGF_POLYPHONIC);
     ASSERT_EQ(rig.sink->get_plug(0)->connectors.size(), 1u);
-    EXPECT_EQ(rig.sink->get_plug(0)->connectors[0]->source, adder->get_plug(0));
+    EXPECT_EQ(rig.sink->get_plug(0)->connectors[0]->source, adder->get_plug(ug_adder::pn_out));
 
     std::vector<const UPlug*> summed;
-    for (const connector* c : adder->get_plug(1)->connectors) summed.push_back(c->source);
+    for (const connector* c : adder->get_plug(ug_adder::pn_in)->connectors) summed.push_back(c->source);
     ASSERT_EQ(summed.size(), 3u);
     for (int v = 0; v < 3; ++v) {
         const Voice* voice = synth.GetVoice(v);

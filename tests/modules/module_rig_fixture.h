@@ -6,9 +6,9 @@
 //     module_rig rig;                          // sub-blocks of 64 at 44100 Hz
 //     auto& vca = rig.add(new ug_vca);
 //     auto& in = rig.stream([](uint32_t t) { return std::sin(t * 0.01f); });
-//     rig.connect(in, 0, vca, 0);
-//     rig.constant(1.0f, vca, 1);              // 10 V on the level input
-//     auto& out = rig.capture(vca, 2);
+//     rig.connect(in, 0, vca, ug_vca::pn_signal);
+//     rig.constant(1.0f, vca, ug_vca::pn_volume); // 10 V on the level input
+//     auto& out = rig.capture(vca, ug_vca::pn_output);
 //     rig.start();
 //     rig.run(256);
 //     // out.samples holds 256 values, out.states the stream states seen

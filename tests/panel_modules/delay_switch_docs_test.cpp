@@ -133,8 +133,9 @@ TEST(PanelDelaySwitchDocs, ADocumentLoopThroughTheFeedbackDelayRunsOneSubBlockLa
     EXPECT_EQ(out->get_parent_container(), &d.rig.root);
     EXPECT_EQ(out->get_program_container(), &d.rig.root);
     d.wire_dsp();
-    EXPECT_EQ(plug(fd, "Audio Out")->GetDspPin()->alias, out->get_plug(1));
-    ASSERT_EQ(out->get_plug(1)->connectors.size(), 1u) << "the wire starts at the output side";
+    EXPECT_EQ(plug(fd, "Audio Out")->GetDspPin()->alias, out->get_plug(ug_feedback_delay_out::pn_audio_out));
+    ASSERT_EQ(out->get_plug(ug_feedback_delay_out::pn_audio_out)->connectors.size(), 1u)
+        << "the wire starts at the output side";
 
     // An impulse joins the loop at the clipper's input (through an adder).
     auto* source = d.rig.add<rig_source>();

@@ -311,7 +311,7 @@ TEST(ShellVstIo, ModulesRunWithoutAnEffect) {
     auto& out = rig.add(new ug_vst_out);
     add_audio_plugs(in, 1, DR_OUT);
     add_audio_plugs(out, 1, DR_IN);
-    rig.connect(in, 1, out, 1);
+    rig.connect(in, ug_vst_in::pn_audio, out, ug_vst_out::pn_audio);
     rig.start();
     std::vector<float> a(64, 0.5f), b(64, 1.0f);
     float* ip[] = {a.data()};

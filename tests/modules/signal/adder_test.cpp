@@ -36,10 +36,10 @@ struct FloatAdder : ::testing::Test {
         adder = &rig.add(new open_adder);
         for (size_t i = 0; i < values.size(); ++i) {
             rig_source& s = static_cast<int>(i) == streaming ? rig.stream(ramp) : rig.constant(values[i]);
-            rig.connect(s, 0, *adder, 1);
+            rig.connect(s, 0, *adder, ug_adder::pn_in);
             sources.push_back(&s);
         }
-        out = &rig.capture(*adder, 0);
+        out = &rig.capture(*adder, ug_adder::pn_out);
         rig.run(16);
     }
     std::vector<float> last_block() const { return {out->samples.end() - 16, out->samples.end()}; }
@@ -98,7 +98,7 @@ TEST_F(FloatAdder, RemovingAWireDropsItsEntryAndState) {
     const InputArray_Float& in = adder->inputs();
     ASSERT_EQ(in.count(), 2);
     const void* kept = sources[1]->get_plug(0)->data;
-    connector* first = adder->get_plug(1)->connectors.front();
+    connector* first = adder->get_plug(ug_adder::pn_in)->connectors.front();
     first->Disconnect();
     delete first;
     ASSERT_EQ(in.count(), 1);

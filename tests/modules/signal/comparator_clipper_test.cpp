@@ -52,11 +52,11 @@ TEST(SignalComparator, HighOnlyWhileAIsStrictlyAboveB) {
         SCOPED_TRACE(c.name);
         module_rig rig(16);
         auto& cmp = rig.add(new ug_comparator);
-        cmp.get_plug(3)->ParseValue(c.hi);
-        cmp.get_plug(4)->ParseValue(c.lo);
+        cmp.get_plug(ug_comparator::pn_hi_out_val)->ParseValue(c.hi);
+        cmp.get_plug(ug_comparator::pn_lo_out_val)->ParseValue(c.lo);
         rig.connect(feed(rig, c.a), 0, cmp, 0);
         rig.connect(feed(rig, c.b), 0, cmp, 1);
-        auto& out = rig.capture(cmp, 2);
+        auto& out = rig.capture(cmp, ug_comparator::pn_output);
         rig.run(200, 50);
         const float hi = static_cast<float>(std::stod(c.hi) * 0.1);
         const float lo = static_cast<float>(std::stod(c.lo) * 0.1);
@@ -71,7 +71,7 @@ TEST(SignalComparator, ANewLevelOnARestingComparatorIsAnnounced) {
     container_rig rig;
     auto* cmp = rig.add<ug_comparator>();
     auto* out = rig.add<rig_capture>();
-    connect_plugs(cmp->get_plug(2), out->get_plug(0));
+    connect_plugs(cmp->get_plug(ug_comparator::pn_output), out->get_plug(0));
     for (auto [plug, text] : {std::pair{0, "1"}, {1, "2"}, {3, "5"}, {4, "-5"}})
         cmp->get_plug(plug)->SetValueText(text);
     rig.build();
@@ -79,7 +79,7 @@ TEST(SignalComparator, ANewLevelOnARestingComparatorIsAnnounced) {
     ASSERT_FALSE(rig.engine.IsLinked(cmp));
     const size_t announced = out->states.size();
 
-    cmp->get_plug(4)->SetValueText("-2");
+    cmp->get_plug(ug_comparator::pn_lo_out_val)->SetValueText("-2");
     rig.run(64);
     EXPECT_EQ(out->samples.back(), -0.2f);
     ASSERT_GT(out->states.size(), announced);
@@ -108,7 +108,7 @@ TEST(SignalClipper, LimitsBetweenTheTwoSignalsHighFirst) {
         rig.connect(feed(rig, c.in), 0, clip, 0);
         rig.connect(feed(rig, c.hi), 0, clip, 1);
         rig.connect(feed(rig, c.lo), 0, clip, 2);
-        auto& out = rig.capture(clip, 3);
+        auto& out = rig.capture(clip, ug_clipper::pn_signal_out);
         rig.run(200, 50);
         const bool streams = c.in.streams || c.hi.streams || c.lo.streams;
         for (uint32_t t = 0; t < 200; ++t) {

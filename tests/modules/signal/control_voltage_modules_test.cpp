@@ -47,9 +47,9 @@ TEST(SignalCvModules, MonostablePulseLength) {
         module_rig rig;
         auto& mono = rig.add(new ug_monostable);
         auto& trig = rig.stream([](uint32_t t) { return t >= 100 && t < 110 ? H : 0.0f; });
-        rig.connect(trig, 0, mono, 0);
-        rig.constant(r.length_sample, mono, 1);
-        auto& out = rig.capture(mono, 2);
+        rig.connect(trig, 0, mono, ug_monostable::pn_signal_in);
+        rig.constant(r.length_sample, mono, ug_monostable::pn_pulse_length);
+        auto& out = rig.capture(mono, ug_monostable::pn_signal_out);
         rig.run(5000);
         const pulse p = measure(out.samples);
         EXPECT_EQ(p.start, 100);
@@ -68,9 +68,9 @@ TEST(SignalCvModules, MonostableIgnoresEdgesDuringAPulseAndHovering) {
         if (t >= 500 && t < 600) return t % 2 ? 0.3f : 0.2f;
         return 0.0f;
     });
-    rig.connect(trig, 0, mono, 0);
-    rig.constant(0.0078125f, mono, 1); // 1/128: 344.53 samples, truncated
-    auto& out = rig.capture(mono, 2);
+    rig.connect(trig, 0, mono, ug_monostable::pn_signal_in);
+    rig.constant(0.0078125f, mono, ug_monostable::pn_pulse_length); // 1/128: 344.53 samples, truncated
+    auto& out = rig.capture(mono, ug_monostable::pn_signal_out);
     rig.run(700);
     const pulse p = measure(out.samples);
     EXPECT_EQ(p.start, 10);
@@ -81,9 +81,9 @@ TEST(SignalCvModules, MonostableIgnoresEdgesDuringAPulseAndHovering) {
 TEST(SignalCvModules, MonostableRestsThroughALongPulseAndEndsOnTime) {
     module_rig rig;
     auto& mono = rig.add(new ug_monostable);
-    auto& trig = rig.constant(0.0f, mono, 0);
-    rig.constant(0.1f, mono, 1);
-    auto& out = rig.capture(mono, 2);
+    auto& trig = rig.constant(0.0f, mono, ug_monostable::pn_signal_in);
+    rig.constant(0.1f, mono, ug_monostable::pn_pulse_length);
+    auto& out = rig.capture(mono, ug_monostable::pn_signal_out);
     rig.run(200);
     trig.set_value(rig.now(), H); // static rising edge at 200
     rig.run(2000);
@@ -99,9 +99,9 @@ TEST(SignalCvModules, MonostableRestsThroughALongPulseAndEndsOnTime) {
 TEST(SignalCvModules, MonostableHugePulseLengthDoesNotWrap) {
     module_rig rig;
     auto& mono = rig.add(new ug_monostable);
-    auto& trig = rig.constant(0.0f, mono, 0);
-    rig.constant(1e9f, mono, 1); // far beyond 2^32 samples
-    auto& out = rig.capture(mono, 2);
+    auto& trig = rig.constant(0.0f, mono, ug_monostable::pn_signal_in);
+    rig.constant(1e9f, mono, ug_monostable::pn_pulse_length); // far beyond 2^32 samples
+    auto& out = rig.capture(mono, ug_monostable::pn_signal_out);
     rig.run(64);
     trig.set_value(rig.now(), H);
     rig.run(5000);
@@ -112,10 +112,10 @@ TEST(SignalCvModules, PeakFollowerTracksMagnitude) {
     module_rig rig(64, 1000.0); // 1 kHz: coefficients are easy to state
     auto& peak = rig.add(new ug_peak_det);
     auto& in = rig.stream([](uint32_t t) { return t < 100 ? -0.5f : 0.0f; });
-    rig.connect(in, 0, peak, 0);
-    rig.constant(0.1f, peak, 1); // 1 V: 1 ms attack
-    rig.constant(0.2f, peak, 2); // 2 V: 2 ms decay
-    auto& out = rig.capture(peak, 3);
+    rig.connect(in, 0, peak, ug_peak_det::pn_signal_in);
+    rig.constant(0.1f, peak, ug_peak_det::pn_attack); // 1 V: 1 ms attack
+    rig.constant(0.2f, peak, ug_peak_det::pn_decay);  // 2 V: 2 ms decay
+    auto& out = rig.capture(peak, ug_peak_det::pn_signal_out);
     rig.run(200);
     const float a = std::exp(-100.0f / (0.1f * 1000.0f));
     const float d = std::exp(-100.0f / (0.2f * 1000.0f));
@@ -138,14 +138,14 @@ TEST(SignalCvModules, PeakFollowerStreamingRatesMatchStaticOnes) {
     auto& moving = rig.add(new ug_peak_det);
     auto& in = rig.stream([](uint32_t t) { return std::sin(static_cast<float>(t) * 0.05f); });
     auto& rate = rig.stream([](uint32_t) { return 0.3f; });
-    rig.connect(in, 0, fixed, 0);
-    rig.connect(in, 0, moving, 0);
-    rig.constant(0.3f, fixed, 1);
-    rig.constant(0.3f, fixed, 2);
-    rig.connect(rate, 0, moving, 1);
-    rig.connect(rate, 0, moving, 2);
-    auto& f = rig.capture(fixed, 3);
-    auto& m = rig.capture(moving, 3);
+    rig.connect(in, 0, fixed, ug_peak_det::pn_signal_in);
+    rig.connect(in, 0, moving, ug_peak_det::pn_signal_in);
+    rig.constant(0.3f, fixed, ug_peak_det::pn_attack);
+    rig.constant(0.3f, fixed, ug_peak_det::pn_decay);
+    rig.connect(rate, 0, moving, ug_peak_det::pn_attack);
+    rig.connect(rate, 0, moving, ug_peak_det::pn_decay);
+    auto& f = rig.capture(fixed, ug_peak_det::pn_signal_out);
+    auto& m = rig.capture(moving, ug_peak_det::pn_signal_out);
     rig.run(300);
     for (size_t i = 0; i < 300; i += 37) EXPECT_FLOAT_EQ(f.samples[i], m.samples[i]) << i;
 }
@@ -154,8 +154,8 @@ TEST(SignalCvModules, RandomDrawsOnTrueTriggersOnly) {
     signal_rig rig;
     auto& rnd = rig.add(new ug_random);
     auto& trig = rig.add(new value_source(DT_BOOL));
-    rig.connect(trig, 0, rnd, 0);
-    auto& out = rig.capture(rnd, 1);
+    rig.connect(trig, 0, rnd, ug_random::pn_trigger_in);
+    auto& out = rig.capture(rnd, ug_random::pn_output);
     rig.run(100);
     EXPECT_EQ(out.samples.back(), 0.0f); // false from the start: nothing drawn
 
@@ -199,9 +199,9 @@ TEST(SignalCvModules, SampleAndHoldTakesRisingCrossingsOfZero) {
         if (t < 30) return -0.1f;
         return 0.3f;
     });
-    rig.connect(audio, 0, sh, 0);
-    rig.connect(hold, 0, sh, 1);
-    auto& out = rig.capture(sh, 2);
+    rig.connect(audio, 0, sh, ug_sample_hold::pn_audio);
+    rig.connect(hold, 0, sh, ug_sample_hold::pn_hold);
+    auto& out = rig.capture(sh, ug_sample_hold::pn_output);
     rig.run(40);
     EXPECT_FLOAT_EQ(out.samples[0], 0.0f);
     EXPECT_FLOAT_EQ(out.samples[9], 0.0f);

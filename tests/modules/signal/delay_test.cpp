@@ -16,8 +16,6 @@
 
 namespace {
 
-enum : int { pin_in = 0, pin_mod = 1, pin_out = 2, pin_time = 3, pin_interp = 4, pin_fb = 5 };
-
 // Index of the first sample at or after from that differs from 0; -1 when none.
 long first_sound(const std::vector<float>& v, size_t from = 0) {
     for (size_t i = from; i < v.size(); ++i)
@@ -35,12 +33,13 @@ struct impulse_rig {
     impulse_rig(ug_delay* d, float modulation, const char* seconds, float feedback = 0.0f, uint32_t at = 10,
                 bool interpolate = false) {
         delay = &rig.add(d);
-        delay->get_plug(pin_time)->ParseValue(seconds);
-        delay->get_plug(pin_interp)->ParseValue(interpolate ? "1" : "0");
-        rig.connect(rig.stream([at](uint32_t t) { return t == at ? 1.0f : 0.0f; }), 0, *delay, pin_in);
-        rig.constant(modulation, *delay, pin_mod);
-        rig.constant(feedback, *delay, pin_fb);
-        out = &rig.capture(*delay, pin_out);
+        delay->get_plug(ug_delay::pn_delay_time)->ParseValue(seconds);
+        delay->get_plug(ug_delay::pn_interpolate)->ParseValue(interpolate ? "1" : "0");
+        rig.connect(rig.stream([at](uint32_t t) { return t == at ? 1.0f : 0.0f; }), 0, *delay,
+                    ug_delay::pn_signal_in);
+        rig.constant(modulation, *delay, ug_delay::pn_modulation);
+        rig.constant(feedback, *delay, ug_delay::pn_feedback);
+        out = &rig.capture(*delay, ug_delay::pn_signal_out);
     }
 };
 
@@ -103,15 +102,16 @@ TEST(SignalDelay, InterpolationReadsBetweenTwoSamples) {
         SCOPED_TRACE(streaming_mod ? "streaming modulation" : "static modulation");
         module_rig rig;
         auto& d = rig.add(new ug_delay);
-        d.get_plug(pin_time)->ParseValue("0.002268");
-        d.get_plug(pin_interp)->ParseValue("1");
-        rig.connect(rig.stream([](uint32_t t) { return 0.001f * static_cast<float>(t); }), 0, d, pin_in);
+        d.get_plug(ug_delay::pn_delay_time)->ParseValue("0.002268");
+        d.get_plug(ug_delay::pn_interpolate)->ParseValue("1");
+        rig.connect(rig.stream([](uint32_t t) { return 0.001f * static_cast<float>(t); }), 0, d,
+                    ug_delay::pn_signal_in);
         if (streaming_mod)
-            rig.connect(rig.stream([](uint32_t) { return -0.005f; }), 0, d, pin_mod);
+            rig.connect(rig.stream([](uint32_t) { return -0.005f; }), 0, d, ug_delay::pn_modulation);
         else
-            rig.constant(-0.005f, d, pin_mod);
-        rig.constant(0.0f, d, pin_fb);
-        auto& out = rig.capture(d, pin_out);
+            rig.constant(-0.005f, d, ug_delay::pn_modulation);
+        rig.constant(0.0f, d, ug_delay::pn_feedback);
+        auto& out = rig.capture(d, ug_delay::pn_signal_out);
         rig.run(256, 64);
         EXPECT_EQ(d.read_offset(), 50);
         EXPECT_NEAR(d.fraction(), 0.5f, 1e-3f);
@@ -123,11 +123,13 @@ TEST(SignalDelay, InterpolationReadsBetweenTwoSamples) {
 TEST(SignalDelay, WithoutInterpolationAFractionalPointReadsTheWholeSample) {
     module_rig rig;
     auto& d = rig.add(new ug_delay2);
-    d.get_plug(pin_time)->ParseValue("0.002268");
-    rig.connect(rig.stream([](uint32_t t) { return 0.001f * static_cast<float>(t); }), 0, d, pin_in);
-    rig.connect(rig.stream([](uint32_t t) { return t < 128 ? 0.505f : 0.305f; }), 0, d, pin_mod);
-    rig.constant(0.0f, d, pin_fb);
-    auto& out = rig.capture(d, pin_out);
+    d.get_plug(ug_delay::pn_delay_time)->ParseValue("0.002268");
+    rig.connect(rig.stream([](uint32_t t) { return 0.001f * static_cast<float>(t); }), 0, d,
+                ug_delay::pn_signal_in);
+    rig.connect(rig.stream([](uint32_t t) { return t < 128 ? 0.505f : 0.305f; }), 0, d,
+                ug_delay::pn_modulation);
+    rig.constant(0.0f, d, ug_delay::pn_feedback);
+    auto& out = rig.capture(d, ug_delay::pn_signal_out);
     rig.run(256, 64);
     // Delay2: p = (1 - m) x 100: 49.5 then 69.5, truncated.
     EXPECT_NEAR(out.samples[120], 0.001f * (120 - 51), 1e-6f);
@@ -142,17 +144,17 @@ struct SignalDelayInContainer : ::testing::Test {
     rig_capture* out = rig.add<rig_capture>();
 
     void SetUp() override {
-        connect_plugs(source->get_plug(0), delay->get_plug(pin_in));
-        connect_plugs(delay->get_plug(pin_out), out->get_plug(0));
-        set(pin_mod, "5");
-        set(pin_fb, "0");
-        set(pin_interp, "0");
+        connect_plugs(source->get_plug(0), delay->get_plug(ug_delay::pn_signal_in));
+        connect_plugs(delay->get_plug(ug_delay::pn_signal_out), out->get_plug(0));
+        set(ug_delay::pn_modulation, "5");
+        set(ug_delay::pn_feedback, "0");
+        set(ug_delay::pn_interpolate, "0");
     }
     void set(int plug, const char* text) { delay->get_plug(plug)->SetValueText(text); }
 };
 
 TEST_F(SignalDelayInContainer, AChangedDelayTimeEmptiesTheLineAtOnce) {
-    set(pin_time, "0.01001"); // 441 samples, lag 440
+    set(ug_delay::pn_delay_time, "0.01001"); // 441 samples, lag 440
     source->stream = [](uint32_t t) { return t < 1000 ? 0.5f : 0.0f; };
     rig.build();
     rig.run(1024);
@@ -160,13 +162,13 @@ TEST_F(SignalDelayInContainer, AChangedDelayTimeEmptiesTheLineAtOnce) {
     EXPECT_EQ(out->samples[1000], 0.5f); // still sounding the old input
 
     // A longer time, beyond the limit: the line is empty and 10 s long.
-    set(pin_time, "12");
+    set(ug_delay::pn_delay_time, "12");
     rig.run(1024);
     EXPECT_EQ(delay->ring_size(), 441000);
     EXPECT_EQ(first_sound(out->samples, 1024), -1);
 
     // And back: a fresh, short line that delays again.
-    set(pin_time, "0.001"); // 44 samples
+    set(ug_delay::pn_delay_time, "0.001"); // 44 samples
     source->set_stream(rig.engine.now(), [](uint32_t) { return 0.25f; });
     const size_t at = out->samples.size();
     rig.run(512);
@@ -177,8 +179,8 @@ TEST_F(SignalDelayInContainer, AChangedDelayTimeEmptiesTheLineAtOnce) {
 }
 
 TEST_F(SignalDelayInContainer, PlaysOutItsTailThenAnnouncesStaticAndSleeps) {
-    set(pin_time, "0.002268"); // ring of 100
-    set(pin_fb, "2.5");        // a quarter of the output back in
+    set(ug_delay::pn_delay_time, "0.002268"); // ring of 100
+    set(ug_delay::pn_feedback, "2.5");        // a quarter of the output back in
     source->stream = [](uint32_t t) { return t < 64 ? 0.5f : 0.0f; };
     rig.build();
     rig.run(128);
@@ -205,7 +207,7 @@ TEST_F(SignalDelayInContainer, PlaysOutItsTailThenAnnouncesStaticAndSleeps) {
 }
 
 TEST_F(SignalDelayInContainer, AStaticNonZeroInputKeepsItRunning) {
-    set(pin_time, "0.001");
+    set(ug_delay::pn_delay_time, "0.001");
     source->value = 0.2f;
     rig.build();
     rig.run(64 * 100);

@@ -28,10 +28,6 @@ constexpr double fs = 44100.0;
 // Samples of a full-scale change at 0 V: 9.84 ms.
 const double full_scale_0v = std::exp2(-20.0 / 3.0) * fs;
 
-enum : int { adsr_gate = 0, adsr_attack, adsr_decay, adsr_sustain, adsr_release, adsr_overall, adsr_out };
-enum : int { st8_overall = 17, st8_out = 18, st8_sus = 19, st8_end = 20 };
-enum : int { ms_gate = 0, ms_overall = 1, ms_out = 2 };
-
 // An envelope in the root container with a gate source (unless told not
 // to), given sources for some inputs, texts for others and its pin defaults
 // for the rest; "Signal Out" is captured from time 0.
@@ -73,8 +69,10 @@ std::unique_ptr<env_rig> adsr(const char* attack, const char* decay, const char*
                               const char* release) {
     auto r = std::make_unique<env_rig>();
     r->env = r->rig.add<ug_adsr>();
-    r->start(adsr_out,
-             {{adsr_attack, attack}, {adsr_decay, decay}, {adsr_sustain, sustain}, {adsr_release, release}});
+    r->start(ug_adsr::pn_signal_out, {{ug_adsr::pn_attack, attack},
+                                      {ug_adsr::pn_decay, decay},
+                                      {ug_adsr::pn_sustain, sustain},
+                                      {ug_adsr::pn_release, release}});
     return r;
 }
 
@@ -167,14 +165,15 @@ TEST(EnvelopeADSR, AnUnwiredGateReadsOneVoltAndAZeroVoltGateIsLow) {
     {
         env_rig r;
         r.env = r.rig.add<ug_adsr>();
-        r.start(adsr_out, {{adsr_decay, "0"}}, false); // sustain 7 V, overall 10 V by default
+        r.start(ug_adsr::pn_signal_out, {{ug_adsr::pn_decay, "0"}},
+                false); // sustain 7 V, overall 10 V by default
         r.run(1000);
         EXPECT_FLOAT_EQ(r.samples().back(), 0.7f);
     }
     {
         env_rig r;
         r.env = r.rig.add<ug_adsr>();
-        r.start(adsr_out);
+        r.start(ug_adsr::pn_signal_out);
         r.set_gate(0.0f);
         r.run(500);
         EXPECT_EQ(r.samples().back(), 0.0f);
@@ -185,9 +184,9 @@ TEST(EnvelopeADSR, AStreamingGateIsFollowedToTheSample) {
     env_rig r;
     r.env = r.rig.add<ug_adsr>();
     // Exactly 0 V counts as low; the gate is high from 100 to 299.
-    r.feed_stream(adsr_gate,
+    r.feed_stream(ug_adsr::pn_gate,
                   [](uint32_t t) { return t >= 100 && t < 300 ? 0.3f : (t < 100 ? 0.0f : -0.2f); });
-    r.start(adsr_out, {{adsr_attack, "0"}, {adsr_release, "0"}}, false);
+    r.start(ug_adsr::pn_signal_out, {{ug_adsr::pn_attack, "0"}, {ug_adsr::pn_release, "0"}}, false);
     r.run(1000);
     const auto& s = r.samples();
     EXPECT_EQ(s[99], 0.0f);
@@ -201,11 +200,11 @@ TEST(EnvelopeADSR, StreamingRateAndLevelInputsAreFollowedSampleBySample) {
     // A streaming attack rate of 0 V takes as long as a static one.
     env_rig r;
     r.env = r.rig.add<ug_adsr>();
-    r.feed_stream(adsr_attack, [](uint32_t) { return 0.0f; });
+    r.feed_stream(ug_adsr::pn_attack, [](uint32_t) { return 0.0f; });
     // The sustain level streams: the hold follows it.
-    r.feed_stream(adsr_sustain,
+    r.feed_stream(ug_adsr::pn_sustain,
                   [](uint32_t t) { return 0.4f + 0.1f * std::sin(static_cast<float>(t) * 0.01f); });
-    r.start(adsr_out, {{adsr_decay, "0"}});
+    r.start(ug_adsr::pn_signal_out, {{ug_adsr::pn_decay, "0"}});
     r.set_gate(1.0f);
     r.run(3000);
     const auto& s = r.samples();
@@ -221,9 +220,9 @@ TEST(EnvelopeADSR, AStaticSustainChangeMovesTheHoldAtOnceUnlessTheOverallLevelSt
     for (const bool overall_streams : {false, true}) {
         env_rig r;
         r.env = r.rig.add<ug_adsr>();
-        rig_source* sustain = r.feed(adsr_sustain, 0.5f);
-        if (overall_streams) r.feed_stream(adsr_overall, [](uint32_t) { return 1.0f; });
-        r.start(adsr_out, {{adsr_decay, "0"}});
+        rig_source* sustain = r.feed(ug_adsr::pn_sustain, 0.5f);
+        if (overall_streams) r.feed_stream(ug_adsr::pn_overall_level, [](uint32_t) { return 1.0f; });
+        r.start(ug_adsr::pn_signal_out, {{ug_adsr::pn_decay, "0"}});
         r.set_gate(1.0f);
         r.run(1000);
         sustain->set_value(r.now(), 0.3f);
@@ -297,9 +296,10 @@ TEST(Envelope8Stage, SustainAndEndSegmentChoices) {
     for (const stage_case& c : cases) {
         env_rig r;
         r.env = r.rig.add<ug_8_stage>();
-        std::vector<std::pair<int, const char*>> texts = {{st8_sus, c.sus}, {st8_end, c.end}};
+        std::vector<std::pair<int, const char*>> texts = {{ug_8_stage::pn_sustain_segment, c.sus},
+                                                          {ug_8_stage::pn_end_segment, c.end}};
         for (int n = 0; n < 8; ++n) texts.emplace_back(2 * n + 1, "0");
-        r.start(st8_out, texts);
+        r.start(ug_8_stage::pn_signal_out, texts);
         r.set_gate(1.0f);
         r.run(3000);
         size_t at = 0;
@@ -327,12 +327,12 @@ TEST(Envelope8Stage, LoweringTheEndBelowTheRunningSegmentHoldsItsLevelUntilTheGa
     auto* end = new value_source(DT_ENUM);
     make_plugs(*end, r.rig.engine);
     r.rig.root.add_module(end);
-    connect_plugs(end->get_plug(0), r.env->get_plug(st8_end));
+    connect_plugs(end->get_plug(0), r.env->get_plug(ug_8_stage::pn_end_segment));
     // Every rate 0 V but segment 3's (5 V: 0.8 to 0.2 takes 0.19 s).
-    std::vector<std::pair<int, const char*>> texts = {{st8_sus, "10"}};
+    std::vector<std::pair<int, const char*>> texts = {{ug_8_stage::pn_sustain_segment, "10"}};
     for (int n = 0; n < 8; ++n) texts.emplace_back(2 * n + 1, n == 3 ? "5" : "0");
     end->set(0, 4);
-    r.start(st8_out, texts);
+    r.start(ug_8_stage::pn_signal_out, texts);
     r.set_gate(1.0f);
     r.run(2000);
     ASSERT_EQ(r.env->get_current_segment(), 3);
@@ -381,9 +381,9 @@ struct ms_rig {
         env->setup_from_document(&doc);
         r.rig.root.add_module(env);
         r.env = env;
-        if (overall_source) overall = r.feed(ms_overall, 1.0f);
+        if (overall_source) overall = r.feed(ug_envelope_ms::pn_overall_level, 1.0f);
     }
-    void start() { r.start(ms_out); }
+    void start() { r.start(ug_envelope_ms::pn_signal_out); }
     rig_source* overall = nullptr;
 };
 

@@ -21,8 +21,6 @@
 
 namespace {
 
-enum : int { pin_audio_in = 0, pin_audio_out = 1, pin_time_out = 2 };
-
 struct pair_in_container {
     container_rig rig{16};
     ug_feedback_delay* in = rig.add<ug_feedback_delay>();
@@ -38,13 +36,14 @@ TEST(SignalFeedbackDelay, ALoopThroughThePairBuildsAndDelaysByOneSubBlock) {
     auto* heard = p.rig.add<rig_capture>();
     auto* time = p.rig.add<rig_capture>();
     // source + the pair's output -> sum -> the pair's input: a closed loop.
-    connect_plugs(source->get_plug(0), sum->get_plug(1));
-    connect_plugs(p.in->get_plug(pin_audio_out), sum->get_plug(1)); // ends at the output side
-    connect_plugs(sum->get_plug(0), p.in->get_plug(pin_audio_in));
-    connect_plugs(sum->get_plug(0), heard->get_plug(0));
-    connect_plugs(p.in->get_plug(pin_time_out), time->get_plug(0));
-    ASSERT_EQ(p.out->get_plug(pin_audio_out)->connectors.size(), 1u);
-    EXPECT_TRUE(p.in->get_plug(pin_audio_out)->connectors.empty());
+    connect_plugs(source->get_plug(0), sum->get_plug(ug_adder::pn_in));
+    connect_plugs(p.in->get_plug(ug_feedback_delay::pn_audio_out),
+                  sum->get_plug(ug_adder::pn_in)); // ends at the output side
+    connect_plugs(sum->get_plug(ug_adder::pn_out), p.in->get_plug(ug_feedback_delay::pn_audio_in));
+    connect_plugs(sum->get_plug(ug_adder::pn_out), heard->get_plug(0));
+    connect_plugs(p.in->get_plug(ug_feedback_delay::pn_delay_time_out), time->get_plug(0));
+    ASSERT_EQ(p.out->get_plug(ug_feedback_delay_out::pn_audio_out)->connectors.size(), 1u);
+    EXPECT_TRUE(p.in->get_plug(ug_feedback_delay::pn_audio_out)->connectors.empty());
 
     ASSERT_NO_THROW(p.rig.build());
     EXPECT_GT(p.out->sort_number, sum->sort_number);
@@ -66,8 +65,8 @@ TEST(SignalFeedbackDelay, StatesFollowOneSubBlockLaterThenTheInputSideSleeps) {
     auto* source = p.rig.add<rig_source>();
     source->stream = [](uint32_t t) { return 0.01f * static_cast<float>(t); };
     auto* heard = p.rig.add<rig_capture>();
-    connect_plugs(source->get_plug(0), p.in->get_plug(pin_audio_in));
-    connect_plugs(p.in->get_plug(pin_audio_out), heard->get_plug(0));
+    connect_plugs(source->get_plug(0), p.in->get_plug(ug_feedback_delay::pn_audio_in));
+    connect_plugs(p.in->get_plug(ug_feedback_delay::pn_audio_out), heard->get_plug(0));
     p.rig.build();
     p.rig.run(32);
     source->set_value(32, 0.25f);
@@ -89,7 +88,8 @@ TEST(SignalFeedbackDelay, StatesFollowOneSubBlockLaterThenTheInputSideSleeps) {
 TEST(SignalFeedbackDelay, AnUnlinkedInputSideRunsAndWritesNowhere) {
     module_rig rig(16);
     auto& in = rig.add(new ug_feedback_delay);
-    rig.connect(rig.stream([](uint32_t t) { return static_cast<float>(t); }), 0, in, pin_audio_in);
+    rig.connect(rig.stream([](uint32_t t) { return static_cast<float>(t); }), 0, in,
+                ug_feedback_delay::pn_audio_in);
     rig.run(64); // its stream state change and its copies go nowhere
     EXPECT_EQ(in.partner(), nullptr);
     EXPECT_EQ(in.event_count(), 0);
@@ -99,8 +99,8 @@ TEST(SignalFeedbackDelay, MarksAndVoiceNumbersTravelThroughThePair) {
     pair_in_container p;
     auto* a = p.rig.add<recording_module>();
     auto* b = p.rig.add<recording_module>();
-    connect_plugs(a->get_plug(2), p.in->get_plug(pin_audio_in));
-    connect_plugs(p.in->get_plug(pin_audio_out), b->get_plug(0));
+    connect_plugs(a->get_plug(2), p.in->get_plug(ug_feedback_delay::pn_audio_in));
+    connect_plugs(p.in->get_plug(ug_feedback_delay::pn_audio_out), b->get_plug(0));
 
     a->propagate_downstream_mark();
     EXPECT_TRUE(p.out->flags & UGF_DOWNSTREAM_MARK);
@@ -116,8 +116,8 @@ TEST(SignalFeedbackDelay, MarksAndVoiceNumbersTravelThroughThePair) {
     pair_in_container q;
     auto* c = q.rig.add<recording_module>();
     auto* d = q.rig.add<recording_module>();
-    connect_plugs(c->get_plug(2), q.in->get_plug(pin_audio_in));
-    connect_plugs(q.in->get_plug(pin_audio_out), d->get_plug(0));
+    connect_plugs(c->get_plug(2), q.in->get_plug(ug_feedback_delay::pn_audio_in));
+    connect_plugs(q.in->get_plug(ug_feedback_delay::pn_audio_out), d->get_plug(0));
     d->propagate_voice_upstream(5);
     EXPECT_EQ(q.in->voice_number, 5);
     EXPECT_EQ(c->voice_number, 5);
@@ -191,10 +191,10 @@ TEST(SignalFeedbackDelay, EachVoiceOfAPolyphonicLoopHasItsOwnLinkedPair) {
     in->link(out);
     UPlug* wall = rig.add_wall(*synth, DR_OUT, DT_AUDIO);
     auto* heard = rig.add<rig_capture>();
-    connect_plugs(notes->get_plug(0), sum->get_plug(1));
-    connect_plugs(in->get_plug(pin_audio_out), sum->get_plug(1));
-    connect_plugs(sum->get_plug(0), f->get_plug(0));
-    connect_plugs(f->get_plug(2), in->get_plug(pin_audio_in));
+    connect_plugs(notes->get_plug(0), sum->get_plug(ug_adder::pn_in));
+    connect_plugs(in->get_plug(ug_feedback_delay::pn_audio_out), sum->get_plug(ug_adder::pn_in));
+    connect_plugs(sum->get_plug(ug_adder::pn_out), f->get_plug(0));
+    connect_plugs(f->get_plug(2), in->get_plug(ug_feedback_delay::pn_audio_in));
     connect_plugs(f->get_plug(2), wall->linked_plug);
     connect_plugs(wall, heard->get_plug(0));
     ASSERT_NO_THROW(rig.build());
@@ -221,10 +221,10 @@ TEST(SignalFeedbackDelay, EachVoiceOfAPolyphonicLoopHasItsOwnLinkedPair) {
         EXPECT_EQ(v == 0, vin == in);
         // The voice's own f feeds its input side; its own sum hears its
         // output side.
-        ASSERT_EQ(vin->get_plug(pin_audio_in)->connectors.size(), 1u);
-        EXPECT_EQ(vin->get_plug(pin_audio_in)->connectors[0]->source, vf->get_plug(2));
+        ASSERT_EQ(vin->get_plug(ug_feedback_delay::pn_audio_in)->connectors.size(), 1u);
+        EXPECT_EQ(vin->get_plug(ug_feedback_delay::pn_audio_in)->connectors[0]->source, vf->get_plug(2));
         bool heard_by_own_sum = false;
-        for (const connector* c : vout->get_plug(pin_audio_out)->connectors)
+        for (const connector* c : vout->get_plug(ug_feedback_delay_out::pn_audio_out)->connectors)
             heard_by_own_sum |= c->destination->owner == vsum;
         EXPECT_TRUE(heard_by_own_sum);
         inputs.push_back(vin);
@@ -269,9 +269,11 @@ TEST(SignalFeedbackDelay, TheOutputSideForADocumentModuleIsSetUpLinkedAndAliased
     EXPECT_EQ(out->get_document_module(), &doc);
     EXPECT_EQ(in->partner(), out);
     EXPECT_EQ(out->partner(), in);
-    EXPECT_EQ(in->get_plug(pin_audio_out)->alias, out->get_plug(pin_audio_out));
-    EXPECT_EQ(in->get_plug(pin_time_out)->alias, out->get_plug(pin_time_out));
-    EXPECT_EQ(in->get_plug(pin_audio_in)->alias, nullptr);
+    EXPECT_EQ(in->get_plug(ug_feedback_delay::pn_audio_out)->alias,
+              out->get_plug(ug_feedback_delay_out::pn_audio_out));
+    EXPECT_EQ(in->get_plug(ug_feedback_delay::pn_delay_time_out)->alias,
+              out->get_plug(ug_feedback_delay_out::pn_delay_time_out));
+    EXPECT_EQ(in->get_plug(ug_feedback_delay::pn_audio_in)->alias, nullptr);
     // The input side keeps the handle; the output side only carries it.
     EXPECT_EQ(rig.engine.FindMsgTarget(0x4321), in);
 }

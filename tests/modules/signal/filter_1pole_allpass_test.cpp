@@ -24,12 +24,12 @@ TEST(OnePoleFilter, StepRisesAsOneMinusAToTheN) {
     auto& lp = rig.add(new ug_filter_1pole);
     auto& hp = rig.add(new ug_filter_1pole_hp);
     auto& step = rig.stream([](uint32_t t) { return t >= 100 ? 1.0f : 0.0f; });
-    rig.connect(step, 0, lp, 0);
-    rig.connect(step, 0, hp, 0);
-    rig.constant(0.5f, lp, 1);
-    rig.constant(0.5f, hp, 1);
-    auto& lo = rig.capture(lp, 2);
-    auto& hi = rig.capture(hp, 2);
+    rig.connect(step, 0, lp, ug_filter_1pole::pn_signal);
+    rig.connect(step, 0, hp, ug_filter_1pole_hp::pn_signal);
+    rig.constant(0.5f, lp, ug_filter_1pole::pn_pitch);
+    rig.constant(0.5f, hp, ug_filter_1pole_hp::pn_pitch);
+    auto& lo = rig.capture(lp, ug_filter_1pole::pn_output);
+    auto& hi = rig.capture(hp, ug_filter_1pole_hp::pn_output);
     rig.run(400);
 
     const double a = one_pole(440);
@@ -62,9 +62,9 @@ TEST(OnePoleFilter, CoefficientFromPitchAndFreqScale) {
         SCOPED_TRACE(testing::Message() << r.pitch << " scale " << r.scale);
         module_rig rig;
         auto& lp = rig.add(new ug_filter_1pole);
-        set_enum(lp, 3, r.scale);
-        rig.constant(0.0f, lp, 0);
-        rig.constant(r.pitch, lp, 1);
+        set_enum(lp, ug_filter_1pole::pn_freq_scale, r.scale);
+        rig.constant(0.0f, lp, ug_filter_1pole::pn_signal);
+        rig.constant(r.pitch, lp, ug_filter_1pole::pn_pitch);
         rig.run(64);
         EXPECT_NEAR(lp.coefficient(), one_pole(r.hz), 2e-6);
         EXPECT_LE(lp.coefficient(), 1.0f);
@@ -77,10 +77,10 @@ TEST(OnePoleFilter, StreamingPitchSetsTheCoefficientPerSample) {
     module_rig rig;
     auto& lp = rig.add(new ug_filter_1pole);
     auto& in = rig.stream(noise());
-    rig.connect(in, 0, lp, 0);
+    rig.connect(in, 0, lp, ug_filter_1pole::pn_signal);
     auto& pitch = rig.stream([](uint32_t t) { return 0.3f + 0.0005f * static_cast<float>(t % 512); });
-    rig.connect(pitch, 0, lp, 1);
-    auto& out = rig.capture(lp, 2);
+    rig.connect(pitch, 0, lp, ug_filter_1pole::pn_pitch);
+    auto& out = rig.capture(lp, ug_filter_1pole::pn_output);
     rig.run(1024);
     float y = 0;
     for (uint32_t t = 0; t < 1024; ++t) {
@@ -106,12 +106,12 @@ TEST(AllPassFilter, MagnitudeIsOneAtEveryFrequency) {
         SCOPED_TRACE(testing::Message() << r.pitch << " " << r.resonance << " scale " << r.scale);
         module_rig rig;
         auto& ap = rig.add(new ug_filter_allpass);
-        set_enum(ap, 4, r.scale);
+        set_enum(ap, ug_filter_allpass::pn_freq_scale, r.scale);
         auto& in = rig.stream(impulse);
-        rig.connect(in, 0, ap, 0);
-        rig.constant(r.pitch, ap, 1);
-        rig.constant(r.resonance, ap, 2);
-        auto& out = rig.capture(ap, 3);
+        rig.connect(in, 0, ap, ug_filter_allpass::pn_signal);
+        rig.constant(r.pitch, ap, ug_filter_allpass::pn_pitch);
+        rig.constant(r.resonance, ap, ug_filter_allpass::pn_resonance);
+        auto& out = rig.capture(ap, ug_filter_allpass::pn_output);
         rig.run(1 << 15);
         for (double hz = 10; hz < fs / 2; hz *= 1.37)
             EXPECT_NEAR(magnitude(out.samples, hz), 1.0, 1e-3) << hz;
@@ -121,9 +121,9 @@ TEST(AllPassFilter, MagnitudeIsOneAtEveryFrequency) {
 TEST(AllPassFilter, WidthFromResonanceAndCentreFromPitch) {
     module_rig rig;
     auto& ap = rig.add(new ug_filter_allpass);
-    rig.constant(0.0f, ap, 0);
-    rig.constant(0.5f, ap, 1);
-    rig.constant(0.5f, ap, 2);
+    rig.constant(0.0f, ap, ug_filter_allpass::pn_signal);
+    rig.constant(0.5f, ap, ug_filter_allpass::pn_pitch);
+    rig.constant(0.5f, ap, ug_filter_allpass::pn_resonance);
     rig.run(64);
     const double g = 440 / fs;
     // Table and direct forms of one formula: d from the pole radius.
@@ -144,12 +144,12 @@ TEST(AllPassFilter, ZeroHertzPassesTheInputUnchanged) {
     // the output stays the input however long it runs.
     module_rig rig;
     auto& ap = rig.add(new ug_filter_allpass);
-    set_enum(ap, 4, 1);
+    set_enum(ap, ug_filter_allpass::pn_freq_scale, 1);
     auto& in = rig.stream([](uint32_t t) { return 0.4f + 0.1f * std::sin(t * 0.01f); });
-    rig.connect(in, 0, ap, 0);
-    rig.constant(0.0f, ap, 1);
-    rig.constant(0.5f, ap, 2);
-    auto& out = rig.capture(ap, 3);
+    rig.connect(in, 0, ap, ug_filter_allpass::pn_signal);
+    rig.constant(0.0f, ap, ug_filter_allpass::pn_pitch);
+    rig.constant(0.5f, ap, ug_filter_allpass::pn_resonance);
+    auto& out = rig.capture(ap, ug_filter_allpass::pn_output);
     rig.run(3 * 44100, 4096);
     const auto k = ap.coefficients_for(0.0f, 0.5f);
     EXPECT_EQ(k.c1, 2.0f);
@@ -164,10 +164,10 @@ TEST(AllPassFilter, WakingFromRestStartsWithoutAJump) {
     module_rig rig;
     auto& ap = rig.add(new ug_filter_allpass);
     auto& in = rig.constant(0.5f);
-    rig.connect(in, 0, ap, 0);
-    rig.constant(0.5f, ap, 1);
-    rig.constant(0.5f, ap, 2);
-    auto& out = rig.capture(ap, 3);
+    rig.connect(in, 0, ap, ug_filter_allpass::pn_signal);
+    rig.constant(0.5f, ap, ug_filter_allpass::pn_pitch);
+    rig.constant(0.5f, ap, ug_filter_allpass::pn_resonance);
+    auto& out = rig.capture(ap, ug_filter_allpass::pn_output);
     rig.run(3 * 44100, 512);
     ASSERT_TRUE(ap.is_settled());
     in.set_value(rig.now(), 0.25f);

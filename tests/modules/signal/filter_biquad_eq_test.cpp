@@ -21,9 +21,9 @@ struct ladder_rig {
 
     ladder_rig(feed signal, float pitch, float resonance, int16_t scale = 0, double rate = fs)
         : rig(64, rate) {
-        set_enum(f, 6, scale);
+        set_enum(f, ug_filter_biquad::pn_freq_scale, scale);
         feed_inputs(rig, f, {std::move(signal), constant(pitch), constant(resonance)});
-        out = &rig.capture(f, 3);
+        out = &rig.capture(f, ug_filter_biquad::pn_output);
     }
 };
 
@@ -34,10 +34,10 @@ struct eq_rig {
     rig_capture* out = nullptr;
 
     eq_rig(feed signal, feed pitch, float resonance, float boost, int16_t scale = 0) {
-        set_enum(f, 6, scale);
+        set_enum(f, ug_filter_eq_parametric::pn_freq_scale, scale);
         feed_inputs(rig, f, {std::move(signal), std::move(pitch), constant(resonance)});
-        rig.constant(boost, f, 5);
-        out = &rig.capture(f, 3);
+        rig.constant(boost, f, ug_filter_eq_parametric::pn_boost);
+        out = &rig.capture(f, ug_filter_eq_parametric::pn_output);
     }
 };
 

@@ -250,7 +250,7 @@ TEST(FilterCommon, TableCutoffsStopBelowHalfTheSampleRate) {
         rig.constant(0, *m, 0);
         rig.constant(1.0f, *m, 1);
     }
-    rig.constant(1.0f, sv, 2);
+    rig.constant(1.0f, sv, ug_filter_sv::pn_resonance);
     rig.run(64);
     EXPECT_NEAR(rig.app.tables.GetLookupTable("1 pole l", 22050)->GetValue(512), std::exp(-6.2831855 * 0.495),
                 1e-6);

@@ -14,8 +14,6 @@ using namespace filter_test;
 
 namespace {
 
-enum : int { low_pass = 3, hi_pass = 4, band_pass = 5, band_reject = 6 };
-
 double limit_entry(int i) {
     return 0.78 + 0.0009 * i + 0.0000025 * i * i;
 }
@@ -67,8 +65,8 @@ TEST(SvFilter, RaisedLimitLetsTheHeldDownCutoffBackUp) {
     module_rig rig;
     auto& sv = rig.add(new ug_filter_sv);
     rig.connect(rig.constant(0), 0, sv, 0);
-    rig.constant(1.0f, sv, 1);
-    auto& res = rig.constant(0.0f, sv, 2);
+    rig.constant(1.0f, sv, ug_filter_sv::pn_pitch);
+    auto& res = rig.constant(0.0f, sv, ug_filter_sv::pn_resonance);
     rig.run(64);
     EXPECT_NEAR(sv.frequency(), 0.78, 1e-6);
     res.set_value(rig.now(), 1.0f);
@@ -83,14 +81,30 @@ TEST(SvFilter, OnlyTheWiredOutputIsComputed) {
         bool pitch_runs, resonance_runs;
         ug_filter_sv::routine expected;
     } rows[] = {
-        {"low pass", {low_pass}, false, false, ug_filter_sv::routine::lowpass_fixed},
-        {"low pass, streaming pitch", {low_pass}, true, false, ug_filter_sv::routine::lowpass_pitch_run},
-        {"low pass, streaming resonance", {low_pass}, false, true, ug_filter_sv::routine::full},
-        {"high pass", {hi_pass}, false, false, ug_filter_sv::routine::highpass_fixed},
-        {"high pass, streaming pitch", {hi_pass}, true, false, ug_filter_sv::routine::full},
-        {"low and high pass", {low_pass, hi_pass}, false, false, ug_filter_sv::routine::full},
-        {"low and band pass", {low_pass, band_pass}, false, false, ug_filter_sv::routine::full},
-        {"band reject", {band_reject}, false, false, ug_filter_sv::routine::full},
+        {"low pass", {ug_filter_sv::pn_low_pass}, false, false, ug_filter_sv::routine::lowpass_fixed},
+        {"low pass, streaming pitch",
+         {ug_filter_sv::pn_low_pass},
+         true,
+         false,
+         ug_filter_sv::routine::lowpass_pitch_run},
+        {"low pass, streaming resonance",
+         {ug_filter_sv::pn_low_pass},
+         false,
+         true,
+         ug_filter_sv::routine::full},
+        {"high pass", {ug_filter_sv::pn_hi_pass}, false, false, ug_filter_sv::routine::highpass_fixed},
+        {"high pass, streaming pitch", {ug_filter_sv::pn_hi_pass}, true, false, ug_filter_sv::routine::full},
+        {"low and high pass",
+         {ug_filter_sv::pn_low_pass, ug_filter_sv::pn_hi_pass},
+         false,
+         false,
+         ug_filter_sv::routine::full},
+        {"low and band pass",
+         {ug_filter_sv::pn_low_pass, ug_filter_sv::pn_band_pass},
+         false,
+         false,
+         ug_filter_sv::routine::full},
+        {"band reject", {ug_filter_sv::pn_band_reject}, false, false, ug_filter_sv::routine::full},
     };
     constexpr float untouched = 123.0f;
     const auto pitch = [](uint32_t t) { return 0.5f + 0.1f * std::sin(t * 0.001f); };
@@ -103,8 +117,9 @@ TEST(SvFilter, OnlyTheWiredOutputIsComputed) {
         feed_inputs(rig, sv,
                     {streaming(noise()), pitch_runs ? streaming(pitch) : constant(0.5f),
                      resonance_runs ? streaming(res) : constant(0.5f)});
-        auto& lp = rig.capture(sv, low_pass);
-        for (int o : {hi_pass, band_pass, band_reject}) rig.capture(sv, o);
+        auto& lp = rig.capture(sv, ug_filter_sv::pn_low_pass);
+        for (int o : {ug_filter_sv::pn_hi_pass, ug_filter_sv::pn_band_pass, ug_filter_sv::pn_band_reject})
+            rig.capture(sv, o);
         rig.run(2048, 256);
         return lp.samples;
     };
@@ -119,16 +134,16 @@ TEST(SvFilter, OnlyTheWiredOutputIsComputed) {
         rig_capture* lp = nullptr;
         for (int o : r.wired) {
             rig_capture& c = rig.capture(sv, o);
-            if (o == low_pass) lp = &c;
+            if (o == ug_filter_sv::pn_low_pass) lp = &c;
         }
         rig.start();
-        for (int o = low_pass; o <= band_reject; ++o)
+        for (int o = ug_filter_sv::pn_low_pass; o <= ug_filter_sv::pn_band_reject; ++o)
             if (!r.wired.count(o)) std::fill_n(sv.get_plug(o)->GetSamplePtr(), 64, untouched);
         rig.run(2048, 256);
 
         EXPECT_EQ(sv.current_routine(), r.expected);
         const bool full = r.expected == ug_filter_sv::routine::full;
-        for (int o = low_pass; o <= band_reject; ++o) {
+        for (int o = ug_filter_sv::pn_low_pass; o <= ug_filter_sv::pn_band_reject; ++o) {
             if (r.wired.count(o)) continue;
             const float* b = sv.get_plug(o)->GetSamplePtr();
             if (full) {
@@ -148,10 +163,10 @@ TEST(SvFilter, OutputsAreLowHighBandAndRejectOfOneRecursion) {
     module_rig rig;
     auto& sv = rig.add(new ug_filter_sv);
     feed_inputs(rig, sv, {streaming(noise()), constant(0.5f), constant(0.75f)});
-    auto& lp = rig.capture(sv, low_pass);
-    auto& hp = rig.capture(sv, hi_pass);
-    auto& bp = rig.capture(sv, band_pass);
-    auto& br = rig.capture(sv, band_reject);
+    auto& lp = rig.capture(sv, ug_filter_sv::pn_low_pass);
+    auto& hp = rig.capture(sv, ug_filter_sv::pn_hi_pass);
+    auto& bp = rig.capture(sv, ug_filter_sv::pn_band_pass);
+    auto& br = rig.capture(sv, ug_filter_sv::pn_band_reject);
     rig.run(4096, 512);
     const double d = sv.damping();
     EXPECT_NEAR(d, 0.5, 1e-6);
@@ -169,7 +184,7 @@ TEST(SvFilter, LowPassGainAtTheCutoffIsOneOverDamping) {
         module_rig rig;
         auto& sv = rig.add(new ug_filter_sv);
         feed_inputs(rig, sv, {streaming(impulse), constant(0.5f), constant(q)});
-        auto& lp = rig.capture(sv, low_pass);
+        auto& lp = rig.capture(sv, ug_filter_sv::pn_low_pass);
         rig.run(1 << 16);
         EXPECT_NEAR(magnitude(lp.samples, 440) * sv.damping(), 1.0, 0.01);
         EXPECT_NEAR(magnitude(lp.samples, 10), 1.0, 1e-3);
@@ -195,12 +210,17 @@ TEST(SvFilter, RoutinesFollowTheRecursionOnASweepAndAtTheResonanceLimit) {
         int wired;              // one output, or -1 for all four
         ug_filter_sv::routine routine;
     } rows[] = {
-        {"low pass, chirp", chirp, 0.5f, 0.5f, low_pass, ug_filter_sv::routine::lowpass_fixed},
-        {"high pass, chirp", chirp, 0.6f, 0.3f, hi_pass, ug_filter_sv::routine::highpass_fixed},
-        {"low pass, swept pitch", chirp, -1, 0.7f, low_pass, ug_filter_sv::routine::lowpass_pitch_run},
+        {"low pass, chirp", chirp, 0.5f, 0.5f, ug_filter_sv::pn_low_pass,
+         ug_filter_sv::routine::lowpass_fixed},
+        {"high pass, chirp", chirp, 0.6f, 0.3f, ug_filter_sv::pn_hi_pass,
+         ug_filter_sv::routine::highpass_fixed},
+        {"low pass, swept pitch", chirp, -1, 0.7f, ug_filter_sv::pn_low_pass,
+         ug_filter_sv::routine::lowpass_pitch_run},
         {"all four, swept pitch and resonance", noise(), -1, -1, -1, ug_filter_sv::routine::full},
-        {"low pass at the limit", noise(), 1.0f, 1.0f, low_pass, ug_filter_sv::routine::lowpass_fixed},
-        {"high pass at the limit", noise(), 1.0f, 1.0f, hi_pass, ug_filter_sv::routine::highpass_fixed},
+        {"low pass at the limit", noise(), 1.0f, 1.0f, ug_filter_sv::pn_low_pass,
+         ug_filter_sv::routine::lowpass_fixed},
+        {"high pass at the limit", noise(), 1.0f, 1.0f, ug_filter_sv::pn_hi_pass,
+         ug_filter_sv::routine::highpass_fixed},
         {"all four at the limit", noise(), 1.0f, 1.0f, -1, ug_filter_sv::routine::full},
     };
     for (const auto& r : rows) {
@@ -211,8 +231,9 @@ TEST(SvFilter, RoutinesFollowTheRecursionOnASweepAndAtTheResonanceLimit) {
                     {streaming(r.signal), r.pitch < 0 ? streaming(pitch_sweep) : constant(r.pitch),
                      r.resonance < 0 ? streaming(res_sweep) : constant(r.resonance)});
         std::vector<rig_capture*> out(4, nullptr);
-        for (int o = low_pass; o <= band_reject; ++o)
-            if (r.wired < 0 || r.wired == o) out[static_cast<size_t>(o - low_pass)] = &rig.capture(sv, o);
+        for (int o = ug_filter_sv::pn_low_pass; o <= ug_filter_sv::pn_band_reject; ++o)
+            if (r.wired < 0 || r.wired == o)
+                out[static_cast<size_t>(o - ug_filter_sv::pn_low_pass)] = &rig.capture(sv, o);
         rig.run(length);
         ASSERT_EQ(sv.current_routine(), r.routine);
 

@@ -37,8 +37,9 @@ rig_source::generator clock_edges(uint32_t first, uint32_t period, int n) {
 }
 
 std::vector<document_plug_info> counter_plugs(int outputs) {
-    std::vector<document_plug_info> p{doc_plug(0, DR_IN, DT_AUDIO, 1), doc_plug(1, DR_IN, DT_AUDIO, 1)};
-    for (int i = 0; i < outputs; ++i) p.push_back(doc_plug(2, DR_OUT, DT_AUDIO, 0x08));
+    std::vector<document_plug_info> p{doc_plug(ug_logic_counter::pn_clock, DR_IN, DT_AUDIO, 1),
+                                      doc_plug(ug_logic_counter::pn_reset, DR_IN, DT_AUDIO, 1)};
+    for (int i = 0; i < outputs; ++i) p.push_back(doc_plug(ug_logic_counter::pn_out, DR_OUT, DT_AUDIO, 0x08));
     return p;
 }
 
@@ -68,10 +69,10 @@ TEST(SignalLogicModules, HysteresisKeepsStateBetweenThresholds) {
     auto& gate = rig.gate(new ug_logic_OR, "OR Gate", 1);
     auto& inv = rig.add(new ug_logic_not);
     auto& src = rig.stream([&](uint32_t t) { return input[t < 4 ? t : 3]; });
-    rig.connect(src, 0, gate, 1);
-    rig.connect(src, 0, inv, 0);
-    auto& g = rig.capture(gate, 0);
-    auto& n = rig.capture(inv, 1);
+    rig.connect(src, 0, gate, ug_logic_OR::pn_input);
+    rig.connect(src, 0, inv, ug_logic_not::pn_signal_in);
+    auto& g = rig.capture(gate, ug_logic_OR::pn_output);
+    auto& n = rig.capture(inv, ug_logic_not::pn_signal_out);
     rig.run(8);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(g.samples[i], expect[i] ? H : L) << i;
@@ -98,15 +99,15 @@ TEST(SignalLogicModules, GateTruthTables) {
         for (int k = 0; k < 4; ++k) {
             signal_rig rig;
             auto& g = rig.gate(r.make(), r.id, 2);
-            rig.constant(k & 2 ? H : L, g, 1);
-            rig.constant(k & 1 ? H : L, g, 2);
-            auto& out = rig.capture(g, 0);
+            rig.constant(k & 2 ? H : L, g, ug_logic_gate::pn_input);
+            rig.constant(k & 1 ? H : L, g, ug_logic_gate::pn_input + 1);
+            auto& out = rig.capture(g, ug_logic_gate::pn_output);
             rig.run(4);
             EXPECT_EQ(out.samples[0], expected[k]) << "inputs " << k;
         }
         signal_rig rig;
         auto& g = rig.gate(r.make(), r.id, 0);
-        auto& out = rig.capture(g, 0);
+        auto& out = rig.capture(g, ug_logic_gate::pn_output);
         rig.run(4);
         EXPECT_EQ(out.samples[0], r.none) << "no inputs";
     }
@@ -116,9 +117,9 @@ TEST(SignalLogicModules, GateChangesAtTheEdgeSampleAndRests) {
     signal_rig rig;
     auto& gate = rig.gate(new ug_logic_AND, "AND Gate", 2);
     auto& a = rig.stream(pulses({{37, 1000}}));
-    rig.constant(H, gate, 2);
-    rig.connect(a, 0, gate, 1);
-    auto& out = rig.capture(gate, 0);
+    rig.constant(H, gate, ug_logic_AND::pn_input + 1);
+    rig.connect(a, 0, gate, ug_logic_AND::pn_input);
+    auto& out = rig.capture(gate, ug_logic_AND::pn_output);
     rig.run(64);
     EXPECT_EQ(out.samples[36], L);
     EXPECT_EQ(out.samples[37], H);
@@ -142,8 +143,8 @@ TEST(SignalLogicModules, GateChangesAtTheEdgeSampleAndRests) {
 TEST(SignalLogicModules, NotGateRestsWhenItsInputIsStill) {
     module_rig rig;
     auto& inv = rig.add(new ug_logic_not);
-    auto& src = rig.constant(H, inv, 0);
-    auto& out = rig.capture(inv, 1);
+    auto& src = rig.constant(H, inv, ug_logic_not::pn_signal_in);
+    auto& out = rig.capture(inv, ug_logic_not::pn_signal_out);
     rig.run(200);
     EXPECT_EQ(out.samples.back(), L);
     EXPECT_FALSE(rig.engine.IsLinked(&inv));
@@ -159,8 +160,8 @@ TEST(SignalLogicModules, StepCounterStepsWrapsAndResets) {
     auto& counter = rig.build(new ug_logic_counter, "Step Counter", counter_plugs(3));
     auto& clk = rig.stream(pulses({{10, 20}, {30, 40}, {50, 60}, {70, 80}, {100, 110}, {130, 140}}));
     auto& reset = rig.constant(L);
-    rig.connect(clk, 0, counter, 0);
-    rig.connect(reset, 0, counter, 1);
+    rig.connect(clk, 0, counter, ug_logic_counter::pn_clock);
+    rig.connect(reset, 0, counter, ug_logic_counter::pn_reset);
     std::vector<rig_capture*> outs;
     for (int i = 0; i < 3; ++i) outs.push_back(&rig.capture(counter, 2 + i));
     rig.run(90);
@@ -184,11 +185,15 @@ TEST(SignalLogicModules, Counter2IgnoresAnEdgeAtTimeZero) {
     auto& clk = rig.constant(H); // high from the start
     auto& reset = rig.constant(L);
     for (ug_base* m : {static_cast<ug_base*>(&one), static_cast<ug_base*>(&two)}) {
-        rig.connect(clk, 0, *m, 0);
-        rig.connect(reset, 0, *m, 1);
+        rig.connect(clk, 0, *m, ug_logic_counter::pn_clock);
+        rig.connect(reset, 0, *m, ug_logic_counter::pn_reset);
     }
-    std::vector<rig_capture*> a{&rig.capture(one, 2), &rig.capture(one, 3), &rig.capture(one, 4)};
-    std::vector<rig_capture*> b{&rig.capture(two, 2), &rig.capture(two, 3), &rig.capture(two, 4)};
+    std::vector<rig_capture*> a{&rig.capture(one, ug_logic_counter::pn_out),
+                                &rig.capture(one, ug_logic_counter::pn_out + 1),
+                                &rig.capture(one, ug_logic_counter::pn_out + 2)};
+    std::vector<rig_capture*> b{&rig.capture(two, ug_logic_counter2::pn_out),
+                                &rig.capture(two, ug_logic_counter2::pn_out + 1),
+                                &rig.capture(two, ug_logic_counter2::pn_out + 2)};
     rig.run(200);
     EXPECT_EQ(high_output(a, 199), 1);
     EXPECT_EQ(high_output(b, 199), 0);
@@ -199,8 +204,8 @@ TEST(SignalLogicModules, CounterWithoutOutputsDoesNothing) {
     signal_rig rig;
     auto& counter = rig.build(new ug_logic_counter, "Step Counter", counter_plugs(0));
     auto& clk = rig.stream(clock_edges(5, 10, 20));
-    rig.connect(clk, 0, counter, 0);
-    rig.constant(L, counter, 1);
+    rig.connect(clk, 0, counter, ug_logic_counter::pn_clock);
+    rig.constant(L, counter, ug_logic_counter::pn_reset);
     rig.run(256);
     EXPECT_EQ(counter.plug_count(), 2);
 }
@@ -209,8 +214,8 @@ TEST(SignalLogicModules, DecadeCounterWrapsAfterTen) {
     module_rig rig;
     auto& counter = rig.add(new ug_logic_decade);
     auto& clk = rig.stream(clock_edges(5, 10, 11));
-    rig.connect(clk, 0, counter, 0);
-    rig.constant(L, counter, 1);
+    rig.connect(clk, 0, counter, ug_logic_decade::pn_clock);
+    rig.constant(L, counter, ug_logic_decade::pn_reset);
     std::vector<rig_capture*> outs;
     for (int i = 0; i < 10; ++i) outs.push_back(&rig.capture(counter, 2 + i));
     rig.run(200);
@@ -226,8 +231,8 @@ TEST(SignalLogicModules, BinaryCounterCountsAndWrapsItsOutputs) {
     auto& counter = rig.add(new ug_logic_Bin_Count);
     auto& clk = rig.stream(clock_edges(0, 4, 257)); // the edge at time 0 does not count
     auto& reset = rig.constant(L);
-    rig.connect(clk, 0, counter, 0);
-    rig.connect(reset, 0, counter, 1);
+    rig.connect(clk, 0, counter, ug_logic_Bin_Count::pn_clock);
+    rig.connect(reset, 0, counter, ug_logic_Bin_Count::pn_reset);
     std::vector<rig_capture*> bits;
     for (int i = 0; i < 8; ++i) bits.push_back(&rig.capture(counter, 2 + i));
     rig.run(1100);
@@ -256,9 +261,9 @@ TEST(SignalLogicModules, ShiftRegisterShiftsDataUpAndOut) {
     auto& clk = rig.stream(clock_edges(10, 10, 100));
     auto& data = rig.stream(pulses({{0, 40}})); // high for the first three clocks
     auto& reset = rig.constant(L);
-    rig.connect(clk, 0, shift, 0);
-    rig.connect(data, 0, shift, 1);
-    rig.connect(reset, 0, shift, 2);
+    rig.connect(clk, 0, shift, ug_logic_shift::pn_clock);
+    rig.connect(data, 0, shift, ug_logic_shift::pn_input);
+    rig.connect(reset, 0, shift, ug_logic_shift::pn_reset);
     std::vector<rig_capture*> bits;
     for (int i = 0; i < 10; ++i) bits.push_back(&rig.capture(shift, 3 + i));
     rig.run(300);

@@ -38,10 +38,10 @@ TEST(SignalMathModules, DenormalDetectorAndCleanerByBitPattern) {
     auto& detect = rig.add(new ug_denormal_detect);
     auto& clean = rig.add(new ug_denormal_stop);
     auto& src = rig.stream([&](uint32_t t) { return std::bit_cast<float>(table[t % n].in); });
-    rig.connect(src, 0, detect, 0);
-    rig.connect(src, 0, clean, 0);
-    auto& d = rig.capture(detect, 1);
-    auto& c = rig.capture(clean, 1);
+    rig.connect(src, 0, detect, ug_denormal_detect::pn_signal_in);
+    rig.connect(src, 0, clean, ug_denormal_stop::pn_signal_in);
+    auto& d = rig.capture(detect, ug_denormal_detect::pn_signal_out);
+    auto& c = rig.capture(clean, ug_denormal_stop::pn_signal_out);
     rig.run(n);
     for (int i = 0; i < n; ++i) {
         SCOPED_TRACE(testing::Message() << std::hex << table[i].in);
@@ -65,10 +65,10 @@ TEST(SignalMathModules, CeilAndFloorToVoltSteps) {
         auto& fl = rig.add(new ug_math_floor);
         auto& ce = rig.add(new ug_math_ceil);
         auto& src = rig.constant(r.in);
-        rig.connect(src, 0, fl, 0);
-        rig.connect(src, 0, ce, 0);
-        auto& f = rig.capture(fl, 1);
-        auto& c = rig.capture(ce, 1);
+        rig.connect(src, 0, fl, ug_math_floor::pn_signal_in);
+        rig.connect(src, 0, ce, ug_math_ceil::pn_signal_in);
+        auto& f = rig.capture(fl, ug_math_floor::pn_signal_out);
+        auto& c = rig.capture(ce, ug_math_ceil::pn_signal_out);
         rig.run(8);
         EXPECT_FLOAT_EQ(f.samples.back(), r.floor);
         EXPECT_FLOAT_EQ(c.samples.back(), r.ceil);
@@ -80,10 +80,10 @@ TEST(SignalMathModules, OneInOneOutFollowsItsInputAndRests) {
     auto& inv = rig.add(new ug_inverter);
     auto& rect = rig.add(new ug_rectifier);
     auto& src = rig.stream([](uint32_t t) { return t % 2 ? -0.25f : 0.5f; });
-    rig.connect(src, 0, inv, 0);
-    rig.connect(src, 0, rect, 0);
-    auto& i = rig.capture(inv, 1);
-    auto& r = rig.capture(rect, 1);
+    rig.connect(src, 0, inv, ug_inverter::pn_signal_in);
+    rig.connect(src, 0, rect, ug_rectifier::pn_signal_in);
+    auto& i = rig.capture(inv, ug_inverter::pn_signal_out);
+    auto& r = rig.capture(rect, ug_rectifier::pn_signal_out);
     rig.run(64);
     EXPECT_EQ(i.samples[0], -0.5f);
     EXPECT_EQ(i.samples[1], 0.25f);
@@ -125,9 +125,9 @@ void check_all_paths(const two_input_case& k) {
             const float a = k.a, b = k.b;
             auto& sa = a_runs ? rig.stream([a](uint32_t) { return a; }) : rig.constant(a);
             auto& sb = b_runs ? rig.stream([b](uint32_t) { return b; }) : rig.constant(b);
-            rig.connect(sa, 0, m, 0);
-            rig.connect(sb, 0, m, 1);
-            auto& out = rig.capture(m, 2);
+            rig.connect(sa, 0, m, ug_math_base::pn_input_1);
+            rig.connect(sb, 0, m, ug_math_base::pn_input_2);
+            auto& out = rig.capture(m, ug_math_base::pn_output);
             rig.run(130, block);
             EXPECT_FLOAT_EQ(out.samples[0], k.expected);
             EXPECT_FLOAT_EQ(out.samples[129], k.expected);
@@ -163,12 +163,12 @@ TEST(SignalMathModules, ResponseToStreamStates) {
     auto& sub = rig.add(new ug_math_sub);
     auto& zero = rig.constant(0.0f);
     auto& wave = rig.stream([](uint32_t t) { return 0.001f * static_cast<float>(t); });
-    rig.connect(zero, 0, mult, 0);
-    rig.connect(wave, 0, mult, 1);
-    rig.connect(zero, 0, sub, 0);
-    rig.connect(wave, 0, sub, 1);
-    auto& m = rig.capture(mult, 2);
-    auto& s = rig.capture(sub, 2);
+    rig.connect(zero, 0, mult, ug_math_mult::pn_input_1);
+    rig.connect(wave, 0, mult, ug_math_mult::pn_input_2);
+    rig.connect(zero, 0, sub, ug_math_sub::pn_input_1);
+    rig.connect(wave, 0, sub, ug_math_sub::pn_input_2);
+    auto& m = rig.capture(mult, ug_math_mult::pn_output);
+    auto& s = rig.capture(sub, ug_math_sub::pn_output);
     rig.run(200);
     EXPECT_EQ(m.last_state(), ST_STATIC);
     EXPECT_EQ(m.samples[150], 0.0f);
@@ -185,9 +185,9 @@ TEST(SignalMathModules, ResponseToStreamStates) {
 TEST(SignalMathModules, FlaggedInputNeedsBothInputsMarked) {
     module_rig rig;
     auto& m = rig.add(new ug_math_sub);
-    m.get_plug(0)->flags |= PF_MARKED;
+    m.get_plug(ug_math_sub::pn_input_1)->flags |= PF_MARKED;
     EXPECT_FALSE(m.has_flagged_input());
-    m.get_plug(1)->flags |= PF_MARKED;
+    m.get_plug(ug_math_sub::pn_input_2)->flags |= PF_MARKED;
     EXPECT_TRUE(m.has_flagged_input());
 }
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-enum : int { pin_choice = 0, pin_single = 1, first_many = 2 };
-
 // A switch with n plugs from its spare pin, facing dir.
 template <class S> S* add_switch(container_rig& rig, int n, int32_t dir) {
     auto* s = rig.add<S>();
@@ -45,19 +43,19 @@ TEST(SignalSwitch, ChoicesClampToTheFirstAndLastPlug) {
             auto* sw = add_switch<ug_switch>(rig, 3, DR_OUT);
             auto* src = rig.add<rig_source>();
             src->value = 0.3f;
-            connect_plugs(src->get_plug(0), sw->get_plug(pin_single));
+            connect_plugs(src->get_plug(0), sw->get_plug(ug_switch::pn_input));
             std::vector<rig_capture*> outs;
             for (int i = 0; i < 3; ++i) {
                 outs.push_back(rig.add<rig_capture>());
-                connect_plugs(sw->get_plug(first_many + i), outs.back()->get_plug(0));
+                connect_plugs(sw->get_plug(ug_switch::pn_spare_output + i), outs.back()->get_plug(0));
             }
-            sw->get_plug(pin_choice)->SetValueText(c.choice);
+            sw->get_plug(ug_switch::pn_choice)->SetValueText(c.choice);
             rig.build();
             rig.run(32);
             EXPECT_EQ(sw->chosen_index(), c.plug);
             for (int i = 0; i < 3; ++i)
                 EXPECT_EQ(outs[static_cast<size_t>(i)]->samples.back(),
-                          first_many + i == c.plug ? 0.3f : 0.0f)
+                          ug_switch::pn_spare_output + i == c.plug ? 0.3f : 0.0f)
                     << "output " << i;
         }
         {
@@ -66,14 +64,14 @@ TEST(SignalSwitch, ChoicesClampToTheFirstAndLastPlug) {
             for (int i = 0; i < 3; ++i) {
                 auto* src = rig.add<rig_source>();
                 src->value = 0.1f * static_cast<float>(i + 1);
-                connect_plugs(src->get_plug(0), sw->get_plug(first_many + i));
+                connect_plugs(src->get_plug(0), sw->get_plug(ug_switch::pn_spare_output + i));
             }
             auto* out = rig.add<rig_capture>();
-            connect_plugs(sw->get_plug(pin_single), out->get_plug(0));
-            sw->get_plug(pin_choice)->SetValueText(c.choice);
+            connect_plugs(sw->get_plug(ug_switch::pn_input), out->get_plug(0));
+            sw->get_plug(ug_switch::pn_choice)->SetValueText(c.choice);
             rig.build();
             rig.run(32);
-            EXPECT_EQ(sw->chosen(), c.plug - first_many);
+            EXPECT_EQ(sw->chosen(), c.plug - ug_switch::pn_spare_output);
             EXPECT_EQ(out->samples.back(), 0.1f * static_cast<float>(c.plug - 1));
             EXPECT_EQ(out->last_state(), ST_STATIC);
         }
@@ -85,20 +83,20 @@ TEST(SignalSwitch, ADeselectedOutputIsZeroFilledAndAnnouncedStatic) {
     auto* sw = add_switch<ug_switch>(rig, 2, DR_OUT);
     auto* src = rig.add<rig_source>();
     src->stream = [](uint32_t t) { return 0.001f * static_cast<float>(t + 1); };
-    connect_plugs(src->get_plug(0), sw->get_plug(pin_single));
+    connect_plugs(src->get_plug(0), sw->get_plug(ug_switch::pn_input));
     rig_capture* out[2];
     for (int i = 0; i < 2; ++i) {
         out[i] = rig.add<rig_capture>();
-        connect_plugs(sw->get_plug(first_many + i), out[i]->get_plug(0));
+        connect_plugs(sw->get_plug(ug_switch::pn_spare_output + i), out[i]->get_plug(0));
     }
-    sw->get_plug(pin_choice)->SetValueText("0");
+    sw->get_plug(ug_switch::pn_choice)->SetValueText("0");
     rig.build();
     rig.run(48);
     EXPECT_EQ(out[0]->last_state(), ST_RUN);
     EXPECT_EQ(out[0]->samples[47], 0.048f);
     EXPECT_EQ(out[1]->samples[47], 0.0f);
 
-    sw->get_plug(pin_choice)->SetValueText("1");
+    sw->get_plug(ug_switch::pn_choice)->SetValueText("1");
     rig.run(64);
     const uint32_t at = out[1]->states.back().time;
     EXPECT_EQ(out[1]->last_state(), ST_RUN);
@@ -121,11 +119,11 @@ TEST(SignalSwitch, ManyToOneIgnoresStateChangesOfUnchosenInputs) {
     for (int i = 0; i < 2; ++i) {
         src[i] = rig.add<rig_source>();
         src[i]->value = 0.1f * static_cast<float>(i + 1);
-        connect_plugs(src[i]->get_plug(0), sw->get_plug(first_many + i));
+        connect_plugs(src[i]->get_plug(0), sw->get_plug(ug_switch::pn_spare_output + i));
     }
     auto* out = rig.add<rig_capture>();
-    connect_plugs(sw->get_plug(pin_single), out->get_plug(0));
-    sw->get_plug(pin_choice)->SetValueText("0");
+    connect_plugs(sw->get_plug(ug_switch::pn_input), out->get_plug(0));
+    sw->get_plug(ug_switch::pn_choice)->SetValueText("0");
     rig.build();
     rig.run(64);
     const size_t announced = out->states.size();
@@ -148,11 +146,11 @@ TEST(SignalSwitch, WithNothingWiredOnItsManySideItSleeps) {
     auto* many_to_one = add_switch<ug_switch2>(rig, 0, DR_IN);
     auto* src = rig.add<rig_source>();
     src->stream = [](uint32_t t) { return static_cast<float>(t); };
-    connect_plugs(src->get_plug(0), one_to_many->get_plug(pin_single));
+    connect_plugs(src->get_plug(0), one_to_many->get_plug(ug_switch::pn_input));
     auto* out = rig.add<rig_capture>();
-    connect_plugs(many_to_one->get_plug(pin_single), out->get_plug(0));
-    one_to_many->get_plug(pin_choice)->SetValueText("1");
-    many_to_one->get_plug(pin_choice)->SetValueText("1");
+    connect_plugs(many_to_one->get_plug(ug_switch::pn_input), out->get_plug(0));
+    one_to_many->get_plug(ug_switch::pn_choice)->SetValueText("1");
+    many_to_one->get_plug(ug_switch::pn_choice)->SetValueText("1");
     rig.build();
     rig.run(64);
     EXPECT_FALSE(rig.engine.IsLinked(one_to_many));

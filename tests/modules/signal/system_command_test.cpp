@@ -57,7 +57,7 @@ std::vector<recording_launcher::call> run_trigger(const std::function<float(uint
         text.text = command;
         auto& m = rig.add(new ug_system_command);
         m.use_launcher(launcher, "/lib/folder/");
-        rig.connect(text, 0, m, 1);
+        rig.connect(text, 0, m, ug_system_command::pn_command);
         rig.connect(rig.stream(trigger), 0, m, 0);
         rig.run(samples, 50);
     }
@@ -123,8 +123,8 @@ TEST(SignalSystemCommandThreads, StaticTriggerChangesAndEmptyCommands) {
         text.text = "prog";
         auto& m = rig.add(new ug_system_command);
         m.use_launcher(launcher, "/f/");
-        rig.connect(text, 0, m, 1);
-        auto& trig = rig.constant(0.0f, m, 0);
+        rig.connect(text, 0, m, ug_system_command::pn_command);
+        auto& trig = rig.constant(0.0f, m, ug_system_command::pn_trigger_in);
         rig.run(100);
         for (float v : {0.5f, 0.1f, 0.5f, 0.3f}) {
             trig.set_value(rig.now(), v);
@@ -145,7 +145,7 @@ TEST(SignalSystemCommandThreads, NewCommandTextKeepsAStreamingTriggerScanned) {
         text.text = "first";
         auto& m = rig.add(new ug_system_command);
         m.use_launcher(launcher, "/f/");
-        rig.connect(text, 0, m, 1);
+        rig.connect(text, 0, m, ug_system_command::pn_command);
         rig.connect(rig.stream([](uint32_t t) { return (t % 400) >= 200 ? 0.5f : 0.0f; }), 0, m, 0);
         rig.run(300); // edge at 200
         text.set(rig.now(), "second");
@@ -168,8 +168,8 @@ TEST(SignalSystemCommandThreads, StartsARealProgramInTheLibraryFolder) {
         text.text = "touch \"started here.txt\"";
         auto& m = rig.add(new ug_system_command);
         m.use_launcher(qv::os_process_launcher(), (folder.string() + "/").c_str());
-        rig.connect(text, 0, m, 1);
-        rig.constant(0.5f, m, 0);
+        rig.connect(text, 0, m, ug_system_command::pn_command);
+        rig.constant(0.5f, m, ug_system_command::pn_trigger_in);
         rig.run(64);
     }
     bool seen = false;

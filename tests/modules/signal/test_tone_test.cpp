@@ -14,7 +14,7 @@ namespace {
 TEST(SignalTestTone, FirstSampleAndPeriod) {
     module_rig rig;
     auto& tone = rig.add(new ug_test_tone);
-    auto& out = rig.capture(tone, 0);
+    auto& out = rig.capture(tone, ug_test_tone::pn_signal_out);
     rig.run(44100);
     const float step = 6283.1855f / 44100.0f; // about 0.142476 radians
     EXPECT_NEAR(step, 0.142476f, 1e-6f);
@@ -38,9 +38,9 @@ TEST(SignalTestTone, ThrasherComputesNothing) {
     module_rig rig;
     auto& thrasher = rig.add(new UThrasher);
     auto& in = rig.stream([](uint32_t n) { return std::sin(static_cast<float>(n)); });
-    rig.connect(in, 0, thrasher, 0);
-    auto& freq = rig.capture(thrasher, 1);
-    auto& resonance = rig.capture(thrasher, 2);
+    rig.connect(in, 0, thrasher, UThrasher::pn_signal_in);
+    auto& freq = rig.capture(thrasher, UThrasher::pn_freq);
+    auto& resonance = rig.capture(thrasher, UThrasher::pn_resonance);
     rig.run(256);
     for (size_t i = 0; i < 256; ++i) {
         ASSERT_EQ(freq.samples[i], 0.0f);

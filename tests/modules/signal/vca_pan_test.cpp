@@ -20,10 +20,6 @@
 
 namespace {
 
-enum : int { vca_signal = 0, vca_volume = 1, vca_output = 2, vca_response = 3 };
-enum : int { pan_input = 0, pan_pan = 1, pan_left = 2, pan_right = 3, pan_volume = 4, pan_law = 5 };
-enum : int { xf_a = 0, xf_b = 1, xf_mix = 2, xf_out = 3, xf_law = 4 };
-
 float wobble(uint32_t t) {
     return 0.3f * std::sin(static_cast<float>(t) * 0.05f);
 }
@@ -97,12 +93,12 @@ TEST(VcaModule, TenVoltsIsGainOneInEveryResponseStaticOrStreaming) {
     for (const char* response : {"0", "1", "2", "3"}) {
         for (const bool streaming : {false, true}) {
             level_rig<ug_vca> r;
-            r.feed_stream(vca_signal, wobble);
+            r.feed_stream(ug_vca::pn_signal, wobble);
             if (streaming)
-                r.feed_stream(vca_volume, [](uint32_t) { return 1.0f; });
+                r.feed_stream(ug_vca::pn_volume, [](uint32_t) { return 1.0f; });
             else
-                r.feed(vca_volume, 1.0f);
-            r.start({vca_output}, {{vca_response, response}});
+                r.feed(ug_vca::pn_volume, 1.0f);
+            r.start({ug_vca::pn_output}, {{ug_vca::pn_response, response}});
             r.run(256);
             for (uint32_t t = 1; t < 256; t += 17)
                 ASSERT_FLOAT_EQ(r.out()[t], wobble(t))
@@ -128,14 +124,14 @@ TEST(VcaModule, ASilentStaticInputMakesAStaticZeroAndTheModuleRests) {
     for (const auto& c : cases) {
         level_rig<ug_vca> r;
         if (c.signal_streams)
-            r.feed_stream(vca_signal, wobble);
+            r.feed_stream(ug_vca::pn_signal, wobble);
         else
-            r.feed(vca_signal, c.signal);
+            r.feed(ug_vca::pn_signal, c.signal);
         if (c.volume_streams)
-            r.feed_stream(vca_volume, [](uint32_t t) { return 0.5f + wobble(t); });
+            r.feed_stream(ug_vca::pn_volume, [](uint32_t t) { return 0.5f + wobble(t); });
         else
-            r.feed(vca_volume, c.volume);
-        r.start({vca_output}, {{vca_response, c.response}});
+            r.feed(ug_vca::pn_volume, c.volume);
+        r.start({ug_vca::pn_output}, {{ug_vca::pn_response, c.response}});
         r.run(512);
         EXPECT_EQ(r.outs[0]->last_state(), ST_STATIC) << c.name;
         EXPECT_EQ(r.out().back(), 0.0f) << c.name;
@@ -145,9 +141,9 @@ TEST(VcaModule, ASilentStaticInputMakesAStaticZeroAndTheModuleRests) {
 
 TEST(VcaModule, LinearWithANegativeStaticVolumeStreamsZeros) {
     level_rig<ug_vca> r;
-    r.feed_stream(vca_signal, wobble);
-    r.feed(vca_volume, -0.3f);
-    r.start({vca_output}, {{vca_response, "2"}});
+    r.feed_stream(ug_vca::pn_signal, wobble);
+    r.feed(ug_vca::pn_volume, -0.3f);
+    r.start({ug_vca::pn_output}, {{ug_vca::pn_response, "2"}});
     r.run(256);
     EXPECT_EQ(r.outs[0]->last_state(), ST_RUN);
     EXPECT_EQ(r.out().back(), 0.0f);
@@ -156,9 +152,9 @@ TEST(VcaModule, LinearWithANegativeStaticVolumeStreamsZeros) {
 TEST(VcaModule, AResponseWithoutACurveStreamsAsExponential) {
     auto run_with = [](const char* response) {
         level_rig<ug_vca> r;
-        r.feed_stream(vca_signal, [](uint32_t) { return 0.5f; });
-        r.feed_stream(vca_volume, [](uint32_t t) { return 0.5f + wobble(t); });
-        r.start({vca_output}, {{vca_response, response}});
+        r.feed_stream(ug_vca::pn_signal, [](uint32_t) { return 0.5f; });
+        r.feed_stream(ug_vca::pn_volume, [](uint32_t t) { return 0.5f + wobble(t); });
+        r.start({ug_vca::pn_output}, {{ug_vca::pn_response, response}});
         r.run(512);
         return r.out();
     };
@@ -169,14 +165,14 @@ TEST(VcaModule, AResponseWithoutACurveStreamsAsExponential) {
 
 TEST(VcaModule, AChangeOfTheCurveWithStaticInputsIsAnnounced) {
     level_rig<ug_vca> r;
-    r.feed(vca_signal, 0.5f);
-    r.feed(vca_volume, 0.5f);
+    r.feed(ug_vca::pn_signal, 0.5f);
+    r.feed(ug_vca::pn_volume, 0.5f);
     auto* response = new value_source(DT_ENUM);
     make_plugs(*response, r.rig.engine);
     r.rig.root.add_module(response);
-    connect_plugs(response->get_plug(0), r.m->get_plug(vca_response));
+    connect_plugs(response->get_plug(0), r.m->get_plug(ug_vca::pn_response));
     response->set(0, 2);
-    r.start({vca_output});
+    r.start({ug_vca::pn_output});
     r.run(512);
     EXPECT_FLOAT_EQ(r.out().back(), 0.25f); // linear
     const size_t announced = r.outs[0]->states.size();
@@ -197,13 +193,13 @@ TEST(PanModule, LawsAtTheCentreStaticAndStreaming) {
     for (const auto& c : cases) {
         for (const bool streaming : {false, true}) {
             level_rig<ug_pan> r;
-            r.feed(pan_input, 1.0f);
+            r.feed(ug_pan::pn_input, 1.0f);
             if (streaming)
-                r.feed_stream(pan_pan, [](uint32_t) { return 0.0f; });
+                r.feed_stream(ug_pan::pn_pan, [](uint32_t) { return 0.0f; });
             else
-                r.feed(pan_pan, 0.0f);
-            r.feed(pan_volume, 1.0f);
-            r.start({pan_left, pan_right}, {{pan_law, c.law}});
+                r.feed(ug_pan::pn_pan, 0.0f);
+            r.feed(ug_pan::pn_volume, 1.0f);
+            r.start({ug_pan::pn_left_out, ug_pan::pn_right_out}, {{ug_pan::pn_fade_law, c.law}});
             r.run(256);
             EXPECT_NEAR(r.out(0).back(), c.each, 1e-4) << "law " << c.law << (streaming ? " streaming" : "");
             EXPECT_NEAR(r.out(1).back(), c.each, 1e-4) << "law " << c.law << (streaming ? " streaming" : "");
@@ -219,10 +215,10 @@ TEST(PanModule, PanBeyondFiveVoltsIsFullLeftOrRight) {
     for (const char* law : {"0", "1", "2"}) {
         for (const auto& c : cases) {
             level_rig<ug_pan> r;
-            r.feed(pan_input, 1.0f);
-            r.feed(pan_pan, c.pan);
-            r.feed(pan_volume, 1.0f);
-            r.start({pan_left, pan_right}, {{pan_law, law}});
+            r.feed(ug_pan::pn_input, 1.0f);
+            r.feed(ug_pan::pn_pan, c.pan);
+            r.feed(ug_pan::pn_volume, 1.0f);
+            r.start({ug_pan::pn_left_out, ug_pan::pn_right_out}, {{ug_pan::pn_fade_law, law}});
             r.run(128);
             EXPECT_NEAR(r.out(0).back(), c.left, 1e-6) << law << " " << c.pan;
             EXPECT_NEAR(r.out(1).back(), c.right, 1e-6) << law << " " << c.pan;
@@ -233,10 +229,10 @@ TEST(PanModule, PanBeyondFiveVoltsIsFullLeftOrRight) {
 TEST(PanModule, VolumeTenVoltsIsUnityAndZeroVoltsRestsSilent) {
     for (const float volume : {1.0f, 0.0f}) {
         level_rig<ug_pan> r;
-        r.feed_stream(pan_input, wobble);
-        r.feed(pan_pan, -0.5f);
-        r.feed(pan_volume, volume);
-        r.start({pan_left, pan_right}, {{pan_law, "0"}});
+        r.feed_stream(ug_pan::pn_input, wobble);
+        r.feed(ug_pan::pn_pan, -0.5f);
+        r.feed(ug_pan::pn_volume, volume);
+        r.start({ug_pan::pn_left_out, ug_pan::pn_right_out}, {{ug_pan::pn_fade_law, "0"}});
         r.run(512);
         EXPECT_FLOAT_EQ(r.out(0)[300], volume * wobble(300)) << volume;
         EXPECT_EQ(r.out(1)[300], 0.0f) << volume;
@@ -244,10 +240,10 @@ TEST(PanModule, VolumeTenVoltsIsUnityAndZeroVoltsRestsSilent) {
     }
     // A streaming volume above 10 V follows the exact decibel curve.
     level_rig<ug_pan> r;
-    r.feed(pan_input, 1.0f);
-    r.feed(pan_pan, 0.5f);
-    r.feed_stream(pan_volume, [](uint32_t) { return 1.1f; });
-    r.start({pan_left, pan_right});
+    r.feed(ug_pan::pn_input, 1.0f);
+    r.feed(ug_pan::pn_pan, 0.5f);
+    r.feed_stream(ug_pan::pn_volume, [](uint32_t) { return 1.1f; });
+    r.start({ug_pan::pn_left_out, ug_pan::pn_right_out});
     r.run(128);
     EXPECT_NEAR(r.out(1).back(), std::pow(10.0, 3.8888888 / 20), 1e-4);
 }
@@ -256,10 +252,10 @@ TEST(CrossFadeModule, PlusFiveVoltsIsInputAAndMinusFiveIsInputB) {
     for (const char* law : {"0", "1", "2"}) {
         for (const float mix : {0.5f, -0.5f}) {
             level_rig<ug_cross_fade> r;
-            r.feed_stream(xf_a, wobble);
-            r.feed(xf_b, 0.25f);
-            r.feed(xf_mix, mix);
-            r.start({xf_out}, {{xf_law, law}});
+            r.feed_stream(ug_cross_fade::pn_input_a, wobble);
+            r.feed(ug_cross_fade::pn_input_b, 0.25f);
+            r.feed(ug_cross_fade::pn_mix, mix);
+            r.start({ug_cross_fade::pn_signal_out}, {{ug_cross_fade::pn_fade_law, law}});
             r.run(256);
             EXPECT_NEAR(r.out()[200], mix > 0 ? wobble(200) : 0.25f, 1e-6) << law << " " << mix;
         }
@@ -269,10 +265,10 @@ TEST(CrossFadeModule, PlusFiveVoltsIsInputAAndMinusFiveIsInputB) {
 TEST(CrossFadeModule, AStreamingMixStreamsTheOutputWhileBothInputsAreStatic) {
     for (const char* law : {"0", "1"}) {
         level_rig<ug_cross_fade> r;
-        r.feed(xf_a, 1.0f);
-        r.feed(xf_b, -1.0f);
-        rig_source* mix = r.feed_stream(xf_mix, [](uint32_t t) { return wobble(t); });
-        r.start({xf_out}, {{xf_law, law}});
+        r.feed(ug_cross_fade::pn_input_a, 1.0f);
+        r.feed(ug_cross_fade::pn_input_b, -1.0f);
+        rig_source* mix = r.feed_stream(ug_cross_fade::pn_mix, [](uint32_t t) { return wobble(t); });
+        r.start({ug_cross_fade::pn_signal_out}, {{ug_cross_fade::pn_fade_law, law}});
         r.run(256);
         EXPECT_EQ(r.outs[0]->last_state(), ST_RUN) << law;
         EXPECT_NE(r.out()[100], r.out()[120]) << law;
@@ -290,10 +286,10 @@ TEST(CrossFadeModule, AStreamingMixStreamsTheOutputWhileBothInputsAreStatic) {
 
 TEST(CrossFadeModule, AStaticMixChangeWithStaticInputsIsAnnounced) {
     level_rig<ug_cross_fade> r;
-    r.feed(xf_a, 1.0f);
-    r.feed(xf_b, 0.0f);
-    rig_source* mix = r.feed(xf_mix, 0.5f);
-    r.start({xf_out}, {{xf_law, "0"}});
+    r.feed(ug_cross_fade::pn_input_a, 1.0f);
+    r.feed(ug_cross_fade::pn_input_b, 0.0f);
+    rig_source* mix = r.feed(ug_cross_fade::pn_mix, 0.5f);
+    r.start({ug_cross_fade::pn_signal_out}, {{ug_cross_fade::pn_fade_law, "0"}});
     r.run(256);
     ASSERT_FLOAT_EQ(r.out().back(), 1.0f);
     mix->set_value(r.rig.engine.now(), 0.0f);

@@ -29,8 +29,8 @@ struct shaper_rig {
         text = &rig.add(new rig_text_source);
         text->text = shape;
         shaper = &rig.add(m);
-        rig.connect(*text, 0, *shaper, 3);
-        out = &rig.capture(*shaper, 1);
+        rig.connect(*text, 0, *shaper, ug_wave_shaper::pn_shape);
+        out = &rig.capture(*shaper, ug_wave_shaper::pn_signal_out);
     }
 };
 
@@ -66,7 +66,7 @@ TEST(SignalWaveShaperModule, IdentityPassesMinusFiveToFiveVoltsAndHoldsBeyond) {
     // -7 V .. +7 V in 1400 steps.
     auto ramp = [](uint32_t t) { return -0.7f + 0.001f * static_cast<float>(t); };
     auto& in = r.rig.stream(ramp);
-    r.rig.connect(in, 0, *r.shaper, 0);
+    r.rig.connect(in, 0, *r.shaper, ug_wave_shaper::pn_signal_in);
     r.rig.run(1401, 100);
     ASSERT_EQ(r.out->samples.size(), 1401u);
     // The drawn curve measures each segment's slope from the last whole table
@@ -93,7 +93,7 @@ TEST(SignalWaveShaperModule, FormulaCurvesInVolts) {
     for (const row& c : rows) {
         SCOPED_TRACE(std::string(c.formula) + " at " + std::to_string(c.in_volts) + " V");
         shaper_rig r(new ug_wave_shaper2, c.formula);
-        r.rig.constant(0.1f * c.in_volts, *r.shaper, 0);
+        r.rig.constant(0.1f * c.in_volts, *r.shaper, ug_wave_shaper::pn_signal_in);
         r.rig.run(64);
         ASSERT_FALSE(r.out->samples.empty());
         EXPECT_NEAR(10.0f * r.out->samples.back(), c.out_volts, 0.002f);
@@ -102,7 +102,7 @@ TEST(SignalWaveShaperModule, FormulaCurvesInVolts) {
 
 TEST(SignalWaveShaperModule, NewShapeWhileStaticAnnouncesTheNewConstantAndSettles) {
     shaper_rig r(new ug_wave_shaper2, "x*x");
-    auto& in = r.rig.constant(0.2f, *r.shaper, 0);
+    auto& in = r.rig.constant(0.2f, *r.shaper, ug_wave_shaper::pn_signal_in);
     r.rig.run(256);
     EXPECT_NEAR(r.out->samples.back(), 0.4f, 2e-4f);
     EXPECT_FALSE(r.rig.engine.IsLinked(r.shaper)) << "a static input lets the shaper sleep";
@@ -173,11 +173,11 @@ TEST(SignalWaveShaperModule, VoicesShareOneCurveThatOnlyVoiceZeroBuilds) {
     rig.adopt(voice0);
     rig.adopt(voice1);
     for (ug_base* v : {static_cast<ug_base*>(voice0), static_cast<ug_base*>(voice1)})
-        rig.connect(text, 0, *v, 3);
-    rig.constant(0.2f, *voice0, 0);
-    rig.constant(0.3f, *voice1, 0);
-    auto& out0 = rig.capture(*voice0, 1);
-    auto& out1 = rig.capture(*voice1, 1);
+        rig.connect(text, 0, *v, ug_wave_shaper::pn_shape);
+    rig.constant(0.2f, *voice0, ug_wave_shaper::pn_signal_in);
+    rig.constant(0.3f, *voice1, ug_wave_shaper::pn_signal_in);
+    auto& out0 = rig.capture(*voice0, ug_wave_shaper::pn_signal_out);
+    auto& out1 = rig.capture(*voice1, ug_wave_shaper::pn_signal_out);
     rig.run(128);
     EXPECT_NEAR(out0.samples.back(), 0.4f, 2e-4f);
     EXPECT_NEAR(out1.samples.back(), 0.9f, 2e-4f) << "the clone reads voice 0's curve";
