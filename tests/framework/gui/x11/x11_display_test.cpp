@@ -1,4 +1,5 @@
 #include "../gui_fixture.h"
+#include "framework/gui/CMenu.h"
 #include "framework/gui/native_child_window.h"
 #include "framework/gui/window_dc.h"
 #include "framework/gui/window_manager.h"
@@ -380,5 +381,35 @@ TEST_F(x11_test, EventsAreReadOnlyOnThePumpingThreadThreads) {
     EXPECT_GT(x11_reads_off_thread(), 0); // tried, and read nothing
     ASSERT_TRUE(pump_until([&] { return log.size() >= 2; }));
     EXPECT_EQ(log, (log_t{"editor:down 10,10 1", "editor:up 10,10 0"}));
+    editor.DestroyWindow();
+}
+
+TEST_F(x11_test, AMenuNearTheRightEdgeOpensOutsideTheHostsWindow) {
+    unsigned long parent = host->make_window(100, 80, 300, 200);
+    editor_session session;
+    ASSERT_TRUE(session.open(parent));
+    log_t log;
+    probe_wnd editor("editor", &log);
+    ASSERT_TRUE(editor.CreateEx(0, "", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), native_window(parent), 0));
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, 41, "Learn controller");
+    menu.AppendMenu(MF_STRING, 42, "Forget controller");
+    CPoint at(290, 50);
+    editor.ClientToScreen(&at);
+    ASSERT_TRUE(menu.TrackPopupMenu(TPM_LEFTALIGN, at.x, at.y, &editor));
+    settle();
+    HWND open = open_menu();
+    ASSERT_NE(open, 0u);
+    CRect shown = window_screen_rect(open);
+    EXPECT_GT(shown.right, 400); // past the host window's right edge
+    expect_same(host->read_screen(shown.left, shown.top, shown.Width(), shown.Height()), snapshot(open), "the menu");
+
+    CRect item;
+    ASSERT_TRUE(open_menu_item_rect(42, item));
+    EXPECT_GE(item.CenterPoint().x, 400);
+    host->click(item.CenterPoint().x, item.CenterPoint().y);
+    ASSERT_TRUE(pump_until([&] { return !log.empty() && open_menu() == 0; }));
+    EXPECT_EQ(log, (log_t{"editor:command 42 code 0 from none"}));
     editor.DestroyWindow();
 }
