@@ -304,6 +304,16 @@ TEST(ToolPatchBuilder, FeedbackLoopsAreRefusedNamingTheirModules) {
            "wires": [{"from": ["inner", "Out"], "to": ["mix", "Signal"]},
                      {"from": ["mix", "Output"], "to": ["inner", "In"]}]}]}})",
          R"(feedback loop through "top/mix" (VCA) and "top/inner/f" (SV Filter))", 6},
+        // Two wires into one plug meet in a helper of the engine's own: the
+        // loop is named by the module it returns to, not as one wired to itself.
+        {"into a plug with a second wire", R"({"patch": {"modules": [
+          {"id": "fx", "type": "Container", "modules": [
+            {"id": "a", "type": "SV Filter"},
+            {"id": "b", "type": "SV Filter"}],
+           "wires": [{"from": ["io", "In"], "to": ["a", "Signal"]},
+                     {"from": ["a", "Low Pass"], "to": ["b", "Signal"]},
+                     {"from": ["b", "Low Pass"], "to": ["a", "Signal"]}]}]}})",
+         R"(the wires make a feedback loop back into "fx/a" (SV Filter))", 3},
     };
     for (const auto& r : rows) {
         try {

@@ -373,9 +373,14 @@ void refuse_feedback(CContainer* root, const document_builder& builder, const va
                        (type ? std::string(" (") + type->GetUniqueId().c_str() + ")" : std::string());
             };
             if (a && builder.node_of(a)) place = builder.node_of(a);
-            if (a && b)
-                loop = a == b ? "the module " + named(a) + " is wired to itself"
-                              : "the wires make a feedback loop through " + named(a) + " and " + named(b);
+            // Two engine modules of one document module: a helper the build
+            // added (an adder of wires into one plug) lies on the loop.
+            if (a && b && e.GetFirst() == e.GetSecond())
+                loop = "the module " + named(a) + " is wired to itself";
+            else if (a && b && a == b)
+                loop = "the wires make a feedback loop back into " + named(a);
+            else if (a && b)
+                loop = "the wires make a feedback loop through " + named(a) + " and " + named(b);
             else
                 loop = "the wires make a feedback loop";
         }
