@@ -7,6 +7,7 @@
 #include "document/document_services.h"
 #include "document/document_file_version.h"
 #include "document/dsp_patch_manager.h"
+#include "document/older_build_keys.h"
 #include "document/patch_program_container.h"
 #include "document/persistance_registry.h"
 #include "engine/InterfaceObject.h"
@@ -53,6 +54,7 @@ CPatchManager::CPatchManager(patch_program_container* container) : container_(co
 CPatchManager::~CPatchManager() {
     std::map<int32_t, PatchParameter_base*> params;
     params.swap(params_);
+    drawn_.clear();
     for (auto& [key, p] : params) delete p;
     names_.clear();
 }
@@ -148,6 +150,7 @@ bool CPatchManager::AddParameter(PatchParameter_base* p) {
             return false;
         }
         p->SetKey(key);
+        drawn_.push_back(p);
     }
     params_.emplace(key, p);
     return true;
@@ -158,6 +161,7 @@ void CPatchManager::RemoveParameter(const CPlug2* plug) {
         if (it->second->GetPlug() != plug) continue;
         PatchParameter_base* p = it->second;
         params_.erase(it);
+        std::erase(drawn_, p);
         delete p;
         return;
     }
@@ -166,6 +170,10 @@ void CPatchManager::RemoveParameter(const CPlug2* plug) {
 PatchParameter_base* CPatchManager::FindByKey(int32_t key) const {
     auto it = params_.find(key);
     return it == params_.end() ? nullptr : it->second;
+}
+
+std::map<int32_t, PatchParameter_base*> CPatchManager::OlderBuildKeys(const std::vector<int32_t>& stored) const {
+    return older_build_keys(stored, drawn_, params_, key_draws);
 }
 
 PatchParameter_base* CPatchManager::FindByPlug(const CPlug2* plug) const {

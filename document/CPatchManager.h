@@ -94,6 +94,9 @@ public:
     // Deletes the first parameter (key order) bound to the plug.
     void RemoveParameter(const CPlug2* plug);
     PatchParameter_base* FindByKey(int32_t key) const;
+    // The parameter each key of a chunk from an older build was drawn for
+    // (older_build_keys.h); empty for any other keys.
+    std::map<int32_t, PatchParameter_base*> OlderBuildKeys(const std::vector<int32_t>& stored) const;
     PatchParameter_base* FindByPlug(const CPlug2* plug) const;
     // The plug's parameter, made on first use for enum, text, bool, float
     // and int plugs (none for other data types), and bound to the plug's
@@ -158,5 +161,6 @@ private:
     uint8_t following_engine_ = 0;
     std::map<int32_t, CString> names_;
     std::map<int32_t, PatchParameter_base*> params_; // owned
+    std::vector<PatchParameter_base*> drawn_;        // those whose key was drawn, in the order added
     patch_program_container* container_ = nullptr;   // not owned
 };

@@ -11,7 +11,8 @@
 // The reader also takes four older tags (see accepted below). It reads the
 // whole stream, checking every count against the bytes left and every name
 // for control characters, before it changes anything; bytes after the
-// stream are ignored.
+// stream are ignored. Keys of a chunk from an older build, which drew them
+// at random, are found again (older_build_keys.h).
 
 #include "document/CPatchManager.h"
 #include "document/PatchParameter.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -125,10 +127,12 @@ std::optional<stored_stream> read_stream(CArchive& ar, const CPatchManager& mana
     read_texts(ar, s.program_count, keep, s.program_names, text_kind::name);
     s.texts.resize(static_cast<size_t>(n));
     for (auto& t : s.texts) read_texts(ar, s.program_count, keep, t);
+    const std::map<int32_t, PatchParameter_base*> older = manager.OlderBuildKeys(s.keys);
     for (int32_t k : s.keys) {
         stored_record r;
         r.key = k;
         r.target = manager.FindByKey(k);
+        if (!r.target && older.count(k)) r.target = older.at(k);
         if (s.tag == tag_current) {
             int32_t type = 0;
             ar >> type;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -223,4 +224,67 @@ TEST(CorvaluneSavedValues, ADamagedChunkInAGoodProgramFileChangesNothing) {
     EXPECT_EQ(b.program_name(0), "Full");
     EXPECT_FLOAT_EQ(b.parameter(0), set_values[1][0]);
     EXPECT_FLOAT_EQ(b.parameter(1), set_values[1][1]);
+}
+
+namespace {
+
+// A bank chunk of three programs as older builds wrote it for two_levels:
+// no container parameters, the per-program "Level" of "Second" and "First"
+// under keys drawn at random, each record a float type id (6), a count and
+// the values.
+std::vector<uint8_t> older_chunk(int32_t second_key, int32_t first_key) {
+    std::vector<uint8_t> b;
+    auto word = [&](int32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+    };
+    auto record = [&](int column) {
+        word(6);
+        word(3);
+        for (const auto& program : set_values) {
+            uint32_t v;
+            std::memcpy(&v, &program[column], 4);
+            word(static_cast<int32_t>(v));
+        }
+    };
+    word(852172);
+    word(0);
+    word(2);
+    word(std::min(second_key, first_key));
+    word(std::max(second_key, first_key));
+    word(3);
+    for (const char* name : {"Quiet", "Full", "Off"}) {
+        b.push_back(static_cast<uint8_t>(std::strlen(name)));
+        b.insert(b.end(), name, name + std::strlen(name));
+    }
+    record(second_key < first_key ? 1 : 0);
+    record(second_key < first_key ? 0 : 1);
+    return b;
+}
+
+} // namespace
+
+// Older builds gave each parameter the next draw of the process's generator
+// (41, 18467, 6334, 26500, ...) in the order the loader makes them: "Second"
+// first. Such a chunk, from the first or the second instance of a process,
+// restores every value; keys that are no such run restore none.
+TEST(CorvaluneSavedValues, BankChunksOfOlderBuildsRestore) {
+    patch_library lib("TwoLevels", two_levels);
+    host_context host;
+    const struct {
+        int32_t second_key, first_key;
+        bool restores;
+    } rows[] = {{41, 18467, true}, {6334, 26500, true}, {123, 456, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.second_key) + " " + std::to_string(r.first_key));
+        plugin_instance p(lib.path, host);
+        p.open();
+        p.set_chunk(older_chunk(r.second_key, r.first_key), false);
+        if (r.restores) {
+            expect_all(p);
+        } else {
+            EXPECT_EQ(p.parameter_display(0), "1.00");
+            EXPECT_EQ(p.parameter_display(1), "1.00");
+        }
+        EXPECT_EQ(p.program_name(1), "Full");
+    }
 }
