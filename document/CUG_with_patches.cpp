@@ -95,10 +95,7 @@ void CUG_with_patches::InitFxHeader(int32_t* header, int size_bytes, int32_t fx_
 
 bool CUG_with_patches::OpenFxFile(CFile& file, const CString& extension, bool reading, CString& path) {
     fx_file_services* services = FileServices();
-    if (path.IsEmpty()) {
-        // Without a dialog there is nobody to ask: as a cancel.
-        if (!services || !services->BrowseForFile(reading, extension, path) || path.IsEmpty()) return false;
-    }
+    if (path.IsEmpty()) return false;
     if (services) path = services->MakeFullPath(path, extension);
     const unsigned flags = reading ? CFile::modeRead | CFile::typeBinary
                                    : CFile::modeCreate | CFile::modeWrite | CFile::typeBinary;
@@ -113,8 +110,7 @@ bool CUG_with_patches::SaveFxFile(bool program, const CString& given_path) {
     const CString extension = program ? "fxp" : "fxb";
     CString path = given_path;
     fx_file_services* services = FileServices();
-    if (path.IsEmpty() && (!services || !services->BrowseForFile(false, extension, path) || path.IsEmpty()))
-        return false;
+    if (path.IsEmpty()) return false;
     if (services) path = services->MakeFullPath(path, extension);
 
     const uint8_t* chunk = nullptr;
@@ -220,7 +216,24 @@ bool CUG_with_patches::LoadFxFile(bool program, const CString& given_path) {
     return true;
 }
 
+void CUG_with_patches::AskForFxFile(bool program, bool reading) {
+    // Without a dialog there is nobody to ask: as a cancel.
+    fx_file_services* services = FileServices();
+    if (!services) return;
+    std::weak_ptr<char> alive = alive_;
+    services->BrowseForFile(reading, program ? "fxp" : "fxb", CString(),
+                            [this, alive, program, reading](bool chosen, const CString& path) {
+                                if (!chosen || path.IsEmpty() || alive.expired()) return;
+                                if (reading) LoadBankOrProgram(program, path);
+                                else SaveBankOrProgram(program, path);
+                            });
+}
+
 void CUG_with_patches::LoadBankOrProgram(bool program, const CString& path) {
+    if (path.IsEmpty()) {
+        AskForFxFile(program, true);
+        return;
+    }
     if (ProgramsAreChunks())
         LoadFxFile(program, path);
     else
@@ -229,6 +242,10 @@ void CUG_with_patches::LoadBankOrProgram(bool program, const CString& path) {
 }
 
 void CUG_with_patches::SaveBankOrProgram(bool program, const CString& path) {
+    if (path.IsEmpty()) {
+        AskForFxFile(program, false);
+        return;
+    }
     if (ProgramsAreChunks())
         SaveFxFile(program, path);
     else

@@ -17,6 +17,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class CFile;
@@ -26,8 +28,12 @@ class CFile;
 // give their own.
 class fx_file_services {
 public:
-    // Asks for a path to open (reading) or to save; false when cancelled.
-    virtual bool BrowseForFile(bool reading, const CString& extension, CString& path) = 0;
+    // The answer to a file dialog: chosen with the path, or cancelled.
+    using answer = std::function<void(bool chosen, const CString& path)>;
+    // Asks for a path to open (reading) or to save, starting from start.
+    // Returns at once: the answer comes later, once, on the UI thread; a
+    // dialog never blocks the host.
+    virtual void BrowseForFile(bool reading, const CString& extension, const CString& start, answer done) = 0;
     // The default extension appended to a name without one, the default
     // folder of that file kind prefixed to a relative path.
     virtual CString MakeFullPath(const CString& path, const CString& extension) = 0;
@@ -99,7 +105,8 @@ public:
 
     // --- CUG -----------------------------------------------------------------
     // 34909 load bank, 34910 save bank, 34911 load program, 34912 save
-    // program (the file dialog asks for the path); others as CUG.
+    // program: the file dialog asks for the path and the load or save runs
+    // when it answers, unless the module is gone by then; others as CUG.
     void DoCommand(CVisualOb* source, int command_id) override;
 
     // Code 28 to the module's listeners.
@@ -109,9 +116,9 @@ public:
     // The first size bytes zeroed, then "CcnK", the fx magic, format version
     // 1, fxID, fxVersion and program count 1, in host order.
     void InitFxHeader(int32_t* header, int size_bytes, int32_t fx_magic) const;
-    // An empty path asks the file dialog (a cancel ends silently); the path
-    // is then completed. Opens binary for reading, or creates for writing.
-    // "Couldn't open file.\n" when it cannot. False: the caller stops.
+    // The path is completed; an empty one is as a cancel (false, silently).
+    // Opens binary for reading, or creates for writing. "Couldn't open
+    // file.\n" when it cannot. False: the caller stops.
     bool OpenFxFile(CFile& file, const CString& extension, bool reading, CString& path);
     // Program (true, "fxp") or bank (false, "fxb"). False when nothing was
     // saved (cancel, no chunk, an open or write error, each reported but
@@ -122,6 +129,7 @@ public:
     // (CheckChunk, before the name is taken), or belongs to another plug-in
     // (each reported but the cancel).
     bool LoadFxFile(bool program, const CString& path);
+    // An empty path asks the file dialog first (a cancel ends silently).
     void LoadBankOrProgram(bool program, const CString& path);
     void SaveBankOrProgram(bool program, const CString& path);
     // Whether a file's fxID may be loaded into this module.
@@ -138,4 +146,7 @@ protected:
 private:
     fx_file_services* FileServices();
     fx_file_services* services_ = nullptr; // not owned
+    // Dialog answers that come after the module is gone find this expired.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
+    void AskForFxFile(bool program, bool reading);
 };

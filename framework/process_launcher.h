@@ -21,11 +21,22 @@ public:
     virtual int64_t start(const std::vector<std::string>& argv, const std::string& working_folder,
                           std::string& error) = 0;
 
+    // As start, but the child's standard output goes to a pipe whose read
+    // end (non-blocking, closed on exec) lands in `output`; the caller reads
+    // and closes it. Launchers that cannot answer 0 with the reason.
+    virtual int64_t start_reading(const std::vector<std::string>& argv, const std::string& working_folder,
+                                  int& output, std::string& error) {
+        (void)argv, (void)working_folder, (void)output;
+        error = "this launcher cannot read a child's output";
+        return 0;
+    }
+
     // True once the child has ended; the real launcher reaps it then.
     virtual bool has_ended(int64_t child) = 0;
 };
 
-// posix_spawn without a shell; the child's standard streams are /dev/null,
+// posix_spawn without a shell; the child's standard streams are /dev/null
+// (standard output the pipe, for start_reading),
 // every other descriptor is closed, signals start at their defaults.
 process_launcher& os_process_launcher();
 

@@ -17,6 +17,41 @@ class posix_launcher : public process_launcher {
 public:
     int64_t start(const std::vector<std::string>& argv, const std::string& working_folder,
                   std::string& error) override {
+        return spawn(argv, working_folder, nullptr, error);
+    }
+
+    int64_t start_reading(const std::vector<std::string>& argv, const std::string& working_folder, int& output,
+                          std::string& error) override {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            error = std::error_code(errno, std::generic_category()).message();
+            return 0;
+        }
+        int64_t child = spawn(argv, working_folder, &fds[1], error);
+        close(fds[1]);
+        if (!child) {
+            close(fds[0]);
+            return 0;
+        }
+        fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+        output = fds[0];
+        return child;
+    }
+
+    bool has_ended(int64_t child) override {
+        int status = 0;
+        pid_t r;
+        do {
+            r = waitpid(static_cast<pid_t>(child), &status, WNOHANG);
+        } while (r < 0 && errno == EINTR);
+        // ECHILD: the host reaps children itself (SIGCHLD ignored).
+        return r != 0;
+    }
+
+private:
+    // out: the write end the child's standard output goes to (else /dev/null).
+    static int64_t spawn(const std::vector<std::string>& argv, const std::string& working_folder, const int* out,
+                         std::string& error) {
         if (argv.empty() || argv[0].empty()) {
             error = "no program named";
             return 0;
@@ -47,7 +82,9 @@ public:
         if (!working_folder.empty())
             rc = posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
         if (rc == 0) rc = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (rc == 0) rc = posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (rc == 0)
+            rc = out ? posix_spawn_file_actions_adddup2(&actions, *out, 1)
+                     : posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         if (rc == 0) rc = posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         // The host may block or ignore signals; the child starts clean.
@@ -66,16 +103,6 @@ public:
             return 0;
         }
         return pid;
-    }
-
-    bool has_ended(int64_t child) override {
-        int status = 0;
-        pid_t r;
-        do {
-            r = waitpid(static_cast<pid_t>(child), &status, WNOHANG);
-        } while (r < 0 && errno == EINTR);
-        // ECHILD: the host reaps children itself (SIGCHLD ignored).
-        return r != 0;
     }
 };
 

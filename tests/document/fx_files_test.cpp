@@ -48,13 +48,19 @@ struct chunk_module : CUG_with_patches {
     }
 };
 
+// Answers later, when the test says so, as a real dialog does.
 struct dialog : fx_file_services {
-    CString answer;
     std::vector<std::pair<bool, CString>> asked;
-    bool BrowseForFile(bool reading, const CString& ext, CString& path) override {
+    std::vector<answer> pending;
+    void BrowseForFile(bool reading, const CString& ext, const CString&, answer done) override {
         asked.emplace_back(reading, ext);
-        path = answer;
-        return !answer.IsEmpty();
+        pending.push_back(std::move(done));
+    }
+    // Answers every pending request; an empty path cancels.
+    void reply(const CString& path) {
+        std::vector<answer> now;
+        now.swap(pending);
+        for (auto& a : now) a(!path.IsEmpty(), path);
     }
     CString MakeFullPath(const CString& path, const CString& ext) override {
         return path.Find('.') < 0 ? path + "." + ext : path;
@@ -228,19 +234,31 @@ TEST(FxFiles, CommandsAskTheFileDialog) {
     m.SetFileServices(&d);
     {
         qv::scoped_capture cap;
-        m.DoCommand(nullptr, CMD_SAVE_PROGRAM); // cancelled: silently nothing
+        m.DoCommand(nullptr, CMD_SAVE_PROGRAM);
+        d.reply(""); // cancelled: silently nothing
         EXPECT_EQ(cap.sink.count(), 0u);
     }
-    d.answer = s.at("chosen"); // completed with the extension
     m.DoCommand(nullptr, CMD_SAVE_PROGRAM);
+    EXPECT_FALSE(fs::exists(s.dir / "chosen.fxp")); // the command only asked
+    d.reply(s.at("chosen")); // completed with the extension
     EXPECT_TRUE(fs::exists(s.dir / "chosen.fxp"));
     m.DoCommand(nullptr, CMD_LOAD_PROGRAM);
+    EXPECT_TRUE(m.set.empty());
+    d.reply(s.at("chosen.fxp"));
     ASSERT_EQ(m.set.size(), 1u);
     EXPECT_EQ(m.set[0], std::make_pair(bytes{1, 2, 3}, true));
     EXPECT_EQ(m.name, "Bright Strings Long "); // the name as the file holds it
     ASSERT_EQ(d.asked.size(), 3u);
     EXPECT_EQ(d.asked[0], std::make_pair(false, CString("fxp")));
     EXPECT_EQ(d.asked[2], std::make_pair(true, CString("fxp")));
+
+    // A module gone before the dialog answers is left alone.
+    auto gone = std::make_unique<chunk_module>();
+    gone->SetFileServices(&d);
+    gone->DoCommand(nullptr, CMD_SAVE_BANK);
+    gone.reset();
+    d.reply(s.at("late"));
+    EXPECT_FALSE(fs::exists(s.dir / "late.fxb"));
 }
 
 // What a container does: its chunk is its patch manager's stream.
