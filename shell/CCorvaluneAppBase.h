@@ -33,6 +33,7 @@
 #include "framework/CString.h"
 #include "framework/geometry.h"
 #include "shell/UndoManager.h"
+#include "shell/app_file_dialog.h"
 #include "shell/audio_call_gate.h"
 
 #include <atomic>
@@ -134,6 +135,8 @@ public:
     const CString& GetModuleFolder() const { return module_folder_; }
     // make_full_path in this instance's module folder.
     CString MakeFullPath(const CString& name, const CString& kind) const;
+    // The file dialog of file pins and the bank and program commands.
+    fx_file_services* GetFileServices() override { return &file_dialog_; }
     // The file on disk, else a read-only memory file over the bytes of the
     // embedded file of that file name (compared without regard to case),
     // else none. The caller deletes it; it must not outlive the application.
@@ -203,4 +206,5 @@ private:
     int block_size_ = 1024;
     CString library_path_;
     CString module_folder_;
+    app_file_dialog file_dialog_{module_folder_};
 };

@@ -1,6 +1,7 @@
 #include "framework/gui/chooser_file_dialog.h"
 
 #include "framework/gui/ui_tasks.h"
+#include "framework/gui/window_manager.h"
 #include "framework/message_box.h"
 #include "framework/process_launcher.h"
 
@@ -111,6 +112,11 @@ std::string chooser_file_dialog::find_on_path(const std::string& program) {
 }
 
 void chooser_file_dialog::browse(const file_dialog_request& request, file_dialog_answer answer) {
+    // Only the layer's pump reads a chooser's answer.
+    if (!started()) {
+        cancelled(answer, "No file dialog without a window open.");
+        return;
+    }
     std::vector<std::string> argv;
     if (std::string z = find_("zenity"); !z.empty()) argv = zenity_arguments(z, request);
     else if (std::string k = find_("kdialog"); !k.empty()) argv = kdialog_arguments(k, request);

@@ -3,8 +3,9 @@
 // kdialog) started through the process launcher with an argument vector
 // and no shell, whose standard output the pump reads without waiting; the
 // chosen path is its first line, and nothing (cancel, or a failure) is a
-// cancel. Without a chooser, or when it cannot start, the request ends as
-// cancelled with one message in the message sink. UI thread only.
+// cancel. Without a chooser, when it cannot start or while the layer is not
+// started, the request ends as cancelled with one message in the message
+// sink. UI thread only.
 
 #include "framework/gui/file_dialog.h"
 
