@@ -216,7 +216,10 @@ void menu_window::OnPaint() {
         bool grey = (it.flags & (MF_GRAYED | MF_DISABLED)) != 0;
         if (hot) dc.FillSolidRect(r, GetSysColor(COLOR_HIGHLIGHT));
         COLORREF ink = grey ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
-        auto [left, right] = split_tab(it.text);
+        // Named, so that the lambda below may capture them.
+        std::pair<CString, CString> parts = split_tab(it.text);
+        const CString& left = parts.first;
+        const CString& right = parts.second;
         CRect text(text_x_[i], r.top, r.right - right_margin, r.bottom);
         auto draw = [&](int dx, COLORREF c) {
             dc.SetTextColor(c);
