@@ -1,0 +1,151 @@
+#include "panel/CSkinBitmap.h"
+
+#include "framework/gui/CDC.h"
+#include "panel/skin_gamma.h"
+
+#include <algorithm>
+#include <cstring>
+
+CSkinBitmap::~CSkinBitmap() = default;
+
+uint32_t CSkinBitmap::GetPixel(int column, int row) const {
+    size_t i = (size_t(row) * size_t(width) + size_t(column)) * 4;
+    if (kind != 0 || column < 0 || row < 0 || i + 4 > pixels.size()) return 0;
+    uint32_t v;
+    std::memcpy(&v, pixels.data() + i, 4);
+    return v;
+}
+
+uint8_t CSkinBitmap::GetGrey(int column, int row) const {
+    size_t i = size_t(row) * size_t(width) + size_t(column);
+    return kind == 1 && column >= 0 && row >= 0 && i < pixels.size() ? pixels[i] : 0;
+}
+
+bool CSkinBitmap::ClipCopy(const CDC* dc, int& x, int& y, int& width, int& height, int& src_x, int& src_y) {
+    CRect clip;
+    dc->GetClipBox(&clip);
+    height = std::min(height, clip.bottom - y);
+    if (height < 0) return false;
+    width = std::min(width, clip.right - x);
+    if (width < 0) return false;
+    if (x < clip.left) {
+        int f = std::min(clip.left, x + width);
+        int d = f - x;
+        if (x + width == f) return false;
+        width -= d;
+        x = f;
+        src_x += d;
+    }
+    if (y < clip.top) {
+        int f = std::min(clip.top, y + height);
+        int d = f - y;
+        if (y + height == f) return false;
+        height -= d;
+        y = f;
+        src_y += d;
+    }
+    return width > 0 && height > 0;
+}
+
+template <typename Blend>
+void CSkinBitmap::blit(CDC* dc, int x, int y, int w, int h, int sx, int sy, Blend blend) const {
+    if (!dc || !HasPixels() || !ClipCopy(dc, x, y, w, h, sx, sy)) return;
+    CBitmap* target = dc->GetCurrentBitmap();
+    if (!target || target->IsEmpty()) return;
+    qv::gui::surface& s = *target->shared_surface();
+    CPoint o = dc->GetViewportOrg();
+    // Images and patches come from outside: the source stays inside the
+    // pixels and the destination inside the tile.
+    int x0 = std::max({0, -sx, -(x + o.x)});
+    int y0 = std::max({0, -sy, -(y + o.y)});
+    int x1 = std::min({w, width - sx, s.width - (x + o.x)});
+    int y1 = std::min({h, height - sy, s.height - (y + o.y)});
+    for (int j = y0; j < y1; ++j) {
+        uint32_t* dst = s.row(y + o.y + j) + (x + o.x);
+        for (int i = x0; i < x1; ++i) dst[i] = blend(sx + i, sy + j, dst[i]);
+    }
+}
+
+namespace {
+
+uint32_t channel(uint32_t v, int shift) { return (v >> shift) & 0xFF; }
+
+int mix_linear(int c, int d, int w) {
+    const int32_t* g = gamma_table();
+    return linear_to_byte(g[c] + (g[d] - g[c]) * w / 16384);
+}
+
+} // namespace
+
+void CSkinBitmap::AlphaBlit(CDC* dc, int x, int y, int w, int h, int sx, int sy) const {
+    if (kind != 0) return;
+    blit(dc, x, y, w, h, sx, sy, [this](int px, int py, uint32_t d) {
+        uint32_t s = GetPixel(px, py);
+        int t = int(s >> 24);
+        if (t == 0) return s & 0xFFFFFF;
+        if (t == 255) return d;
+        uint32_t out = 0;
+        for (int shift : {0, 8, 16}) {
+            int c = int(channel(s, shift)), dc_ = int(channel(d, shift));
+            out |= uint32_t((c + (((dc_ - c) * t) >> 8)) & 0xFF) << shift;
+        }
+        return out;
+    });
+}
+
+void CSkinBitmap::GammaBlit(CDC* dc, int x, int y, int w, int h, int sx, int sy) const {
+    if (kind != 0) return;
+    blit(dc, x, y, w, h, sx, sy, [this](int px, int py, uint32_t d) {
+        uint32_t s = GetPixel(px, py);
+        int t = int(s >> 24);
+        if (t == 0) return s & 0xFFFFFF;
+        if (t == 255) return d;
+        int wt = (t * 16384 + 127) / 255;
+        uint32_t out = 0;
+        for (int shift : {0, 8, 16}) out |= uint32_t(mix_linear(int(channel(s, shift)), int(channel(d, shift)), wt)) << shift;
+        return out;
+    });
+}
+
+void CSkinBitmap::TintBlit(CDC* dc, int x, int y, int w, int h, int sx, int sy, COLORREF colour) const {
+    if (kind != 1) return;
+    uint32_t c = qv::gui::pixel_from_colour(colour);
+    blit(dc, x, y, w, h, sx, sy, [this, c](int px, int py, uint32_t d) {
+        int o = GetGrey(px, py);
+        if (o == 255) return c;
+        if (o == 0) return d;
+        int wt = ((255 - o) * 16384 + 127) / 255;
+        uint32_t out = 0;
+        for (int shift : {0, 8, 16}) out |= uint32_t(mix_linear(int(channel(c, shift)), int(channel(d, shift)), wt)) << shift;
+        return out;
+    });
+}
+
+const CBitmap* CSkinBitmap::MakeGdiBitmap() {
+    if (gdi_) return gdi_.get();
+    if (kind != 0 || !HasPixels()) return nullptr;
+    auto b = std::make_unique<CBitmap>();
+    if (!b->CreateSection(width, height)) return nullptr;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = GetPixel(x, y);
+            b->SetPixel(x, y, (p >> 24) == 0 ? p : 0); // anything not opaque is blacked out
+        }
+    gdi_ = std::move(b);
+    return gdi_.get();
+}
+
+void CSkinBitmap::Create(int w, int h) {
+    Free();
+    if (w < 1 || h < 1 || w > 16384 || h > 16384) return;
+    width = w;
+    height = h;
+    kind = 0;
+    pixels.resize(size_t(w) * size_t(h) * 4);
+}
+
+void CSkinBitmap::Free() {
+    pixels.clear();
+    pixels.shrink_to_fit();
+    gdi_.reset();
+}

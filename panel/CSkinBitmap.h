@@ -1,0 +1,60 @@
+#pragma once
+// A skin image decoded into plain pixels, composited by our own code into
+// the panel's back-buffer tile. Colour images (kind 0) hold 32-bit values
+// T<<24 | R<<16 | G<<8 | B with T the transparency (0 opaque, 255
+// invisible); grey images (kind 1) hold one coverage byte a pixel. Rows top
+// first, unpadded. UI thread only.
+
+#include "framework/CObject.h"
+#include "framework/CString.h"
+#include "framework/gui/CBitmap.h"
+
+#include <memory>
+#include <vector>
+
+class CDC;
+
+class CSkinBitmap : public CObject {
+public:
+    CSkinBitmap() = default;
+    CSkinBitmap(const CString& name, int kind) : kind(kind), name(name) {}
+    ~CSkinBitmap() override;
+
+    bool HasPixels() const { return !pixels.empty(); }
+    // No bounds checks beyond the buffer: callers stay inside the image.
+    uint32_t GetPixel(int column, int row) const;
+    uint8_t GetGrey(int column, int row) const;
+
+    // Copies a source rectangle to (x, y) in the context's logical
+    // coordinates, into the bitmap selected into it. Alpha blends in the
+    // pixels' own values, gamma in linear light; tint paints the colour (a
+    // COLORREF) through a grey image's coverage.
+    void AlphaBlit(CDC* dc, int x, int y, int width, int height, int src_x, int src_y) const;
+    void GammaBlit(CDC* dc, int x, int y, int width, int height, int src_x, int src_y) const;
+    void TintBlit(CDC* dc, int x, int y, int width, int height, int src_x, int src_y, COLORREF colour) const;
+
+    // The copy's rectangle cut to the context's clip box; false when nothing
+    // is left to draw.
+    static bool ClipCopy(const CDC* dc, int& x, int& y, int& width, int& height, int& src_x, int& src_y);
+
+    // A picture of the colours for drawing with the device context, every
+    // pixel that is not opaque black. Made once; null without pixels.
+    const CBitmap* MakeGdiBitmap();
+
+    // An uninitialised colour image; Free drops the pixels and the picture.
+    void Create(int width, int height);
+    void Free();
+
+    int height = 0;
+    int width = 0;
+    int kind = 0; // 0 colour, 1 grey
+    std::vector<uint8_t> pixels;
+    CString name;
+
+protected:
+    std::unique_ptr<CBitmap> gdi_;
+
+private:
+    template <typename Blend>
+    void blit(CDC* dc, int x, int y, int w, int h, int sx, int sy, Blend blend) const;
+};
