@@ -1,6 +1,8 @@
 #include "panel/CSkinBitmap.h"
 
 #include "framework/gui/CDC.h"
+#include "engine/helpers.h"
+#include "panel/png_images.h"
 #include "panel/skin_gamma.h"
 
 #include <algorithm>
@@ -133,6 +135,19 @@ const CBitmap* CSkinBitmap::MakeGdiBitmap() {
         }
     gdi_ = std::move(b);
     return gdi_.get();
+}
+
+bool CSkinBitmap::LoadFile(const CString& path, int, int) {
+    Free();
+    if (!file_exists(path)) return true;
+    if (file_extension(path).CompareNoCase("png") == 0) {
+        int w = 0, h = 0;
+        png_read_file(path, w, h, pixels, kind == 1);
+        width = pixels.empty() ? 0 : w;
+        height = pixels.empty() ? 0 : h;
+        return false;
+    }
+    return true; // BMP images are not read yet
 }
 
 void CSkinBitmap::Create(int w, int h) {

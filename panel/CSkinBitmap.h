@@ -21,6 +21,9 @@ public:
     ~CSkinBitmap() override;
 
     bool HasPixels() const { return !pixels.empty(); }
+    // True when there is no such file or it is no image we read; a PNG that
+    // does not decode leaves an image without pixels (and answers false).
+    bool LoadFile(const CString& path, int key_x, int key_y);
     // No bounds checks beyond the buffer: callers stay inside the image.
     uint32_t GetPixel(int column, int row) const;
     uint8_t GetGrey(int column, int row) const;

@@ -1,0 +1,47 @@
+#pragma once
+// A skin image with the geometry of knob strips, slider handles and bar
+// graphs, from the image's metadata file (the image's name with ".txt").
+// Frames stack vertically: frame i is (0, i x frame height) of size frame
+// width x frame height. Geometry from files is kept inside the image.
+// UI thread only.
+
+#include "panel/CSkinBitmap.h"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class CAnimBitmap : public CSkinBitmap {
+public:
+    CAnimBitmap() = default;
+    CAnimBitmap(const CString& name, int kind) : CSkinBitmap(name, kind) {}
+
+    // Reads the metadata file, the image, then fixes the frames; true on
+    // failure (no image), the metadata's fields kept.
+    bool LoadWithMetadata(const CString& path);
+    // One metadata line; tells whether it gave the frame size and where
+    // the key-colour pixel lies.
+    void ApplyMetadataLine(std::string_view line, bool& frame_given, int& key_x, int& key_y);
+
+    std::pair<int, int> GetRange() const { return {range_start, range_end}; }
+    CSize GetPaddedSize() const { return {frame_width + pad_left + pad_right, frame_height + pad_top + pad_bottom}; }
+    CPoint GetPaddingOffset() const { return {pad_left, pad_top}; }
+
+    int ref_count = 0;
+    int segment_count = 5;
+    int mode = -1; // slider orientation, or the mouse response
+    int range_end = 50;
+    int range_start = 0;
+    CRect handle_rect{0, 0, 10, 10};
+    int frame_width = 10, frame_height = 10;
+    int last_frame = -1;
+    int type = 1; // 0 slider, 1 knob or animation, 2 button, 3 bar graph
+    int pad_left = 0, pad_right = 0, pad_top = 0, pad_bottom = 0;
+
+    // Frame sizes from 1 up to the image, the last frame one that exists,
+    // the handle inside the image, no negative padding.
+    void KeepGeometryInside();
+};
+
+// A metadata line cut into its tokens.
+std::vector<std::string_view> metadata_tokens(std::string_view line);
