@@ -477,6 +477,8 @@ document_plug_info CUG::GetPlugInfo(int index) const {
     info.unused_spare = p->IsUnusedSpare();
     info.uses_own_value = p->UsesOwnValue();
     info.value_text = p->GetValueText();
+    // List outputs convert to the entries of what they drive.
+    if (info.datatype == DT_ENUM) info.enum_list = p->GetEnumList();
     return info;
 }
 

@@ -73,6 +73,11 @@ ug_base* ug_feedback_delay::clone(clone_lookup& lookup) {
 }
 
 void ug_feedback_delay::open() {
+    // Feeding nothing, this side is numbered 0 like the sinks, and it must
+    // run after them all: a sink reading the output side's block (the host
+    // output) would else read it as this side has just written it, with no
+    // delay. Numbering is over, and the run list keeps -1 after every 0.
+    sort_number = -1;
     ug_base::open();
     set_process(&ug_feedback_delay::process_copy);
 }

@@ -112,6 +112,13 @@ struct pending_control {
     const value* node;
 };
 
+// Likewise the value of an output that holds one ("Fixed Values"): its first
+// wire makes it take over the value of the input it drives.
+struct pending_value {
+    CPlug2* plug;
+    CString text;
+};
+
 class document_builder {
 public:
     const std::map<CContainer*, program_list>& programs() const { return programs_; }
@@ -149,14 +156,16 @@ private:
         set_module_fields(c, body);
         std::map<std::string, CUG*> ids;
         std::vector<pending_control> controls;
+        std::vector<pending_value> outputs;
         // A new child goes to the front of the list: adding the modules last
         // first leaves them in the order described.
         if (const value* modules = body.take("modules")) {
             const auto& list = modules->as_array();
-            for (auto it = list.rbegin(); it != list.rend(); ++it) add_module(c, *it, ids, controls);
+            for (auto it = list.rbegin(); it != list.rend(); ++it) add_module(c, *it, ids, controls, outputs);
         }
         if (const value* wires = body.take("wires"))
             for (const value& w : wires->as_array()) add_wire(c, w, ids);
+        for (const pending_value& v : outputs) v.plug->SetValueText(v.text);
         for (const pending_control& p : controls) {
             set_module_fields(p.control, *p.node);
             set_control_value(p.control, *p.node);
@@ -209,7 +218,9 @@ private:
         }
     }
 
-    static void set_module_fields(CUG* m, const value& node) {
+    // With outputs, the values of outputs that hold one are kept there, to
+    // be set once the wires are made.
+    static void set_module_fields(CUG* m, const value& node, std::vector<pending_value>* outputs = nullptr) {
         if (const value* t = node.take("title")) m->SetTitle(CString(std::string_view(t->as_string())));
         if (const value* off = node.take("switched_off"))
             if (off->as_bool() != m->GetOwnSwitchOff()) m->SetSwitchedOffSilently(off->as_bool());
@@ -220,7 +231,11 @@ private:
                 if (!p)
                     text.fail("the module \"" + std::string(m->GetTitle().c_str()) + "\" has no plug \"" +
                               name + "\"" + did_you_mean(name, plug_names(m)));
-                p->SetValueText(CString(std::string_view(text.as_string())));
+                const CString t(std::string_view(text.as_string()));
+                if (outputs && p->GetDirection() == DR_OUT && (p->GetFlags() & IO_OUTPUT_VALUE))
+                    outputs->push_back({p, t});
+                else
+                    p->SetValueText(t);
             }
         }
     }
@@ -231,7 +246,7 @@ private:
     }
 
     void add_module(CContainer* c, const value& node, std::map<std::string, CUG*>& ids,
-                    std::vector<pending_control>& controls) {
+                    std::vector<pending_control>& controls, std::vector<pending_value>& outputs) {
         if (!node.is_object()) node.fail("a module is an object");
         const value* type = node.take("type");
         if (!type) node.fail("a module needs a \"type\"");
@@ -260,7 +275,7 @@ private:
         else if (control)
             controls.push_back({control, &node});
         else
-            set_module_fields(m, node);
+            set_module_fields(m, node, &outputs);
         if (const value* cls = node.take("class")) {
             // Classes whose stored record is a plain module's.
             const std::string& name = cls->as_string();
@@ -312,6 +327,17 @@ private:
                 if (p->IsPassThrough() && p->IsUnusedSpare()) {
                     e.plug = p;
                     e.wall_name = name;
+                    break;
+                }
+        }
+        if (e.plug && e.plug->GetDirection() == DR_IN && (e.plug->GetFlags() & IO_AUTODUPLICATE) &&
+            !e.plug->IsPassThrough() && e.plug->GetLineCount() > 0) {
+            // A spare input keeps its name when its wire brings none (from a
+            // wall plug), and its fresh copy has it too: the name stands for
+            // that copy, so each wire gets an input of its own.
+            for (CPlug2* p : e.module->GetPlugs())
+                if (p->GetPinIndex() == e.plug->GetPinIndex() && p->IsUnusedSpare() && p->GetName() == name) {
+                    e.plug = p;
                     break;
                 }
         }
@@ -562,7 +588,9 @@ private:
             auto stored = stored_classes_.find(m);
             return module(m, stored == stored_classes_.end() ? "CUG" : stored->second.c_str());
         }
-        if (m && cls == "Ctl_PatchSel") return module(m, cls.data());
+        // Their records are a module's alone.
+        if (m && (cls == "Ctl_PatchSel" || cls == "CFeedbackDelay" || cls == "CSwitch"))
+            return module(m, cls.data());
         auto* control = dynamic_cast<CControl*>(d);
         if (control && (cls == "CControl" || cls == "Ctl_Slider" || cls == "Ctl_Text" || cls == "Ctl_PushButton"))
             return control_node(control, cls.data());

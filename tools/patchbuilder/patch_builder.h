@@ -21,12 +21,16 @@
 //            "value": its value text for every program. Its keys are applied
 //            after its container's wires, so they win over what a control
 //            takes from the input its first wire drives (title, range,
-//            value).
+//            value). Likewise "values" of outputs that hold a value (those
+//            of "Fixed Values") are set after the wires, which would else
+//            give them the value of the input they drive.
 // WIRE:      {"from": ["osc", "Audio Out"], "to": ["filter", "Signal"]}
 //            An end is [module id, plug name] or [module id, plug index].
 //            Module ids are those of the same container; "io" is the
-//            container's I/O module. An end ["io", "Name"] that names no
-//            plug of the I/O module takes its spare: the wire makes a new
+//            container's I/O module. A module's spare input named again
+//            once wired (its wire came from a wall plug, so it kept the
+//            name) means its unwired copy. An end ["io", "Name"] that names
+//            no plug of the I/O module takes its spare: the wire makes a new
 //            wall plug pair, and both plugs are named "Name". From outside,
 //            the container's plug is then [container id, "Name"]. Inner
 //            containers are built before the wires of their parent.
