@@ -9,6 +9,10 @@
 class ug_adder_midi : public ug_midi_device {
 public:
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_out, pn_in };
+
     // 0 "Out", 1 "In" (any number of wires).
     void list_interface(InterfaceObjectArray& pins) override;
     void on_midi(uint32_t time, uint32_t message) override;

@@ -10,12 +10,14 @@ void ug_midi_device::handle_event(ug_event* e) {
     ug_base::handle_event(e);
 }
 
-void ug_midi_device::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(&midi_in_.channel_filter, pin_value_type::int16, "Channel", DR_IN, DT_ENUM, "-1",
-                      "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", IO_AUDIO_INPUT | IO_SETTING,
-                      "MIDI Channel", nullptr);
-    pins.emplace_back(&midi_in_, pin_value_type::midi_input, "MIDI In", DR_IN, DT_MIDI, "0", "", 0, "",
-                      nullptr);
+void ug_midi_device::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.enum_in("Channel", &midi_in_.channel_filter)
+        .default_text("-1")
+        .list("All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")
+        .flags(IO_AUDIO_INPUT | IO_SETTING)
+        .hint("MIDI Channel");
+    pins.midi_in("MIDI In", &midi_in_).default_text("0");
 }
 
 void ug_midi_device::open() {

@@ -14,6 +14,10 @@ public:
 
     // UET_MIDI goes to on_midi; everything else to the base.
     void handle_event(ug_event* e) override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_channel, pn_midi_in };
+
     // 0 "Channel", 1 "MIDI In".
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;

@@ -6,29 +6,41 @@ ug_base* ug_midi_filter::create_instance() {
     return new (std::nothrow) ug_midi_filter;
 }
 
-void ug_midi_filter::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(&midi_in_, pin_value_type::midi_input, "MIDI In", DR_IN, DT_MIDI, "", "", 0,
-                      "MIDI Input Plug", nullptr);
-    pins.emplace_back(&midi_out_, pin_value_type::midi_output, "MIDI Out", DR_OUT, DT_MIDI, "", "", 0,
-                      "MIDI Output Plug", nullptr);
-    struct bound {
-        int16_t* variable;
-        const char* name;
-        const char* default_text;
-        const char* range;
-        const char* hint;
-    };
-    const bound bounds[] = {
-        {&channel_lo_, "Channel Lo", "1", "range 1,16", "MIDI Channel Low"},
-        {&channel_hi_, "Channel Hi", "16", "range 1,16", "MIDI Channel Hi"},
-        {&note_lo_, "Note Lo", "0", "range 0,127", "Note Low"},
-        {&note_hi_, "Note Hi", "127", "range 0,127", "Note Hi"},
-        {&velocity_lo_, "Velocity Lo", "0", "range 0,127", "Velocity Low"},
-        {&velocity_hi_, "Velocity Hi", "127", "range 0,127", "Velocity Hi"},
-    };
-    for (const bound& b : bounds)
-        pins.emplace_back(b.variable, pin_value_type::int16, b.name, DR_IN, DT_ENUM, b.default_text, b.range,
-                          IO_AUDIO_INPUT, b.hint, nullptr);
+void ug_midi_filter::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.midi_in("MIDI In", &midi_in_).hint("MIDI Input Plug");
+    pins.midi_out("MIDI Out", &midi_out_).hint("MIDI Output Plug");
+    // The bounds carry IO_AUDIO_INPUT, as stored patches have it.
+    pins.enum_in("Channel Lo", &channel_lo_)
+        .default_text("1")
+        .list("range 1,16")
+        .flags(IO_AUDIO_INPUT)
+        .hint("MIDI Channel Low");
+    pins.enum_in("Channel Hi", &channel_hi_)
+        .default_text("16")
+        .list("range 1,16")
+        .flags(IO_AUDIO_INPUT)
+        .hint("MIDI Channel Hi");
+    pins.enum_in("Note Lo", &note_lo_)
+        .default_text("0")
+        .list("range 0,127")
+        .flags(IO_AUDIO_INPUT)
+        .hint("Note Low");
+    pins.enum_in("Note Hi", &note_hi_)
+        .default_text("127")
+        .list("range 0,127")
+        .flags(IO_AUDIO_INPUT)
+        .hint("Note Hi");
+    pins.enum_in("Velocity Lo", &velocity_lo_)
+        .default_text("0")
+        .list("range 0,127")
+        .flags(IO_AUDIO_INPUT)
+        .hint("Velocity Low");
+    pins.enum_in("Velocity Hi", &velocity_hi_)
+        .default_text("127")
+        .list("range 0,127")
+        .flags(IO_AUDIO_INPUT)
+        .hint("Velocity Hi");
 }
 
 bool ug_midi_filter::passes(uint32_t message) const {

@@ -10,6 +10,19 @@
 class ug_midi_filter : public ug_midi_device {
 public:
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int {
+        pn_midi_in,
+        pn_midi_out,
+        pn_channel_lo,
+        pn_channel_hi,
+        pn_note_lo,
+        pn_note_hi,
+        pn_velocity_lo,
+        pn_velocity_hi
+    };
+
     // 0 "MIDI In", 1 "MIDI Out", 2 "Channel Lo", 3 "Channel Hi" (1 to 16),
     // 4 "Note Lo", 5 "Note Hi", 6 "Velocity Lo", 7 "Velocity Hi".
     void list_interface(InterfaceObjectArray& pins) override;

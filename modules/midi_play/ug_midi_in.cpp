@@ -8,9 +8,9 @@ ug_base* ug_midi_in::create_instance() {
     return new (std::nothrow) ug_midi_in;
 }
 
-void ug_midi_in::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(&midi_out_, pin_value_type::midi_output, "MIDI Data", DR_OUT, DT_MIDI, "", "", 0, "",
-                      nullptr);
+void ug_midi_in::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.midi_out("MIDI Data", &midi_out_);
 }
 
 void ug_midi_in::open() {

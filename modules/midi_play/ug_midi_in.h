@@ -12,6 +12,10 @@ public:
 
     ug_midi_in();
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_midi_data };
+
     // 0 "MIDI Data".
     void list_interface(InterfaceObjectArray& pins) override;
     // Restarts the read cursor and the earliest time.

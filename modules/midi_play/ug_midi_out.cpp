@@ -10,9 +10,9 @@ ug_base* ug_midi_out::create_instance() {
     return new (std::nothrow) ug_midi_out;
 }
 
-void ug_midi_out::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(&midi_in_, pin_value_type::midi_input, "MIDI In", DR_IN, DT_MIDI, "0", "", 0, "",
-                      nullptr);
+void ug_midi_out::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.midi_in("MIDI In", &midi_in_).default_text("0");
 }
 
 void ug_midi_out::send_midi() {}

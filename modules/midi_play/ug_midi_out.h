@@ -10,6 +10,10 @@ class ug_midi_out : public ug_base {
 public:
     ug_midi_out();
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int { pn_midi_in };
+
     // 0 "MIDI In".
     void list_interface(InterfaceObjectArray& pins) override;
 

@@ -13,15 +13,6 @@
 #include <new>
 
 namespace {
-enum : int {
-    pin_bend_range = 2,
-    pin_gate = 3,
-    pin_pitch = 4,
-    pin_velocity = 5,
-    pin_aftertouch = 6,
-    pin_mono_mode = 7,
-    pin_portamento = 9,
-};
 
 // The gate rises this many samples after the voice starts, so that a
 // retriggered gate shows 0 V first.
@@ -58,38 +49,48 @@ float ug_midi_to_cv::portamento_seconds(float v) {
     return std::exp2(((v * 10.0f - 2.0f) * 12000.0f * 0.1f - 8000.0f) / 1200.0f);
 }
 
-void ug_midi_to_cv::list_interface(InterfaceObjectArray& pins) {
-    ug_notesource::list_interface(pins);
-    pins.emplace_back(&bend_range_, pin_value_type::int16, "Bend Range", DR_IN, DT_ENUM, "12", "range 0,12",
-                      0, "Maximum MIDI bender range in semitones", nullptr);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Gate", DR_OUT, DT_AUDIO, "0", "", 0,
-                      "Use this to control an envelope (ADSR)", nullptr);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Pitch", DR_OUT, DT_AUDIO, "0", "", 0,
-                      "Use this to control an Oscillator or Filter Pitch", &pitch_);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Velocity", DR_OUT, DT_AUDIO, "0", "", 0,
-                      "Provides MIDI velocity level (How fast you hit the key)", nullptr);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Aftertouch", DR_OUT, DT_AUDIO, "0", "", 0,
-                      "Provides MIDI Aftertouch level", nullptr);
-    pins.emplace_back(&mono_mode, pin_value_type::int16, "Mono Mode", DR_IN, DT_ENUM, "0", "On=1,Off=0",
-                      IO_SETTING, "Limit sound to one voice. Enables the Retrigger option", nullptr);
-    pins.emplace_back(
-        &retrigger, pin_value_type::int16, "Retrigger", DR_IN, DT_ENUM, "1", "On=1,Off=0", IO_SETTING,
-        "Retrigger Envelopes when playing legato (you hit a note before releasing previous). Used "
-        "with Mono Mode.",
-        nullptr);
-    pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Portamento Time", DR_IN, DT_AUDIO, "0", "",
-                      IO_NO_VOICE_MARKING | IO_SETTING,
-                      "Time for pitch to slide to a new note (When you play legato)", nullptr);
-    pins.emplace_back(&mono_note_priority, pin_value_type::int16, "Mono Note Priority", DR_IN, DT_ENUM, "3",
-                      "Off,Low,High,Last", IO_SETTING, "", nullptr);
+void ug_midi_to_cv::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    ug_notesource::list_interface(list);
+    pins.enum_in("Bend Range", &bend_range_)
+        .default_text("12")
+        .list("range 0,12")
+        .hint("Maximum MIDI bender range in semitones");
+    pins.audio_out("Gate").default_text("0").hint("Use this to control an envelope (ADSR)");
+    pins.audio_out("Pitch", &pitch_)
+        .default_text("0")
+        .hint("Use this to control an Oscillator or Filter Pitch");
+    pins.audio_out("Velocity")
+        .default_text("0")
+        .hint("Provides MIDI velocity level (How fast you hit the key)");
+    pins.audio_out("Aftertouch").default_text("0").hint("Provides MIDI Aftertouch level");
+    pins.enum_in("Mono Mode", &mono_mode)
+        .default_text("0")
+        .list("On=1,Off=0")
+        .flags(IO_SETTING)
+        .hint("Limit sound to one voice. Enables the Retrigger option");
+    pins.enum_in("Retrigger", &retrigger)
+        .default_text("1")
+        .list("On=1,Off=0")
+        .flags(IO_SETTING)
+        .hint("Retrigger Envelopes when playing legato (you hit a note before releasing previous). Used with "
+              "Mono Mode.");
+    pins.audio_in("Portamento Time")
+        .default_text("0")
+        .flags(IO_NO_VOICE_MARKING | IO_SETTING)
+        .hint("Time for pitch to slide to a new note (When you play legato)");
+    pins.enum_in("Mono Note Priority", &mono_note_priority)
+        .default_text("3")
+        .list("Off,Low,High,Last")
+        .flags(IO_SETTING);
 }
 
 void ug_midi_to_cv::open() {
     ug_notesource::open();
-    pitch_ = get_plug(pin_pitch)->GetSamplePtr();
-    velocity_.attach(get_plug(pin_velocity));
-    aftertouch_.attach(get_plug(pin_aftertouch));
-    gate_.attach(get_plug(pin_gate));
+    pitch_ = get_plug(pn_pitch)->GetSamplePtr();
+    velocity_.attach(get_plug(pn_velocity));
+    aftertouch_.attach(get_plug(pn_aftertouch));
+    gate_.attach(get_plug(pn_gate));
 }
 
 void ug_midi_to_cv::wake() {
@@ -108,7 +109,7 @@ void ug_midi_to_cv::handle_event(ug_event* e) {
 }
 
 void ug_midi_to_cv::on_plug_state_change(uint32_t time, connector* c, state_type s) {
-    if (is_primary() && c && plug_count() > pin_mono_mode && c->destination == get_plug(pin_mono_mode)) {
+    if (is_primary() && c && plug_count() > pn_mono_mode && c->destination == get_plug(pn_mono_mode)) {
         const bool was_on = last_mono_mode_ != 0;
         last_mono_mode_ = mono_mode;
         if (mono_mode != 0 && !was_on) {
@@ -120,7 +121,7 @@ void ug_midi_to_cv::on_plug_state_change(uint32_t time, connector* c, state_type
 }
 
 float ug_midi_to_cv::portamento_input() const {
-    return plug_count() > pin_portamento ? get_plug(pin_portamento)->GetSampleValue() : 0.0f;
+    return plug_count() > pn_portamento_time ? get_plug(pn_portamento_time)->GetSampleValue() : 0.0f;
 }
 
 int ug_midi_to_cv::lowest_held() const {
@@ -337,7 +338,7 @@ void ug_midi_to_cv::set_pitch_bend(float bend) {
     if (before == 0.0f && bend_step_ != 0.0f) {
         set_process(&ug_midi_to_cv::process_routine);
         reset_sleep_countdown();
-        get_plug(pin_pitch)->TransmitState(clock, ST_RUN);
+        get_plug(pn_pitch)->TransmitState(clock, ST_RUN);
     }
 }
 
@@ -349,7 +350,7 @@ void ug_midi_to_cv::start_glide(float start, float target) {
         const auto fs = static_cast<float>(get_engine()->GetSampleRate());
         glide_step_ = (target - start) / (portamento_seconds(portamento_input()) * fs);
     }
-    get_plug(pin_pitch)->TransmitState(clock, glide_step_ != 0.0f || bend_step_ != 0.0f ? ST_RUN : ST_STATIC);
+    get_plug(pn_pitch)->TransmitState(clock, glide_step_ != 0.0f || bend_step_ != 0.0f ? ST_RUN : ST_STATIC);
     reset_sleep_countdown();
 }
 
@@ -382,7 +383,7 @@ void ug_midi_to_cv::process_block(int offset, int count) {
                     ended = true;
                 }
                 if (ended && glide_step_ == 0.0f && bend_step_ == 0.0f)
-                    get_plug(pin_pitch)->TransmitState(clock + static_cast<uint32_t>(done) + 1, ST_STOP);
+                    get_plug(pn_pitch)->TransmitState(clock + static_cast<uint32_t>(done) + 1, ST_STOP);
             }
             std::fill(out + done, out + count, bend_value_ + glide_value_);
         } else {

@@ -24,6 +24,20 @@ public:
 
     ug_midi_to_cv();
     ug_base* create_instance() override;
+
+    // Pin order, as stored patches rely on it.
+    enum pin : int {
+        pn_bend_range = pn_notesource_pin_count,
+        pn_gate,
+        pn_pitch,
+        pn_velocity,
+        pn_aftertouch,
+        pn_mono_mode,
+        pn_retrigger,
+        pn_portamento_time,
+        pn_mono_note_priority
+    };
+
     // The note source's pins, then 2 "Bend Range", 3 "Gate", 4 "Pitch",
     // 5 "Velocity", 6 "Aftertouch", 7 "Mono Mode", 8 "Retrigger",
     // 9 "Portamento Time", 10 "Mono Note Priority".

@@ -36,12 +36,14 @@ ug_base* ug_notesource::clone(clone_lookup& lookup) {
     return c;
 }
 
-void ug_notesource::list_interface(InterfaceObjectArray& pins) {
-    pins.emplace_back(&midi_in_, pin_value_type::midi_input, "MIDI In", DR_IN, DT_MIDI, "0", "", 0, "",
-                      nullptr);
-    pins.emplace_back(&midi_in_.channel_filter, pin_value_type::int16, "Channel", DR_IN, DT_ENUM, "-1",
-                      "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", IO_AUDIO_INPUT | IO_SETTING,
-                      "MIDI Channel", nullptr);
+void ug_notesource::list_interface(InterfaceObjectArray& list) {
+    pin_list pins(list);
+    pins.midi_in("MIDI In", &midi_in_).default_text("0");
+    pins.enum_in("Channel", &midi_in_.channel_filter)
+        .default_text("-1")
+        .list("All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")
+        .flags(IO_AUDIO_INPUT | IO_SETTING)
+        .hint("MIDI Channel");
 }
 
 void ug_notesource::open() {
@@ -95,7 +97,7 @@ void ug_notesource::handle_event(ug_event* e) {
 }
 
 void ug_notesource::on_plug_state_change(uint32_t time, connector* c, state_type s) {
-    if (is_primary() && plug_count() > 1 && c && c->destination == get_plug(1) &&
+    if (is_primary() && plug_count() > pn_channel && c && c->destination == get_plug(pn_channel) &&
         midi_in_.channel_filter != last_channel_) {
         if (VoiceList* voices = voice_list()) voices->NoteOff(time, 0, all_notes, release_velocity);
         on_channel_changed();

@@ -41,7 +41,10 @@ public:
     ug_base* create_instance() override;
     // The clone remembers its primary instance.
     ug_base* clone(clone_lookup& lookup) override;
-    // 0 "MIDI In", 1 "Channel". Subclasses append theirs.
+
+    // Pin order, as stored patches rely on it; a subclass's own pins follow.
+    enum pin : int { pn_midi_in, pn_channel, pn_notesource_pin_count };
+
     void list_interface(InterfaceObjectArray& pins) override;
     // A clone runs right after its primary (sort number one lower) and
     // shares its table; the primary makes the table.

@@ -109,10 +109,10 @@ TEST(MidiDevice, MidiFilterPassesWordsAtTheirTimes) {
     auto* source = rig.add<midi_sender>();
     auto* filter = rig.add<ug_midi_filter>();
     auto* sink = rig.add<midi_listener>();
-    filter->get_plug(4)->SetValueText("60");
-    filter->get_plug(5)->SetValueText("60");
-    connect_plugs(source->get_plug(0), filter->get_plug(0));
-    connect_plugs(filter->get_plug(1), sink->get_plug(1));
+    filter->get_plug(ug_midi_filter::pn_note_lo)->SetValueText("60");
+    filter->get_plug(ug_midi_filter::pn_note_hi)->SetValueText("60");
+    connect_plugs(source->get_plug(0), filter->get_plug(ug_midi_filter::pn_midi_in));
+    connect_plugs(filter->get_plug(ug_midi_filter::pn_midi_out), sink->get_plug(1));
     rig.build();
     source->send(2, 0x643C90);
     source->send(5, 0x643D90);
@@ -147,7 +147,7 @@ TEST(MidiDevice, MidiInSendsItsQueueAtTheRecordTimes) {
     container_rig rig;
     auto* in = rig.add<ug_midi_in>();
     auto* sink = rig.add<midi_listener>();
-    connect_plugs(in->get_plug(0), sink->get_plug(1));
+    connect_plugs(in->get_plug(ug_midi_in::pn_midi_data), sink->get_plug(1));
     rig.build();
     rig.run(16);          // clock 16
     in->push({3, 0x90});  // late: goes at the slice's start
@@ -164,7 +164,7 @@ TEST(MidiDevice, MidiOutTakesEverythingAndKeepsRunning) {
     container_rig rig;
     auto* source = rig.add<midi_sender>();
     auto* out = rig.add<ug_midi_out>();
-    connect_plugs(source->get_plug(0), out->get_plug(0));
+    connect_plugs(source->get_plug(0), out->get_plug(ug_midi_out::pn_midi_in));
     rig.build();
     source->send(1, 0x403C90);
     rig.run(16);

@@ -28,9 +28,6 @@
 
 namespace {
 
-enum : int { cv_gate = 3, cv_pitch = 4, cv_velocity = 5, cv_aftertouch = 6, cv_mono = 7, cv_portamento = 9 };
-enum : int { adsr_gate = 0, adsr_attack, adsr_decay, adsr_sustain, adsr_release, adsr_overall, adsr_out };
-
 constexpr uint32_t on(int note, int velocity = 100) {
     return midi_word(0x90, note, velocity);
 }
@@ -56,15 +53,16 @@ struct cv_rig : container_rig {
         synth = add_container();
         synth->polyphony = static_cast<int16_t>(voices);
         cv = add<ug_midi_to_cv>(synth);
-        for (int plug : {cv_gate, cv_pitch, cv_velocity, cv_aftertouch})
+        for (int plug : {ug_midi_to_cv::pn_gate, ug_midi_to_cv::pn_pitch, ug_midi_to_cv::pn_velocity,
+                         ug_midi_to_cv::pn_aftertouch})
             connect_plugs(cv->get_plug(plug), add<rig_capture>(synth)->get_plug(0));
         if (with_adsr) {
             auto* env = add<ug_adsr>(synth);
-            connect_plugs(cv->get_plug(cv_gate), env->get_plug(adsr_gate));
-            connect_plugs(env->get_plug(adsr_out), add<rig_capture>(synth)->get_plug(0));
-            env->get_plug(adsr_attack)->SetValueText("0");
-            env->get_plug(adsr_decay)->SetValueText("0");
-            env->get_plug(adsr_release)->SetValueText("8");
+            connect_plugs(cv->get_plug(ug_midi_to_cv::pn_gate), env->get_plug(ug_adsr::pn_gate));
+            connect_plugs(env->get_plug(ug_adsr::pn_signal_out), add<rig_capture>(synth)->get_plug(0));
+            env->get_plug(ug_adsr::pn_attack)->SetValueText("0");
+            env->get_plug(ug_adsr::pn_decay)->SetValueText("0");
+            env->get_plug(ug_adsr::pn_release)->SetValueText("8");
             give_pin_defaults(*env);
         }
         for (const auto& [plug, text] : texts) cv->get_plug(plug)->SetValueText(text);
@@ -75,7 +73,8 @@ struct cv_rig : container_rig {
         build();
     }
     void midi(uint32_t word, int after) {
-        cv->post_midi_event(engine.now(), static_cast<int32_t>(word), cv->get_plug(0));
+        cv->post_midi_event(engine.now(), static_cast<int32_t>(word),
+                            cv->get_plug(ug_midi_to_cv::pn_midi_in));
         if (after > 0) run(after);
     }
     // The voice whose key `note` is held (not hard-stopped); -1 for none.
@@ -99,9 +98,11 @@ struct cv_rig : container_rig {
     }
     // Samples of a voice's output plug.
     const std::vector<float>& out(int voice, int plug) const { return capture(voice, plug)->samples; }
-    ug_adsr* envelope(int voice) const { return first_fed<ug_adsr>(instance(voice)->get_plug(cv_gate)); }
+    ug_adsr* envelope(int voice) const {
+        return first_fed<ug_adsr>(instance(voice)->get_plug(ug_midi_to_cv::pn_gate));
+    }
     const std::vector<float>& envelope_out(int voice) const {
-        return first_fed<rig_capture>(envelope(voice)->get_plug(adsr_out))->samples;
+        return first_fed<rig_capture>(envelope(voice)->get_plug(ug_adsr::pn_signal_out))->samples;
     }
 };
 
@@ -115,20 +116,20 @@ TEST(MidiToCv, PitchGateAndVelocityOfEachVoice) {
     r.midi(midi_word(0xD0, 127, 0), 32); // channel pressure
     r.midi(off(69), 32);
     const uint32_t released = t + 96;
-    EXPECT_FLOAT_EQ(r.out(0, cv_pitch)[t], 0.5f);
-    EXPECT_FLOAT_EQ(r.out(1, cv_pitch)[t + 32], 0.6f);
-    const std::vector<float>& gate = r.out(0, cv_gate);
+    EXPECT_FLOAT_EQ(r.out(0, ug_midi_to_cv::pn_pitch)[t], 0.5f);
+    EXPECT_FLOAT_EQ(r.out(1, ug_midi_to_cv::pn_pitch)[t + 32], 0.6f);
+    const std::vector<float>& gate = r.out(0, ug_midi_to_cv::pn_gate);
     EXPECT_EQ(gate[t + 2], 0.0f);
     EXPECT_EQ(gate[t + 3], 1.0f);
     EXPECT_EQ(gate[released - 1], 1.0f);
     EXPECT_EQ(gate[released], 0.0f);
-    EXPECT_EQ(r.out(1, cv_gate)[t + 32 + 3], 1.0f);
-    EXPECT_FLOAT_EQ(r.out(0, cv_velocity)[t], 1.0f); // a jump in poly mode
-    EXPECT_FLOAT_EQ(r.out(1, cv_velocity)[t + 32], 64.0f / 127.0f);
+    EXPECT_EQ(r.out(1, ug_midi_to_cv::pn_gate)[t + 32 + 3], 1.0f);
+    EXPECT_FLOAT_EQ(r.out(0, ug_midi_to_cv::pn_velocity)[t], 1.0f); // a jump in poly mode
+    EXPECT_FLOAT_EQ(r.out(1, ug_midi_to_cv::pn_velocity)[t + 32], 64.0f / 127.0f);
     // Pressure reaches both voices on that channel, over 4 samples.
-    EXPECT_FLOAT_EQ(r.out(0, cv_aftertouch)[t + 64 + 3], 1.0f);
-    EXPECT_LT(r.out(1, cv_aftertouch)[t + 64 + 1], 1.0f);
-    EXPECT_FLOAT_EQ(r.out(1, cv_aftertouch)[t + 64 + 3], 1.0f);
+    EXPECT_FLOAT_EQ(r.out(0, ug_midi_to_cv::pn_aftertouch)[t + 64 + 3], 1.0f);
+    EXPECT_LT(r.out(1, ug_midi_to_cv::pn_aftertouch)[t + 64 + 1], 1.0f);
+    EXPECT_FLOAT_EQ(r.out(1, ug_midi_to_cv::pn_aftertouch)[t + 64 + 3], 1.0f);
 }
 
 TEST(MidiToCv, AFullBendRisesAnOctaveOverASixtiethOfASecond) {
@@ -137,25 +138,25 @@ TEST(MidiToCv, AFullBendRisesAnOctaveOverASixtiethOfASecond) {
     r.midi(on(69), 16);
     const uint32_t t = r.engine.now();
     r.midi(midi_word(0xE0, 127, 127), 1000);
-    const std::vector<float>& pitch = r.out(0, cv_pitch);
+    const std::vector<float>& pitch = r.out(0, ug_midi_to_cv::pn_pitch);
     const float rise = 0.1f * 8191.0f / 8192.0f;
     const int slide = static_cast<int>(44100.0 / 60.0); // 735 samples
     EXPECT_NEAR(pitch[t + slide / 2], 0.5f + rise / 2, 2e-4);
     EXPECT_NEAR(pitch[t + slide - 2], 0.5f + rise, 3e-4);
     EXPECT_FLOAT_EQ(pitch[t + slide + 2], 0.5f + rise);
     EXPECT_FLOAT_EQ(pitch.back(), 0.5f + rise);
-    EXPECT_EQ(r.capture(0, cv_pitch)->last_state(), ST_STOP);
+    EXPECT_EQ(r.capture(0, ug_midi_to_cv::pn_pitch)->last_state(), ST_STOP);
     EXPECT_FALSE(r.engine.IsLinked(r.cv));
 }
 
 TEST(MidiToCv, ABendWhileNoVoicePlaysTheChannelReachesItsNextNote) {
-    cv_rig r(2, {{2, "2"}}); // bend range 2 semitones
+    cv_rig r(2, {{ug_midi_to_cv::pn_bend_range, "2"}}); // bend range 2 semitones
     r.start();
     r.midi(midi_word(0xE1, 0, 0), 16); // channel 2, full down
     r.midi(on(69), 16);                // channel 1: unbent
     r.midi(midi_word(0x91, 69, 100), 16);
-    EXPECT_FLOAT_EQ(r.out(0, cv_pitch).back(), 0.5f);
-    EXPECT_FLOAT_EQ(r.out(1, cv_pitch).back(), 0.5f - 2.0f / 120.0f);
+    EXPECT_FLOAT_EQ(r.out(0, ug_midi_to_cv::pn_pitch).back(), 0.5f);
+    EXPECT_FLOAT_EQ(r.out(1, ug_midi_to_cv::pn_pitch).back(), 0.5f - 2.0f / 120.0f);
 }
 
 // Voice pitches after a poly note pair: the second key pressed while the
@@ -173,7 +174,7 @@ TEST(MidiToCv, PortamentoGlidesALegatoNoteFromTheLastPitchInPolyMode) {
     };
     const int glide = static_cast<int>(std::exp2(5.0 - 26.0 / 3.0) * 44100.0); // 3471 samples
     for (const auto& c : cases) {
-        cv_rig r(2, {{cv_portamento, c.portamento}});
+        cv_rig r(2, {{ug_midi_to_cv::pn_portamento_time, c.portamento}});
         r.start();
         r.midi(on(C4), 64);
         if (c.release_first) r.midi(off(C4), 64);
@@ -181,7 +182,7 @@ TEST(MidiToCv, PortamentoGlidesALegatoNoteFromTheLastPitchInPolyMode) {
         r.midi(on(E4), glide + 100);
         const int voice = r.voice_playing(E4);
         ASSERT_GE(voice, 0) << c.name;
-        const std::vector<float>& p = r.out(voice, cv_pitch);
+        const std::vector<float>& p = r.out(voice, ug_midi_to_cv::pn_pitch);
         if (c.glides) {
             EXPECT_NEAR(p[t], pitch_of(C4), 1e-5) << c.name;
             EXPECT_NEAR(p[t + glide / 2], (pitch_of(C4) + pitch_of(E4)) / 2, 1e-4) << c.name;
@@ -195,13 +196,13 @@ TEST(MidiToCv, PortamentoGlidesALegatoNoteFromTheLastPitchInPolyMode) {
 
 TEST(MidiToCv, AGlideTooShortForOneSampleSnapsToItsTarget) {
     // -100 V: a glide time of 2^-108 s; the rounded distance is 0 samples.
-    cv_rig r(2, {{cv_portamento, "-100"}});
+    cv_rig r(2, {{ug_midi_to_cv::pn_portamento_time, "-100"}});
     r.start();
     r.midi(on(C4), 32);
     const uint32_t t = r.engine.now();
     r.midi(on(E4), 64);
-    EXPECT_FLOAT_EQ(r.out(1, cv_pitch)[t], pitch_of(E4));
-    EXPECT_FLOAT_EQ(r.out(1, cv_pitch).back(), pitch_of(E4));
+    EXPECT_FLOAT_EQ(r.out(1, ug_midi_to_cv::pn_pitch)[t], pitch_of(E4));
+    EXPECT_FLOAT_EQ(r.out(1, ug_midi_to_cv::pn_pitch).back(), pitch_of(E4));
 }
 
 // Mono mode, Retrigger off: what voice 0 plays after each step.
@@ -231,29 +232,33 @@ TEST(MidiToCv, MonoNotePriorities) {
          {{on(C4), C4}, {on(D4), D4}, {off(D4), -1}}},
     };
     for (const mono_case& c : cases) {
-        cv_rig r(2, {{cv_mono, "1"}, {8, "0"}, {10, c.priority}});
+        cv_rig r(2, {{ug_midi_to_cv::pn_mono_mode, "1"},
+                     {ug_midi_to_cv::pn_retrigger, "0"},
+                     {ug_midi_to_cv::pn_mono_note_priority, c.priority}});
         r.start();
         for (size_t i = 0; i < c.steps.size(); ++i) {
             r.midi(c.steps[i].word, 64);
             const std::string step = std::string(c.name) + ", step " + std::to_string(i);
-            EXPECT_EQ(r.out(0, cv_gate).back(), c.steps[i].note < 0 ? 0.0f : 1.0f) << step;
+            EXPECT_EQ(r.out(0, ug_midi_to_cv::pn_gate).back(), c.steps[i].note < 0 ? 0.0f : 1.0f) << step;
             if (c.steps[i].note < 0) continue;
-            EXPECT_FLOAT_EQ(r.out(0, cv_pitch).back(), pitch_of(c.steps[i].note)) << step;
+            EXPECT_FLOAT_EQ(r.out(0, ug_midi_to_cv::pn_pitch).back(), pitch_of(c.steps[i].note)) << step;
             // Legato changes keep the gate up: it never fell since the first key.
-            const std::vector<float>& gate = r.out(0, cv_gate);
+            const std::vector<float>& gate = r.out(0, ug_midi_to_cv::pn_gate);
             EXPECT_EQ(*std::min_element(gate.begin() + 3, gate.end()), 1.0f) << step;
         }
-        EXPECT_EQ(r.out(1, cv_gate).back(), 0.0f) << c.name << ": voice 1 never plays";
+        EXPECT_EQ(r.out(1, ug_midi_to_cv::pn_gate).back(), 0.0f) << c.name << ": voice 1 never plays";
     }
 }
 
 TEST(MidiToCv, RetriggerDropsTheGateForThreeSamplesOnALegatoNote) {
-    cv_rig r(1, {{cv_mono, "1"}, {8, "1"}, {10, "3"}});
+    cv_rig r(1, {{ug_midi_to_cv::pn_mono_mode, "1"},
+                 {ug_midi_to_cv::pn_retrigger, "1"},
+                 {ug_midi_to_cv::pn_mono_note_priority, "3"}});
     r.start();
     r.midi(on(C4), 64);
     const uint32_t t = r.engine.now();
     r.midi(on(D4), 64);
-    const std::vector<float>& gate = r.out(0, cv_gate);
+    const std::vector<float>& gate = r.out(0, ug_midi_to_cv::pn_gate);
     EXPECT_EQ(gate[t - 1], 1.0f);
     EXPECT_EQ(gate[t], 0.0f);
     EXPECT_EQ(gate[t + 2], 0.0f);
@@ -261,12 +266,12 @@ TEST(MidiToCv, RetriggerDropsTheGateForThreeSamplesOnALegatoNote) {
 }
 
 TEST(MidiToCv, MonoVelocityRampsOverAtLeastSixtySamples) {
-    cv_rig r(1, {{cv_mono, "1"}});
+    cv_rig r(1, {{ug_midi_to_cv::pn_mono_mode, "1"}});
     r.start();
     r.midi(on(C4, 127), 200);
     const uint32_t t = r.engine.now();
     r.midi(on(D4, 1), 300);
-    const std::vector<float>& v = r.out(0, cv_velocity);
+    const std::vector<float>& v = r.out(0, ug_midi_to_cv::pn_velocity);
     const int ramp = static_cast<int>((1.0f - 1.0f / 127.0f + 1.0f) * 60.0f);
     EXPECT_FLOAT_EQ(v[t - 1], 1.0f);
     EXPECT_GT(v[t + 59], 1.0f / 127.0f + 0.01f);
@@ -274,21 +279,21 @@ TEST(MidiToCv, MonoVelocityRampsOverAtLeastSixtySamples) {
 }
 
 TEST(MidiToCv, SwitchingMonoOnKeepsTheChosenHeldNoteOnVoiceZero) {
-    cv_rig r(2, {{10, "2"}}); // priority high
+    cv_rig r(2, {{ug_midi_to_cv::pn_mono_note_priority, "2"}}); // priority high
     auto* mono = new value_source(DT_ENUM);
     make_plugs(*mono, r.engine);
     r.synth->add_module(mono);
-    connect_plugs(mono->get_plug(0), r.cv->get_plug(cv_mono));
+    connect_plugs(mono->get_plug(0), r.cv->get_plug(ug_midi_to_cv::pn_mono_mode));
     mono->set(0, 0);
     r.start();
     r.midi(on(E4), 32); // voice 0
     r.midi(on(C4), 32); // voice 1
-    ASSERT_EQ(r.out(1, cv_gate).back(), 1.0f);
+    ASSERT_EQ(r.out(1, ug_midi_to_cv::pn_gate).back(), 1.0f);
     mono->set(r.engine.now(), 1);
     r.run(64);
-    EXPECT_EQ(r.out(0, cv_gate).back(), 1.0f);
-    EXPECT_FLOAT_EQ(r.out(0, cv_pitch).back(), pitch_of(E4));
-    EXPECT_EQ(r.out(1, cv_gate).back(), 0.0f);
+    EXPECT_EQ(r.out(0, ug_midi_to_cv::pn_gate).back(), 1.0f);
+    EXPECT_FLOAT_EQ(r.out(0, ug_midi_to_cv::pn_pitch).back(), pitch_of(E4));
+    EXPECT_EQ(r.out(1, ug_midi_to_cv::pn_gate).back(), 0.0f);
 }
 
 // --- envelopes and hard stops ------------------------------------------------------
@@ -328,7 +333,7 @@ TEST(MidiToCvEnvelopes, ARestruckNoteHardStopsItsVoiceWhoseEnvelopeFadesInAboutF
     ASSERT_GE(restruck, 0);
     EXPECT_NE(restruck, d_voice);
     EXPECT_NE(restruck, c_voice);
-    EXPECT_EQ(r.out(restruck, cv_gate).back(), 1.0f);
+    EXPECT_EQ(r.out(restruck, ug_midi_to_cv::pn_gate).back(), 1.0f);
     EXPECT_FLOAT_EQ(r.envelope_out(c_voice).back(), 0.7f); // the other voice plays on
 }
 
@@ -346,18 +351,21 @@ TEST(MidiToCvEnvelopes, EveryVoicesMultistageEnvelopeHoldsTheNewestArray) {
         cv_rig r(2, {});
         doc.engine = &r.engine;
         doc.type = ModuleRegistry::Instance().LookupModule("Multistage Env");
-        for (int pin : {0, 1, 2, 3}) {
+        using ms = ug_envelope_ms;
+        for (int pin : {ms::pn_gate, ms::pn_overall_level, ms::pn_signal_out, ms::pn_ignore_program_change}) {
             document_plug_info p;
             p.pin_index = pin;
-            p.direction = pin == 2 ? DR_OUT : (pin == 3 ? DR_PARAMETER : DR_IN);
-            p.datatype = pin == 3 ? DT_BOOL : DT_AUDIO;
+            p.direction = pin == ms::pn_signal_out
+                              ? DR_OUT
+                              : (pin == ms::pn_ignore_program_change ? DR_PARAMETER : DR_IN);
+            p.datatype = pin == ms::pn_ignore_program_change ? DT_BOOL : DT_AUDIO;
             doc.plugs.push_back(p);
         }
         auto* env = new ug_envelope_ms;
         env->setup_from_document(&doc);
         r.synth->add_module(env);
-        connect_plugs(r.cv->get_plug(cv_gate), env->get_plug(0));
-        connect_plugs(env->get_plug(2), r.add<rig_capture>(r.synth)->get_plug(0));
+        connect_plugs(r.cv->get_plug(ug_midi_to_cv::pn_gate), env->get_plug(ug_envelope_ms::pn_gate));
+        connect_plugs(env->get_plug(ug_envelope_ms::pn_signal_out), r.add<rig_capture>(r.synth)->get_plug(0));
         give_pin_defaults(*env);
         r.start();
         r.midi(on(C4), 16);
@@ -374,7 +382,8 @@ TEST(MidiToCvEnvelopes, EveryVoicesMultistageEnvelopeHoldsTheNewestArray) {
         auto* clone = static_cast<ug_envelope_ms*>(env->next_clone);
         EXPECT_EQ(r.instance(1)->envelopes()[0], clone);
         EXPECT_LT(clone->sort_number, env->sort_number);
-        const std::vector<float>& held = r.first_fed<rig_capture>(clone->get_plug(2))->samples;
+        const std::vector<float>& held =
+            r.first_fed<rig_capture>(clone->get_plug(ug_envelope_ms::pn_signal_out))->samples;
         EXPECT_FLOAT_EQ(held.back(), 1.0f);
         // An edit: every instance reloads.
         list.append(make_env_segments({{0.5f, 0.01f, true}, {0.0f, 0.02f, false}}));
@@ -418,20 +427,21 @@ TEST(MidiToCvInstrument, RegisteredModulesPlayEachKeyThroughItsOwnEnvelopeAndVca
     ASSERT_NE(dynamic_cast<ug_vca*>(vca), nullptr);
     auto* signal = r.add<rig_source>(synth);
     signal->value = 1.0f; // 10 V
-    connect_plugs(cv->get_plug(cv_gate), env->get_plug(adsr_gate));
-    connect_plugs(signal->get_plug(0), vca->get_plug(0));
-    connect_plugs(env->get_plug(adsr_out), vca->get_plug(1));
-    connect_plugs(vca->get_plug(2), r.add<rig_capture>(synth)->get_plug(0));
+    connect_plugs(cv->get_plug(ug_midi_to_cv::pn_gate), env->get_plug(ug_adsr::pn_gate));
+    connect_plugs(signal->get_plug(0), vca->get_plug(ug_vca::pn_signal));
+    connect_plugs(env->get_plug(ug_adsr::pn_signal_out), vca->get_plug(ug_vca::pn_volume));
+    connect_plugs(vca->get_plug(ug_vca::pn_output), r.add<rig_capture>(synth)->get_plug(0));
     for (ug_base* m : {cv, env, vca}) give_pin_defaults(*m);
     r.build();
     auto out = [&](int voice) -> const std::vector<float>& {
         ug_base* v = synth->GetVoice(voice)->note_source;
-        ug_base* e = cv_rig::first_fed<ug_base>(v->get_plug(cv_gate));
-        ug_base* a = cv_rig::first_fed<ug_base>(e->get_plug(adsr_out));
-        return cv_rig::first_fed<rig_capture>(a->get_plug(2))->samples;
+        ug_base* e = cv_rig::first_fed<ug_base>(v->get_plug(ug_midi_to_cv::pn_gate));
+        ug_base* a = cv_rig::first_fed<ug_base>(e->get_plug(ug_adsr::pn_signal_out));
+        return cv_rig::first_fed<rig_capture>(a->get_plug(ug_vca::pn_output))->samples;
     };
     auto midi = [&](uint32_t word, int after) {
-        cv->post_midi_event(r.engine.now(), static_cast<int32_t>(word), cv->get_plug(0));
+        cv->post_midi_event(r.engine.now(), static_cast<int32_t>(word),
+                            cv->get_plug(ug_midi_to_cv::pn_midi_in));
         r.run(after);
     };
     r.run(16);

@@ -140,14 +140,14 @@ TEST(NoteSourceDecoder, BendPressureProgramAndBankReachTheirInstances) {
     EXPECT_EQ(rig.instance(1)->log, "p3:5 ");
     // Clones take no MIDI of their own.
     rig.instance(1)->post_midi_event(rig.engine.now(), static_cast<int32_t>(on(70)),
-                                     rig.instance(1)->get_plug(0));
+                                     rig.instance(1)->get_plug(ug_notesource::pn_midi_in));
     rig.run(8);
     EXPECT_EQ(rig.instance(1)->log, "p3:5 ");
 }
 
 TEST(NoteSourceDecoder, AChangedChannelReleasesEveryVoiceOnce) {
     voice_rig rig(2);
-    rig.source->get_plug(1)->SetValueText("3");
+    rig.source->get_plug(ug_notesource::pn_channel)->SetValueText("3");
     rig.build();
     rig.run(8);
     // -1 to 3 as it opened: a change, which releases the (unused) voices.
@@ -155,7 +155,7 @@ TEST(NoteSourceDecoder, AChangedChannelReleasesEveryVoiceOnce) {
     EXPECT_EQ(rig.logs(), (std::vector<std::string>{"-0@0", "-0@0"}));
     rig.midi(on(60, 3));
     rig.midi(on(62, 3));
-    UPlug* channel = rig.source->get_plug(1)->connectors.at(0)->source;
+    UPlug* channel = rig.source->get_plug(ug_notesource::pn_channel)->connectors.at(0)->source;
     auto set_channel = [&](int16_t c) {
         *static_cast<int16_t*>(channel->data) = c;
         channel->TransmitState(rig.engine.now(), ST_STATIC);

@@ -97,7 +97,7 @@ TEST(Slider, ProgramChangesAndTheQuietRestoreJump) {
     EXPECT_FLOAT_EQ(out.samples[t], 0.1f);
 
     // "Ignore Program Change" keeps the value.
-    *static_cast<bool*>(slider.get_plug(4)->data) = true;
+    *static_cast<bool*>(slider.get_plug(ug_slider::pn_ignore_program_change)->data) = true;
     slider.post_program_change(b.rig.now(), 0);
     b.rig.run(64);
     EXPECT_FLOAT_EQ(out.samples.back(), 0.1f);

@@ -120,18 +120,18 @@ TEST(VoiceMonitor, AVoiceCombinerEndsPolyphonyWithoutAnAdder) {
     auto* after = rig.add<pass_through>(synth); // monophonic: behind the combiner
     UPlug* out = rig.add_wall(*synth, DR_OUT, DT_AUDIO);
     auto* sink = rig.add<rig_capture>();
-    connect_plugs(source->get_plug(2), combiner->get_plug(1));
-    connect_plugs(combiner->get_plug(0), after->get_plug(0));
+    connect_plugs(source->get_plug(2), combiner->get_plug(ug_voice_combiner::pn_in));
+    connect_plugs(combiner->get_plug(ug_voice_combiner::pn_out), after->get_plug(0));
     connect_plugs(after->get_plug(1), out->linked_plug);
     connect_plugs(out, sink->get_plug(0));
     rig.build();
 
     EXPECT_FALSE(combiner->flags & UGF_POLYPHONIC);
     EXPECT_FALSE(after->flags & UGF_POLYPHONIC);
-    ASSERT_EQ(combiner->get_plug(1)->connectors.size(), 2u); // one wire per voice
+    ASSERT_EQ(combiner->get_plug(ug_voice_combiner::pn_in)->connectors.size(), 2u); // one wire per voice
     for (int v = 0; v < 2; ++v) EXPECT_NE(synth->GetVoice(v)->monitor, nullptr) << v;
     ASSERT_EQ(after->get_plug(0)->connectors.size(), 1u);
-    EXPECT_EQ(after->get_plug(0)->connectors[0]->source, combiner->get_plug(0));
+    EXPECT_EQ(after->get_plug(0)->connectors[0]->source, combiner->get_plug(ug_voice_combiner::pn_out));
 
     source->post_midi_event(0, static_cast<int32_t>(note_on(60)), source->get_plug(0));
     source->post_midi_event(0, static_cast<int32_t>(note_on(62)), source->get_plug(0));
