@@ -70,130 +70,99 @@ void ug_math_base::process_static_fill(int offset, int count) {
     if (sleep_countdown <= 0) set_process(&ug_base::process_sleep);
 }
 
-// --- Divide ------------------------------------------------------------------
+// --- Divide, Multiply, Subtract, Ring Modulator ----------------------------
+// Each operation gives the output from both samples (both); from input 1
+// and input 2 held, prepared once by hold_2 (with_2); and from input 1 held,
+// prepared by hold_1, and input 2 (with_1).
 
-ug_base* ug_math_div::create_instance() {
-    return new (std::nothrow) ug_math_div;
-}
+struct math_divide {
+    static constexpr bool zero_short = false;
+    static constexpr int32_t input_1_flags = IO_NO_VOICE_MARKING;
+    static constexpr int32_t input_2_flags = 0;
+    static constexpr const char* hint = "Input 1 is Divided by Input 2";
 
-void ug_math_div::list_interface(InterfaceObjectArray& list) {
-    pin_list pins(list);
-    pins.audio_in("Input 1", &in1_)
-        .default_text("8")
-        .flags(IO_NO_VOICE_MARKING)
-        .hint("Input 1 is Divided by Input 2");
-    pins.audio_in("Input 2", &in2_).default_text("8");
-    pins.audio_out("Output", &out_).default_text("0");
-}
-
-void ug_math_div::kernel_both(int offset, int count) {
-    for (int i = offset; i < offset + count; ++i) {
-        const float b = in2_[i];
-        out_[i] = b == 0.0f ? 0.0f : static_cast<float>(double{in1_[i]} / b * double{tenth});
+    static float both(float a, float b) {
+        return b == 0.0f ? 0.0f : static_cast<float>(double{a} / b * double{tenth});
     }
+    static float hold_2(float b) { return b == 0.0f ? 0.0f : static_cast<float>(double{tenth} / b); }
+    static float with_2(float a, float factor) { return static_cast<float>(double{factor} * a); }
+    static float hold_1(float a) { return static_cast<float>(double{a} * double{tenth}); }
+    static float with_1(float a, float b) { return b == 0.0f ? 0.0f : static_cast<float>(double{a} / b); }
+};
+
+struct math_multiply {
+    static constexpr bool zero_short = true;
+    static constexpr int32_t input_1_flags = IO_NO_VOICE_MARKING;
+    static constexpr int32_t input_2_flags = 0;
+    static constexpr const char* hint = "The 2 inputs are Multiplied";
+
+    static float both(float a, float b) { return static_cast<float>(double{b} * a * double{ten}); }
+    static double hold_2(float b) { return b; }
+    static float with_2(float a, double b) { return static_cast<float>(b * a * double{ten}); }
+    static double hold_1(float a) { return a; }
+    static float with_1(double a, float b) { return static_cast<float>(a * b * double{ten}); }
+};
+
+struct math_subtract {
+    static constexpr bool zero_short = false;
+    static constexpr int32_t input_1_flags = 0;
+    static constexpr int32_t input_2_flags = 0;
+    static constexpr const char* hint = "Input 2 is Subtracted from Input 1";
+
+    static float both(float a, float b) { return a - b; }
+    static float hold_2(float b) { return b; }
+    static float with_2(float a, float b) { return a - b; }
+    static float hold_1(float a) { return a; }
+    static float with_1(float a, float b) { return a - b; }
+};
+
+struct math_ring {
+    static constexpr bool zero_short = true;
+    static constexpr int32_t input_1_flags = IO_NO_VOICE_MARKING;
+    static constexpr int32_t input_2_flags = IO_NO_VOICE_MARKING;
+    static constexpr const char* hint =
+        "The 2 inputs are Multiplied. Then 'normalised' eg 5V multiplied by 2 V = 1V, (5 * 2 ) / 10 ";
+
+    static float both(float a, float b) { return b * a; }
+    static float hold_2(float b) { return b; }
+    static float with_2(float a, float b) { return b * a; }
+    static float hold_1(float a) { return a; }
+    static float with_1(float a, float b) { return a * b; }
+};
+
+template <class Self, class Op> ug_math_op<Self, Op>::ug_math_op() {
+    zero_short_ = Op::zero_short;
 }
 
-void ug_math_div::kernel_in2_static(int offset, int count) {
-    const float b = in2_[offset];
-    const float factor = b == 0.0f ? 0.0f : static_cast<float>(double{tenth} / b);
-    for (int i = offset; i < offset + count; ++i) out_[i] = static_cast<float>(double{factor} * in1_[i]);
+template <class Self, class Op> ug_base* ug_math_op<Self, Op>::create_instance() {
+    return new (std::nothrow) Self;
 }
 
-void ug_math_div::kernel_in1_static(int offset, int count) {
-    const float a = static_cast<float>(double{in1_[offset]} * double{tenth});
-    for (int i = offset; i < offset + count; ++i) {
-        const float b = in2_[i];
-        out_[i] = b == 0.0f ? 0.0f : static_cast<float>(double{a} / b);
-    }
-}
-
-// --- Multiply ----------------------------------------------------------------
-
-ug_base* ug_math_mult::create_instance() {
-    return new (std::nothrow) ug_math_mult;
-}
-
-void ug_math_mult::list_interface(InterfaceObjectArray& list) {
+template <class Self, class Op> void ug_math_op<Self, Op>::list_interface(InterfaceObjectArray& list) {
     pin_list pins(list);
-    pins.audio_in("Input 1", &in1_)
-        .default_text("8")
-        .flags(IO_NO_VOICE_MARKING)
-        .hint("The 2 inputs are Multiplied");
-    pins.audio_in("Input 2", &in2_).default_text("8");
+    pins.audio_in("Input 1", &in1_).default_text("8").flags(Op::input_1_flags).hint(Op::hint);
+    pins.audio_in("Input 2", &in2_).default_text("8").flags(Op::input_2_flags);
     pins.audio_out("Output", &out_).default_text("0");
 }
 
-void ug_math_mult::kernel_both(int offset, int count) {
-    for (int i = offset; i < offset + count; ++i)
-        out_[i] = static_cast<float>(double{in2_[i]} * in1_[i] * double{ten});
+template <class Self, class Op> void ug_math_op<Self, Op>::kernel_both(int offset, int count) {
+    for (int i = offset; i < offset + count; ++i) out_[i] = Op::both(in1_[i], in2_[i]);
 }
 
-void ug_math_mult::kernel_in2_static(int offset, int count) {
-    const double b = in2_[offset];
-    for (int i = offset; i < offset + count; ++i) out_[i] = static_cast<float>(b * in1_[i] * double{ten});
+template <class Self, class Op> void ug_math_op<Self, Op>::kernel_in2_static(int offset, int count) {
+    const auto b = Op::hold_2(in2_[offset]);
+    for (int i = offset; i < offset + count; ++i) out_[i] = Op::with_2(in1_[i], b);
 }
 
-void ug_math_mult::kernel_in1_static(int offset, int count) {
-    const double a = in1_[offset];
-    for (int i = offset; i < offset + count; ++i) out_[i] = static_cast<float>(a * in2_[i] * double{ten});
+template <class Self, class Op> void ug_math_op<Self, Op>::kernel_in1_static(int offset, int count) {
+    const auto a = Op::hold_1(in1_[offset]);
+    for (int i = offset; i < offset + count; ++i) out_[i] = Op::with_1(a, in2_[i]);
 }
 
-// --- Subtract ----------------------------------------------------------------
-
-ug_base* ug_math_sub::create_instance() {
-    return new (std::nothrow) ug_math_sub;
-}
-
-void ug_math_sub::list_interface(InterfaceObjectArray& list) {
-    pin_list pins(list);
-    pins.audio_in("Input 1", &in1_).default_text("8").hint("Input 2 is Subtracted from Input 1");
-    pins.audio_in("Input 2", &in2_).default_text("8");
-    pins.audio_out("Output", &out_).default_text("0");
-}
-
-void ug_math_sub::kernel_both(int offset, int count) {
-    for (int i = offset; i < offset + count; ++i) out_[i] = in1_[i] - in2_[i];
-}
-
-void ug_math_sub::kernel_in2_static(int offset, int count) {
-    const float b = in2_[offset];
-    for (int i = offset; i < offset + count; ++i) out_[i] = in1_[i] - b;
-}
-
-void ug_math_sub::kernel_in1_static(int offset, int count) {
-    const float a = in1_[offset];
-    for (int i = offset; i < offset + count; ++i) out_[i] = a - in2_[i];
-}
-
-// --- Ring Modulator ----------------------------------------------------------
-
-ug_base* ug_multiplier::create_instance() {
-    return new (std::nothrow) ug_multiplier;
-}
-
-void ug_multiplier::list_interface(InterfaceObjectArray& list) {
-    pin_list pins(list);
-    pins.audio_in("Input 1", &in1_)
-        .default_text("8")
-        .flags(IO_NO_VOICE_MARKING)
-        .hint("The 2 inputs are Multiplied. Then 'normalised' eg 5V multiplied by 2 V = 1V, (5 * 2 ) / 10 ");
-    pins.audio_in("Input 2", &in2_).default_text("8").flags(IO_NO_VOICE_MARKING);
-    pins.audio_out("Output", &out_).default_text("0");
-}
-
-void ug_multiplier::kernel_both(int offset, int count) {
-    for (int i = offset; i < offset + count; ++i) out_[i] = in2_[i] * in1_[i];
-}
-
-void ug_multiplier::kernel_in2_static(int offset, int count) {
-    const float b = in2_[offset];
-    for (int i = offset; i < offset + count; ++i) out_[i] = b * in1_[i];
-}
-
-void ug_multiplier::kernel_in1_static(int offset, int count) {
-    const float a = in1_[offset];
-    for (int i = offset; i < offset + count; ++i) out_[i] = a * in2_[i];
-}
+template class ug_math_op<ug_math_div, math_divide>;
+template class ug_math_op<ug_math_mult, math_multiply>;
+template class ug_math_op<ug_math_sub, math_subtract>;
+template class ug_math_op<ug_multiplier, math_ring>;
 
 // --- Quantiser ---------------------------------------------------------------
 // Every kernel divides by the step: multiplying by a rounded reciprocal

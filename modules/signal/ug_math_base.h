@@ -40,55 +40,35 @@ private:
     float held_ = 0;
 };
 
+// One of the four arithmetic modules, which differ only in Op: the sample
+// arithmetic, the flags of the inputs and the first input's hint. Self is
+// the module's own class. Defined in ug_math_base.cpp, for these four.
+template <class Self, class Op>
+class ug_math_op : public ug_math_base {
+public:
+    ug_math_op();
+    ug_base* create_instance() override;
+    void list_interface(InterfaceObjectArray& pins) override;
+
+protected:
+    void kernel_both(int offset, int count) override;
+    void kernel_in2_static(int offset, int count) override;
+    void kernel_in1_static(int offset, int count) override;
+};
+
+struct math_divide;
+struct math_multiply;
+struct math_subtract;
+struct math_ring;
+
 // "Divide": V1 / V2 volts; a zero divisor gives 0.
-class ug_math_div : public ug_math_base {
-public:
-    ug_base* create_instance() override;
-    void list_interface(InterfaceObjectArray& pins) override;
-
-protected:
-    void kernel_both(int offset, int count) override;
-    void kernel_in2_static(int offset, int count) override;
-    void kernel_in1_static(int offset, int count) override;
-};
-
+class ug_math_div final : public ug_math_op<ug_math_div, math_divide> {};
 // "Multiply": V1 x V2 volts.
-class ug_math_mult : public ug_math_base {
-public:
-    ug_math_mult() { zero_short_ = true; }
-    ug_base* create_instance() override;
-    void list_interface(InterfaceObjectArray& pins) override;
-
-protected:
-    void kernel_both(int offset, int count) override;
-    void kernel_in2_static(int offset, int count) override;
-    void kernel_in1_static(int offset, int count) override;
-};
-
+class ug_math_mult final : public ug_math_op<ug_math_mult, math_multiply> {};
 // "Subtract": input 1 minus input 2.
-class ug_math_sub : public ug_math_base {
-public:
-    ug_base* create_instance() override;
-    void list_interface(InterfaceObjectArray& pins) override;
-
-protected:
-    void kernel_both(int offset, int count) override;
-    void kernel_in2_static(int offset, int count) override;
-    void kernel_in1_static(int offset, int count) override;
-};
-
+class ug_math_sub final : public ug_math_op<ug_math_sub, math_subtract> {};
 // "Ring Modulator": the plain product of the samples (V1 x V2 / 10 volts).
-class ug_multiplier : public ug_math_base {
-public:
-    ug_multiplier() { zero_short_ = true; }
-    ug_base* create_instance() override;
-    void list_interface(InterfaceObjectArray& pins) override;
-
-protected:
-    void kernel_both(int offset, int count) override;
-    void kernel_in2_static(int offset, int count) override;
-    void kernel_in1_static(int offset, int count) override;
-};
+class ug_multiplier final : public ug_math_op<ug_multiplier, math_ring> {};
 
 // "Quantiser": the input rounded to the nearest multiple of the step, halves
 // upward as the single-precision step falls; steps up to 1e-9 count as
