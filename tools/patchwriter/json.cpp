@@ -1,5 +1,6 @@
 #include "tools/patchwriter/json.h"
 #include "framework/number_text.h"
+#include "framework/utf8.h"
 #include "tools/patchwriter/nearest_names.h"
 
 #include <algorithm>
@@ -317,24 +318,6 @@ private:
         return u;
     }
 
-    static void put_utf8(std::string& out, unsigned cp) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
     std::string parse_string() {
         advance(); // opening quote
         std::string out;
@@ -391,7 +374,7 @@ private:
                 } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                     fail_here("a low surrogate without a high one");
                 }
-                put_utf8(out, cp);
+                append_utf8(out, cp);
                 break;
             }
             default:
