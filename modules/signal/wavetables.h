@@ -6,10 +6,10 @@
 // bounds (Uwavetable::lower, upper, switch_down).
 //
 // The contents depend on nothing but the waveform: the build computes them
-// (wavetable_builder.h) and the library carries them, so the sets cost a
-// copy on the first call of their getter (thread-safe) and are never
-// changed or freed afterwards: every instance, at any sample rate, reads
-// the same tables.
+// (wavetable_builder.h) and the library carries them as constant data,
+// which the sets read in place from the first call of their getter
+// (thread-safe); they are never changed or freed: every instance, at any
+// sample rate, reads the same tables.
 
 #include "engine/LookupTable.h"
 #include "modules/signal/wavetable_builder.h"
