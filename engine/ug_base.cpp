@@ -12,6 +12,7 @@
 #include "engine/my_msg_que_stream.h"
 #include "framework/message_box.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cxxabi.h>
 #include <cstdlib>
@@ -577,16 +578,25 @@ UPlug* ug_base::get_parameter_plug(int n) const {
 }
 
 UPlug* ug_base::get_plug_by_name(const CString& name) {
+    const char* names[] = {name.c_str()};
+    UPlug* found = nullptr;
+    get_plugs_by_name(names, &found, 1);
+    return found;
+}
+
+void ug_base::get_plugs_by_name(const char* const* names, UPlug** found, int n) {
+    std::fill_n(found, n, nullptr);
     InterfaceObjectArray pins;
     list_interface(pins);
-    for (size_t k = 0; k < pins.size(); ++k) {
-        if (!(pins[k].GetName() == name)) continue;
-        for (size_t i = 0; i < plugs_.size(); ++i)
-            if (origins_[i].kind == plug_origin::listed_pin && origins_[i].pin == static_cast<int32_t>(k))
-                return plugs_[i];
-        return nullptr;
+    for (int j = 0; j < n; ++j) {
+        for (size_t k = 0; k < pins.size(); ++k) {
+            if (!(pins[k].GetName() == names[j])) continue;
+            for (size_t i = 0; i < plugs_.size() && !found[j]; ++i)
+                if (origins_[i].kind == plug_origin::listed_pin && origins_[i].pin == static_cast<int32_t>(k))
+                    found[j] = plugs_[i];
+            break;
+        }
     }
-    return nullptr;
 }
 
 plug_container* ug_base::get_plug_container() const {

@@ -247,6 +247,8 @@ public:
     UPlug* get_parameter_plug(int n) const;
     // The plug of the listed pin with that name (byte-wise), or none.
     UPlug* get_plug_by_name(const CString& name);
+    // The same for n names at the cost of one: found[i] for names[i].
+    void get_plugs_by_name(const char* const* names, UPlug** found, int n);
     plug_container* get_plug_container() const override;
 
     // --- events -------------------------------------------------------------

@@ -59,13 +59,13 @@ void ug_envelope_base::open() {
     register_for_hard_stops();
     rate = 0.0f;
     current_segment = static_cast<int16_t>(last_segment());
-    auto index_of = [this](const char* name) {
-        UPlug* p = get_plug_by_name(name);
-        return p ? p->GetIndex() : -1;
-    };
-    signal_out_index = index_of("Signal Out");
-    gate_index = index_of("Gate");
-    overall_index = index_of("Overall Level");
+    const char* const names[] = {"Signal Out", "Gate", "Overall Level"};
+    UPlug* found[3];
+    get_plugs_by_name(names, found, 3);
+    auto index_of = [](const UPlug* p) { return p ? p->GetIndex() : -1; };
+    signal_out_index = index_of(found[0]);
+    gate_index = index_of(found[1]);
+    overall_index = index_of(found[2]);
     auto buffer_of = [this](int i) {
         return silence_.or_silence(i >= 0 ? get_plug(i)->GetSamplePtr() : nullptr, *this);
     };

@@ -240,6 +240,12 @@ TEST_F(UgBaseDocument, PlugsFollowTheDocumentAndRegisterUnderItsHandle) {
     EXPECT_EQ(engine.FindMsgTarget(900), &m);
     EXPECT_EQ(m.get_plug_by_name("B"), m.get_plug(5));
     EXPECT_EQ(m.get_plug_by_name("b"), nullptr);
+    const char* const names[] = {"b", "B", "A"};
+    UPlug* found[3];
+    m.get_plugs_by_name(names, found, 3);
+    EXPECT_EQ(found[0], nullptr);
+    EXPECT_EQ(found[1], m.get_plug(5));
+    EXPECT_EQ(found[2], m.get_plug_by_name("A"));
     EXPECT_THROW(m.get_plug(6), std::out_of_range);
 
     // A second object of the same document keeps the first registration.
