@@ -277,7 +277,29 @@ template <int Shape, bool PitchRuns, bool PmRuns> void ug_oscillator2::process_k
     // Kept in locals: the loop's stores could otherwise alias them.
     const uint32_t* pitch_entries = pitch_lookup_ ? pitch_lookup_->data : nullptr;
     const bool khz = freq_scale_ == 1 || !pitch_entries;
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    if constexpr (!PitchRuns && !PmRuns && Shape != sh_pulse_streaming) {
+        // A fixed increment: four phases per step.
+        const uint32_t inc = fixed_inc;
+        __m128i ph = _mm_setr_epi32(static_cast<int>(phase), static_cast<int>(phase + inc),
+                                    static_cast<int>(phase + 2 * inc), static_cast<int>(phase + 3 * inc));
+        const __m128i step = _mm_set1_epi32(static_cast<int>(4 * inc));
+        for (; i + 4 <= count; i += 4) {
+            __m128 v;
+            if constexpr (Shape == sh_table) {
+                v = read_wavetable4(t, ph);
+            } else if constexpr (Shape == sh_ramp) {
+                v = _mm_xor_ps(read_wavetable4(t, ph), _mm_set1_ps(-0.0f));
+            } else {
+                const __m128i offset = _mm_set1_epi32(static_cast<int>(pulse_offset));
+                v = _mm_sub_ps(read_wavetable4(t, _mm_sub_epi32(ph, offset)), read_wavetable4(t, ph));
+            }
+            _mm_storeu_ps(out + i, v);
+            ph = _mm_add_epi32(ph, step);
+        }
+        phase += static_cast<uint32_t>(i) * inc;
+    }
+    for (; i < count; ++i) {
         float v;
         if constexpr (Shape == sh_table) {
             v = read_wavetable(t, phase);

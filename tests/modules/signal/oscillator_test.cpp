@@ -272,6 +272,24 @@ TEST(SignalOscillator, PhaseModulationOffsetsWrapModuloACycle) {
     }
 }
 
+TEST(SignalOscillator, FourPhaseTableReadEqualsTheSingleReadBitForBit) {
+    // The fixed-pitch kernels read four phases per step; every lane must
+    // give exactly what the one-phase read gives, at the table's ends too.
+    const float* t = tables().saw_tables_smooth.front().data;
+    const uint32_t phases[] = {0u,          1u,          0x007FFFFFu, 0x00800000u, 0x3FFFFFFFu, 0x80000000u,
+                               0xFF7FFFFFu, 0xFF800000u, 0xFFFFFFFEu, 0xFFFFFFFFu, 123456789u,  0xDEADBEEFu};
+    for (size_t k = 0; k + 4 <= std::size(phases); k += 4) {
+        const __m128i p = _mm_setr_epi32(static_cast<int>(phases[k]), static_cast<int>(phases[k + 1]),
+                                         static_cast<int>(phases[k + 2]), static_cast<int>(phases[k + 3]));
+        float got[4];
+        _mm_storeu_ps(got, read_wavetable4(t, p));
+        for (size_t j = 0; j < 4; ++j) {
+            const float want = read_wavetable(t, phases[k + j]);
+            EXPECT_EQ(std::memcmp(&got[j], &want, sizeof want), 0) << std::hex << phases[k + j];
+        }
+    }
+}
+
 TEST(SignalOscillator, StreamingInputsPlayLikeStaticOnes) {
     // Every kernel: each waveform with each combination of streaming pitch,
     // phase modulation and pulse width, fed constants, against the static
