@@ -445,7 +445,14 @@ void CControl::OnPatchChange(int) {
 void CControl::Refresh() {
     auto* dsp = dynamic_cast<ug_control*>(GetDspObject());
     if (!dsp) return;
-    ParseSlotValue(-1, dsp->get_value_text());
+    // The text rounds: a value a host or controller set would come back
+    // changed.
+    double precise = 0.0;
+    const int i = ResolveIndex(-1);
+    if (GetDatatype() == SLOT_DOUBLE && InSlots(i) && dsp->get_value_precise(precise))
+        StoreDouble(i, precise);
+    else
+        ParseSlotValue(-1, dsp->get_value_text());
     MarkDocumentModified();
     NotifyParameter(NOTIFY_VALUE_CHANGED, 1);
 }

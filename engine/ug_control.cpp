@@ -107,6 +107,10 @@ CString ug_control::get_value_text() const {
     return CString();
 }
 
+bool ug_control::get_value_precise(double&) const {
+    return false;
+}
+
 float ug_control::get_value_as_float() {
     return 0.0f;
 }

@@ -63,6 +63,10 @@ public:
     virtual bool set_controller_value(float value);
     // UI thread (the document control's refresh): the value as text.
     virtual CString get_value_text() const;
+    // The value in the document's units at full precision, for controls
+    // whose text rounds it (the refresh then loses nothing); false for
+    // the others. Any thread.
+    virtual bool get_value_precise(double& value) const;
 
     // Reloads the program's value, unless program changes are ignored.
     void on_program_change(int32_t ignored, int32_t program) override;

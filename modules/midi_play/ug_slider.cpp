@@ -101,6 +101,11 @@ CString ug_slider::get_value_text() const {
     return CString::Formatted("%.3f", static_cast<double>(shown_value_.load(std::memory_order_acquire)) * 10.0);
 }
 
+bool ug_slider::get_value_precise(double& volts) const {
+    volts = static_cast<double>(shown_value_.load(std::memory_order_acquire)) * 10.0;
+    return true;
+}
+
 float ug_slider::get_value_as_float() {
     // Equal bounds have no position between them.
     if (hi_ == lo_) return 0.0f;

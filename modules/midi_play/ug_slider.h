@@ -43,6 +43,8 @@ public:
     bool set_controller_value(float value) override;
     // "%.3f" of the value in volts.
     CString get_value_text() const override;
+    // The value in volts, unrounded.
+    bool get_value_precise(double& volts) const override;
     // (volts - lo) / (hi - lo), never below 0; 0 when lo equals hi.
     float get_value_as_float() override;
 
