@@ -11,10 +11,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using qv::test::ascii_hex;
@@ -227,7 +229,9 @@ TEST(PatchWriter, DescriptionErrorsNameTheirPlace) {
 }
 
 TEST(PatchTool, WritesTheFileOrNothing) {
-    std::string dir = testing::TempDir();
+    // Named per run: test runs of other builds may share the folder.
+    std::string dir = testing::TempDir() + "qvpatch_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
     std::string in = dir + "/qvpatch_in.json", out = dir + "/qvpatch_out.dat",
                 bad = dir + "/qvpatch_bad.json";
     std::ofstream(in) << reference_forms;
@@ -242,6 +246,7 @@ TEST(PatchTool, WritesTheFileOrNothing) {
     EXPECT_NE(std::system((tool + " " + bad + " " + out + " 2>/dev/null").c_str()), 0);
     EXPECT_FALSE(std::ifstream(out).good());
     EXPECT_FALSE(std::ifstream(out + ".tmp").good());
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PatchNames, NearestNamesAreCloseOnesFirst) {

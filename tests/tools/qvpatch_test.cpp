@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(ModuleReference, JsonFormNamesEveryPlugWithItsTypeAndDefault) {
 
 TEST(PatchToolCommandLine, AnswersSayWhoseFaultItIs) {
     const std::string dir = testing::TempDir();
-    const std::string description = dir + "/qvpatch_answers.json";
+    const std::string description = dir + "/qvpatch_answers_" + std::to_string(getpid()) + ".json";
     std::ofstream(description) << R"({"patch": {}})";
     const struct {
         std::vector<std::string> args;
@@ -117,6 +118,7 @@ TEST(PatchToolCommandLine, AnswersSayWhoseFaultItIs) {
         EXPECT_NE(out.str().find(r.out), std::string::npos) << out.str();
         EXPECT_NE(err.str().find(r.err), std::string::npos) << err.str();
     }
+    std::remove(description.c_str());
 }
 
 TEST(PatchToolReadme, EveryJsonBlockIsADescriptionTheToolAccepts) {
@@ -129,7 +131,8 @@ TEST(PatchToolReadme, EveryJsonBlockIsADescriptionTheToolAccepts) {
         ASSERT_NE(end, std::string::npos) << "a JSON block without its end";
         const std::string line = std::to_string(std::count(readme.begin(), readme.begin() + at, '\n') + 1);
         const std::string dir = testing::TempDir();
-        const std::string json = dir + "/readme_block.json", patch = dir + "/readme_block.dat";
+        const std::string stem = dir + "/readme_block_" + std::to_string(getpid());
+        const std::string json = stem + ".json", patch = stem + ".dat";
         std::ofstream(json) << readme.substr(at, end - at);
         const tool_run r = run_tool(json + " " + patch);
         EXPECT_EQ(r.code, 0) << "README.md line " << line << ": " << r.out;
@@ -141,10 +144,12 @@ TEST(PatchToolReadme, EveryJsonBlockIsADescriptionTheToolAccepts) {
 
 namespace {
 
-// A folder of its own for each test, removed afterwards.
+// A folder of its own for each test and each run (test runs of other
+// builds may share the temporary folder), removed afterwards.
 struct plugin_folder {
     std::string path;
-    explicit plugin_folder(const char* name) : path(testing::TempDir() + "/qvpatch_" + name) {
+    explicit plugin_folder(const char* name)
+        : path(testing::TempDir() + "/qvpatch_" + name + "_" + std::to_string(getpid())) {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
