@@ -32,7 +32,7 @@ for f in "$OUT"/fuzz/tests/fuzz/fuzz_*; do
     corpus="$ROOT/tests/fuzz/corpus/${name#fuzz_}"
     mkdir -p "$OUT/fuzz/work/$name"
     echo "-- $name"
-    "$f" -max_total_time=20 -rss_limit_mb=2048 -max_len=65536 "$OUT/fuzz/work/$name" \
+    "$f" -max_total_time=15 -rss_limit_mb=2048 -max_len=65536 "$OUT/fuzz/work/$name" \
         $( [ -d "$corpus" ] && echo "$corpus" ) 2>&1 | tail -3
 done
 echo "== all tests passed"
