@@ -26,13 +26,21 @@ ctest --test-dir "$OUT/tsan" -j "$JOBS" --output-on-failure -R 'Threads'
 echo "== fuzz smoke"
 build_config "$OUT/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
-for f in "$OUT"/fuzz/tests/fuzz/fuzz_*; do
-    [ -x "$f" ] || continue
+# The targets run side by side, one per job; each keeps its own log.
+fuzz_one() {
+    local f=$1 name corpus
     name=$(basename "$f")
     corpus="$ROOT/tests/fuzz/corpus/${name#fuzz_}"
     mkdir -p "$OUT/fuzz/work/$name"
-    echo "-- $name"
-    "$f" -max_total_time=15 -rss_limit_mb=2048 -max_len=65536 "$OUT/fuzz/work/$name" \
-        $( [ -d "$corpus" ] && echo "$corpus" ) 2>&1 | tail -3
-done
+    if "$f" -max_total_time=15 -rss_limit_mb=2048 -max_len=65536 "$OUT/fuzz/work/$name" \
+        $( [ -d "$corpus" ] && echo "$corpus" ) >"$OUT/fuzz/work/$name.log" 2>&1; then
+        echo "-- $name: $(tail -1 "$OUT/fuzz/work/$name.log")"
+    else
+        echo "-- $name FAILED"; tail -40 "$OUT/fuzz/work/$name.log"; return 1
+    fi
+}
+export -f fuzz_one
+export ROOT OUT
+ls "$OUT"/fuzz/tests/fuzz/fuzz_* | while read -r f; do [ -x "$f" ] && echo "$f"; done |
+    xargs -r -P "$JOBS" -I{} bash -c 'fuzz_one "$1"' _ {}
 echo "== all tests passed"
