@@ -122,3 +122,26 @@ TEST(SkinBitmap, CopiesAreClippedToTheClipBox) {
         EXPECT_EQ(sy, c.csy);
     }
 }
+
+TEST(SkinBitmap, AGreyTintStaysGrey) {
+    // A tint without saturation is a grey colour: through any coverage over
+    // a grey tile it stays grey, and full coverage gives that grey itself.
+    tile t;
+    t.dc.FillSolidRect(CRect(0, 0, 128, 128), RGB(90, 90, 90));
+    CSkinBitmap cover("g", 1);
+    cover.width = 5;
+    cover.height = 1;
+    cover.pixels = {255, 200, 128, 30, 0, 0, 0, 0, 0};
+    int row = 0;
+    for (int v : {0x20, 0x80, 0xC8}) {
+        SCOPED_TRACE(v);
+        cover.TintBlit(&t.dc, 0, ++row, 5, 1, 0, 0, RGB(v, v, v));
+        EXPECT_EQ(t.at(0, row), uint32_t(v) * 0x010101u);
+        for (int x = 1; x < 5; ++x) EXPECT_EQ(t.at(x, row), (t.at(x, row) & 0xFF) * 0x010101u) << x;
+        EXPECT_NE(t.at(2, row), t.at(4, row)); // half covered: between the two
+        EXPECT_EQ(t.at(4, row), 90u * 0x010101u);
+    }
+    // A colour tint keeps its channels in place (the colour is a COLORREF).
+    cover.TintBlit(&t.dc, 0, 100, 1, 1, 0, 0, RGB(255, 0, 0));
+    EXPECT_EQ(t.at(0, 100), 0xFF0000u);
+}
