@@ -2,6 +2,7 @@
 
 #include "framework/gui/CDC.h"
 #include "engine/helpers.h"
+#include "panel/bmp_images.h"
 #include "panel/png_images.h"
 #include "panel/skin_gamma.h"
 
@@ -137,7 +138,7 @@ const CBitmap* CSkinBitmap::MakeGdiBitmap() {
     return gdi_.get();
 }
 
-bool CSkinBitmap::LoadFile(const CString& path, int, int) {
+bool CSkinBitmap::LoadFile(const CString& path, int key_x, int key_y) {
     Free();
     if (!file_exists(path)) return true;
     if (file_extension(path).CompareNoCase("png") == 0) {
@@ -147,7 +148,37 @@ bool CSkinBitmap::LoadFile(const CString& path, int, int) {
         height = pixels.empty() ? 0 : h;
         return false;
     }
-    return true; // BMP images are not read yet
+    return load_bmp(path, key_x, key_y);
+}
+
+bool CSkinBitmap::load_bmp(const CString& path, int key_x, int key_y) {
+    int w = 0, h = 0;
+    std::vector<uint32_t> rgb;
+    if (!bmp_read_file(path, w, h, rgb)) return true;
+    size_t n = rgb.size();
+    if (kind == 1) {
+        pixels.resize(n + 4, 0);
+        for (size_t i = 0; i < n; ++i)
+            pixels[i] = uint8_t(((rgb[i] >> 16 & 0xFF) + (rgb[i] >> 8 & 0xFF) + (rgb[i] & 0xFF)) / 3);
+    } else {
+        // A mask of another size would be read beyond its pixels: it counts
+        // as missing, as does a key pixel outside the image.
+        int mw = 0, mh = 0;
+        std::vector<uint32_t> mask;
+        bool masked = bmp_read_file(strip_extension(path) + "_mask.bmp", mw, mh, mask) && mw == w && mh == h;
+        bool keyed = !masked && key_x >= 0 && key_x < w && key_y >= 0 && key_y < h;
+        uint32_t key = keyed ? rgb[size_t(key_y) * size_t(w) + size_t(key_x)] : 0;
+        pixels.resize(n * 4);
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t v = rgb[i];
+            if (masked) v |= (mask[i] >> 16 & 0xFF) << 24; // red: black shows, white hides
+            else if (keyed && v == key) v = 0xFF000000;
+            std::memcpy(pixels.data() + 4 * i, &v, 4);
+        }
+    }
+    width = w;
+    height = h;
+    return false;
 }
 
 void CSkinBitmap::Create(int w, int h) {

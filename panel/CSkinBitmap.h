@@ -23,6 +23,10 @@ public:
     bool HasPixels() const { return !pixels.empty(); }
     // True when there is no such file or it is no image we read; a PNG that
     // does not decode leaves an image without pixels (and answers false).
+    // A BMP colour image takes its transparency from the red of the mask
+    // beside it (the name with "_mask.bmp"), else makes every pixel of the
+    // key pixel's colour invisible (key x >= 0), else is opaque; a grey one
+    // is the mean of the channels.
     bool LoadFile(const CString& path, int key_x, int key_y);
     // No bounds checks beyond the buffer: callers stay inside the image.
     uint32_t GetPixel(int column, int row) const;
@@ -58,6 +62,7 @@ protected:
     std::unique_ptr<CBitmap> gdi_;
 
 private:
+    bool load_bmp(const CString& path, int key_x, int key_y);
     template <typename Blend>
     void blit(CDC* dc, int x, int y, int w, int h, int sx, int sy, Blend blend) const;
 };
