@@ -4,9 +4,11 @@
 #include "modules/midi_play/ug_adder_midi.h"
 #include "modules/midi_play/ug_midi_filter.h"
 #include "modules/midi_play/ug_midi_in.h"
+#include "modules/midi_play/ug_midi_keyboard.h"
 #include "modules/midi_play/ug_midi_out.h"
 #include "modules/midi_play/ug_midi_to_cv.h"
 #include "modules/midi_play/ug_notesource.h"
+#include "modules/midi_play/ug_obsolete.h"
 #include "modules/midi_play/ug_patch_sel.h"
 #include "modules/midi_play/ug_slider.h"
 #include "modules/midi_play/ug_text_entry.h"
@@ -28,10 +30,18 @@ void bind_midi_play_modules(ModuleRegistry& r) {
     // MIDI to CV
     bind_dsp_class<ug_midi_to_cv>(r, "Midi to CV");
 
+    // on-screen keyboard
+    bind_dsp_class<ug_midi_keyboard>(r, "KeyBoard");
+
     // patch select
     bind_dsp_class<ug_patch_sel>(r, "Patch Select");
 
     // panel-control sources
     bind_dsp_class<ug_slider>(r, "Slider");
     bind_dsp_class<ug_text_entry>(r, "Text Entry");
+
+    // obsolete modules
+    bind_dsp_class<ug_obs_USwitch_v1>(r, "Switch");
+    bind_dsp_class<ug_obs_USwitch2_v1>(r, "Switch2");
+    bind_dsp_class<ug_obs_UPushButton>(r, "Button");
 }

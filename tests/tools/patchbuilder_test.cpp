@@ -377,7 +377,9 @@ TEST(ToolPatchBuilder, PanelControlsKeepTheirValuesPerProgram) {
     EXPECT_EQ(cut->FindPlugByName("Lo Value")->GetValueText(), "1");
     EXPECT_EQ(cut->FindPlugByName("Hi Value")->GetValueText(), "9");
     EXPECT_EQ(cut->FindPlugByName("Signal Out")->GetLineCount(), 1);
-    EXPECT_EQ(button->GetSlotCount(), 1);
+    // The old button's "Ignore Program Change" is "0": a value per program.
+    EXPECT_EQ(button->GetSlotCount(), 128);
     EXPECT_DOUBLE_EQ(button->GetSlotDouble(0), 1.0);
+    EXPECT_DOUBLE_EQ(button->GetSlotDouble(127), 1.0);
     EXPECT_EQ(top->GetPatchName(1), "Bright");
 }
