@@ -2,6 +2,8 @@
 
 #include "engine/module_binding.h"
 #include "modules/midi_play/ug_adder_midi.h"
+#include "modules/midi_play/ug_cv_midi.h"
+#include "modules/midi_play/ug_midi_controllers.h"
 #include "modules/midi_play/ug_midi_filter.h"
 #include "modules/midi_play/ug_midi_in.h"
 #include "modules/midi_play/ug_midi_keyboard.h"
@@ -29,6 +31,10 @@ void bind_midi_play_modules(ModuleRegistry& r) {
 
     // MIDI to CV
     bind_dsp_class<ug_midi_to_cv>(r, "Midi to CV");
+
+    // controllers and trigger to MIDI
+    bind_dsp_class<ug_midi_controllers>(r, "Controllers");
+    bind_dsp_class<ug_cv_midi>(r, "Trigger to MIDI");
 
     // on-screen keyboard
     bind_dsp_class<ug_midi_keyboard>(r, "KeyBoard");
