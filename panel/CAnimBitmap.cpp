@@ -1,6 +1,8 @@
 #include "panel/CAnimBitmap.h"
 
+#include "document/document_file_version.h"
 #include "engine/helpers.h"
+#include "framework/CArchive.h"
 #include "framework/os.h"
 
 #include <algorithm>
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+QV_IMPLEMENT_SERIAL(CAnimBitmap, CSkinBitmap, 1)
 
 std::vector<std::string_view> metadata_tokens(std::string_view line) {
     std::vector<std::string_view> out;
@@ -118,4 +122,25 @@ bool CAnimBitmap::LoadWithMetadata(const CString& path) {
     }
     KeepGeometryInside();
     return false;
+}
+
+void CAnimBitmap::Serialize(CArchive& ar) {
+    CSkinBitmap::Serialize(ar);
+    const bool padded = document_file_version() >= padding_since;
+    CRect& r = handle_rect;
+    if (ar.IsStoring()) {
+        ar << segment_count << mode << range_end << range_start << r.left << r.top << r.right << r.bottom;
+        ar << frame_width << frame_height << last_frame << type;
+        if (padded) ar << pad_left << pad_right << pad_top << pad_bottom;
+        return;
+    }
+    ar >> segment_count >> mode >> range_end >> range_start >> r.left >> r.top >> r.right >> r.bottom;
+    ar >> frame_width >> frame_height >> last_frame >> type;
+    if (padded) ar >> pad_left >> pad_right >> pad_top >> pad_bottom;
+    KeepGeometryInside();
+}
+
+void register_skin_bitmap_classes() {
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(CSkinBitmap));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(CAnimBitmap));
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 class CAnimBitmap : public CSkinBitmap {
+    QV_DECLARE_SERIAL(CAnimBitmap)
+
 public:
     CAnimBitmap() = default;
     CAnimBitmap(const CString& name, int kind) : CSkinBitmap(name, kind) {}
@@ -22,6 +24,11 @@ public:
     // One metadata line; tells whether it gave the frame size and where
     // the key-colour pixel lies.
     void ApplyMetadataLine(std::string_view line, bool& frame_given, int& key_x, int& key_y);
+
+    // The image's stored form, then its geometry (padding from 95061 on),
+    // kept inside the image as from files.
+    void Serialize(CArchive& ar) override;
+    static constexpr int padding_since = 95061;
 
     std::pair<int, int> GetRange() const { return {range_start, range_end}; }
     CSize GetPaddedSize() const { return {frame_width + pad_left + pad_right, frame_height + pad_top + pad_bottom}; }
@@ -42,6 +49,10 @@ public:
     // the handle inside the image, no negative padding.
     void KeepGeometryInside();
 };
+
+// Makes CSkinBitmap and CAnimBitmap known to archives by their stored
+// names. UI thread, start-up; calling it again does nothing.
+void register_skin_bitmap_classes();
 
 // A metadata line cut into its tokens.
 std::vector<std::string_view> metadata_tokens(std::string_view line);

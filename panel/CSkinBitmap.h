@@ -15,6 +15,8 @@
 class CDC;
 
 class CSkinBitmap : public CObject {
+    QV_DECLARE_SERIAL(CSkinBitmap)
+
 public:
     CSkinBitmap() = default;
     CSkinBitmap(const CString& name, int kind) : kind(kind), name(name) {}
@@ -48,6 +50,16 @@ public:
     // pixel that is not opaque black. Made once; null without pixels.
     const CBitmap* MakeGdiBitmap();
 
+    // The stored form in the patch document, at the version of the document
+    // being read or written: height, width, name, the kind (from 95163 on),
+    // then a PNG block (from 94961 on) or raw pixels. A stored image that
+    // does not decode, or whose pixel count is not width x height, has no
+    // pixels; data announced beyond the bytes left fails the read. Versions
+    // before 95163 cannot store grey images (the write throws).
+    void Serialize(CArchive& ar) override;
+    static constexpr int png_since = 94961;
+    static constexpr int kind_since = 95163;
+
     // An uninitialised colour image; Free drops the pixels and the picture.
     void Create(int width, int height);
     void Free();
@@ -62,6 +74,7 @@ protected:
     std::unique_ptr<CBitmap> gdi_;
 
 private:
+    void store(CArchive& ar) const;
     bool load_bmp(const CString& path, int key_x, int key_y);
     template <typename Blend>
     void blit(CDC* dc, int x, int y, int w, int h, int sx, int sy, Blend blend) const;

@@ -145,3 +145,26 @@ TEST(SkinBitmap, AGreyTintStaysGrey) {
     cover.TintBlit(&t.dc, 0, 100, 1, 1, 0, 0, RGB(255, 0, 0));
     EXPECT_EQ(t.at(0, 100), 0xFF0000u);
 }
+
+TEST(SkinBitmap, GdiPictureBlacksOutWhatIsNotOpaque) {
+    colour_image img(3, 2, 0x00123456);
+    uint32_t half = 0x80FFFFFF, invisible = 0xFF00FF00;
+    std::memcpy(img.pixels.data() + 4, &half, 4);
+    std::memcpy(img.pixels.data() + 20, &invisible, 4);
+    const CBitmap* b = img.MakeGdiBitmap();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetSize(), CSize(3, 2));
+    EXPECT_EQ(b->GetPixel(0, 0), 0x123456u);
+    EXPECT_EQ(b->GetPixel(1, 0), 0u);
+    EXPECT_EQ(b->GetPixel(2, 1), 0u);
+    EXPECT_EQ(b->GetPixel(1, 1), 0x123456u);
+    EXPECT_EQ(img.MakeGdiBitmap(), b); // made once
+
+    // No picture for an image without pixels, nor for a grey one.
+    img.Free();
+    EXPECT_EQ(img.MakeGdiBitmap(), nullptr);
+    CSkinBitmap grey("g", 1);
+    grey.width = grey.height = 1;
+    grey.pixels = {255, 0, 0, 0, 0};
+    EXPECT_EQ(grey.MakeGdiBitmap(), nullptr);
+}

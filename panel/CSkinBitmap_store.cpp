@@ -1,0 +1,81 @@
+// The stored form of a skin image in the patch document.
+#include "panel/CSkinBitmap.h"
+
+#include "document/document_file_version.h"
+#include "framework/CArchive.h"
+#include "framework/CFile.h"
+#include "panel/png_images.h"
+
+#include <cstdint>
+
+QV_IMPLEMENT_SERIAL(CSkinBitmap, CObject, 1)
+
+namespace {
+
+// Writing a document of a version that cannot hold the image fails whole.
+[[noreturn]] void refuse(const char* why) { throw CArchiveException(CArchiveException::genericException, why); }
+
+} // namespace
+
+void CSkinBitmap::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        store(ar);
+        return;
+    }
+    const int v = document_file_version();
+    int32_t h = 0, w = 0, k = 0;
+    ar >> h >> w >> name;
+    if (v >= kind_since) ar >> k;
+    Free();
+    width = height = 0;
+    kind = k;
+    const bool known_kind = k == 0 || k == 1;
+    if (v >= png_since) {
+        int32_t n = 0;
+        ar >> n;
+        if (n <= 0) return;
+        ar.EnsureAvailable(uint64_t(n));
+        std::vector<uint8_t> png(static_cast<size_t>(n));
+        ar.Read(png.data(), png.size());
+        if (known_kind) png_read_memory(png.data(), png.size(), w, h, pixels, kind == 1);
+    } else {
+        int32_t m = 0, skipped = 0;
+        ar >> m >> skipped;
+        if (m <= 0) return;
+        // Pixels announced beyond the bytes left fail the read like any
+        // other cut-short field; a count other than width x height leaves
+        // the image without pixels.
+        ar.EnsureAvailable(uint64_t(m), 4);
+        std::vector<uint8_t> raw(static_cast<size_t>(m) * 4);
+        ar.Read(raw.data(), raw.size());
+        bool fits = kind == 0 && w >= 1 && h >= 1 && w <= png_max_extent && h <= png_max_extent &&
+                    int64_t(w) * h == m;
+        if (fits) pixels = std::move(raw);
+    }
+    if (HasPixels()) {
+        width = w;
+        height = h;
+    }
+}
+
+void CSkinBitmap::store(CArchive& ar) const {
+    const int v = document_file_version();
+    if (v < kind_since && kind != 0) refuse("grey images are stored from version 95163 on");
+    ar << int32_t(height) << int32_t(width) << name;
+    if (v >= kind_since) ar << int32_t(kind);
+    if (v >= png_since) {
+        if (!HasPixels()) {
+            ar << int32_t(0);
+            return;
+        }
+        CMemFile png;
+        png_write_stream(png, width, height, pixels.data(), kind == 1);
+        if (png.GetLength() == 0 || png.GetLength() > uint64_t(INT32_MAX)) refuse("the image does not encode");
+        ar << int32_t(png.GetLength());
+        ar.Write(png.GetData(), size_t(png.GetLength()));
+    } else {
+        int32_t m = HasPixels() ? width * height : 0;
+        ar << m << int32_t(0);
+        if (m > 0) ar.Write(pixels.data(), size_t(m) * 4);
+    }
+}
