@@ -3,6 +3,7 @@
 #include "engine/module_binding.h"
 #include "modules/midi_play/ug_adder_midi.h"
 #include "modules/midi_play/ug_cv_midi.h"
+#include "modules/midi_play/ug_drum_trigger.h"
 #include "modules/midi_play/ug_midi_controllers.h"
 #include "modules/midi_play/ug_midi_filter.h"
 #include "modules/midi_play/ug_midi_in.h"
@@ -29,8 +30,9 @@ void bind_midi_play_modules(ModuleRegistry& r) {
     bind_dsp_class<ug_voice_combiner>(r, "Voice Combiner");
     bind_dsp_class<ug_voice_monitor>(r, "VoiceMonitor");
 
-    // MIDI to CV
+    // MIDI to CV and the drum trigger
     bind_dsp_class<ug_midi_to_cv>(r, "Midi to CV");
+    bind_dsp_class<ug_drum_trigger>(r, "Drum Trigger");
 
     // controllers and trigger to MIDI
     bind_dsp_class<ug_midi_controllers>(r, "Controllers");
