@@ -7,7 +7,8 @@
 
 // G[i] = trunc((i / 255)^2.2 x 16384 + 0.5), with 1/255 and 2.2 as single
 // precision has them, and the
-// midpoints between neighbours that the inverse searches.
+// midpoints between neighbours that the inverse searches. Once per
+// process; later calls find them built.
 void build_gamma_tables();
 const int32_t* gamma_table();
 const int32_t* gamma_midpoints();

@@ -12,6 +12,7 @@
 #include "framework/CObList.h"
 #include "framework/message_box.h"
 #include "framework/os.h"
+#include "panel/skin_gamma.h"
 #include "shell/CCorvaluneDocBase.h"
 #include "shell/app_paths.h"
 #include "shell/build_error_text.h"
@@ -53,6 +54,7 @@ CCorvaluneAppBase::~CCorvaluneAppBase() {
 
 bool CCorvaluneAppBase::InitInstance() {
     run_process_start_up();
+    build_gamma_tables();
     init_fpu_control_words();
     return true;
 }

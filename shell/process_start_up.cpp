@@ -4,6 +4,7 @@
 #include "shell/app_paths.h"
 #include "shell/module_binders.h"
 #include "shell/shell_classes.h"
+#include "shell/skin_services.h"
 
 #include <mutex>
 
@@ -12,6 +13,7 @@ void run_process_start_up() {
     std::call_once(done, [] {
         install_module_binders();
         register_shell_classes();
+        install_skin_services(get_plugin_folder());
         ModuleRegistry::Instance().InitFileTypes(get_plugin_folder());
     });
 }

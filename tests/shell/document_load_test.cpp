@@ -218,7 +218,7 @@ TEST(ShellDocumentLoad, EmbeddedSizeBeyondTheArchiveIsRefused) {
     EXPECT_EQ(p.app.EmbeddedFileCount(), 0);
 }
 
-TEST(ShellDocumentLoad, RootThatIsNoContainerOrStoredSkinsFailTheLoad) {
+TEST(ShellDocumentLoad, RootThatIsNoContainerOrADamagedSkinBlockFailTheLoad) {
     for (const std::string& fields :
          {std::string(R"("root": {"class": "CTestModule", "title": "x"})"),
           std::string(R"("skins": 1, "skin_block": "01000000", "root": )") + simple_root()}) {

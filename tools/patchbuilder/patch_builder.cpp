@@ -770,8 +770,8 @@ private:
 
 } // namespace
 
-std::vector<uint8_t> build_patch(std::string_view json_text) {
-    return write_patch(build_description(json_text));
+std::vector<uint8_t> build_patch(std::string_view json_text, const std::string& files_folder) {
+    return write_patch(build_description(json_text), default_class_writers(), files_folder);
 }
 
 value build_description(std::string_view json_text) {

@@ -75,14 +75,16 @@
 #include "tools/patchwriter/json.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace qv::patch {
 
 // A description of any form: "patch" is built here, the others go to the
-// class writers (write_patch).
-std::vector<uint8_t> build_patch(std::string_view json_text);
+// class writers (write_patch). Files it names (skin images) are read from
+// files_folder when their names are relative.
+std::vector<uint8_t> build_patch(std::string_view json_text, const std::string& files_folder = {});
 // The description the class writers get: a "patch" form turned into the
 // "document" or "content" form, any other form as parsed.
 json::value build_description(std::string_view json_text);

@@ -16,6 +16,7 @@ const class_writer_table& default_class_writers() {
         register_document_form(t);
         register_container_class_writers(t);
         register_patch_manager_class_writers(t);
+        register_skin_class_writers(t);
         return t;
     }();
     return table;

@@ -34,6 +34,11 @@ void register_document_form(class_writer_table& t);
 // CContainer, CPortal, CUG2 (container_writers.cpp).
 void register_container_class_writers(class_writer_table& t);
 
+// CAnimBitmap and SkinFontInfo, and the skins of a document's skin block
+// (skin_writers.cpp).
+void register_skin_class_writers(class_writer_table& t);
+void write_skin_block(object_writer& w, const json::value& skins);
+
 // CPatchManager with its parameter records, and the "fx" form of bank and
 // program files (patch_manager_writers.cpp).
 void register_patch_manager_class_writers(class_writer_table& t);

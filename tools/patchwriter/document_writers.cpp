@@ -9,8 +9,9 @@
 //   "about" text (v > 57), "can_mono" int (v > 63, default 1), "panel" [w, h]
 //   (v > 56), "flags" int and "programs" int (v > 68, default 16), "vendor"
 //   text (v > 70), "text5" text (v > 85), "old_text" text (68 < v < 94400),
-//   "product" text (v > 68), "skins" int, "skin_block" hex (when skins is
-//   nonzero)
+//   "product" text (v > 68), "skins" int, "skin_block" (when skins is
+//   nonzero): the skins (skin_writers.cpp), or their bytes as hex; "skins"
+//   is 1 by default with skins given
 //   "unused_byte" byte (v > 95272), "root" node, "trailer" text (10 < v < 16)
 //
 // imbedded_file, schema 1: "name" text; "data" hex or "text" (the bytes);
@@ -123,13 +124,18 @@ public:
         text(settings && v > 68, "product");
         int64_t skins = 0;
         field(settings, "skins", [&] {
-            skins = w_.int_of(body_, "skins", 0, INT32_MIN, INT32_MAX);
+            const json::value* block = body_.find("skin_block");
+            skins = w_.int_of(body_, "skins", block && block->is_array() ? 1 : 0, INT32_MIN, INT32_MAX);
             w_.out().int32(static_cast<int32_t>(skins));
         });
         field(skins != 0, "skin_block", [&] {
             if (const json::value* k = body_.take("skin_block")) {
-                auto b = hex_of(*k);
-                w_.out().bytes(b.data(), b.size());
+                if (k->is_array()) {
+                    write_skin_block(w_, *k);
+                } else {
+                    auto b = hex_of(*k);
+                    w_.out().bytes(b.data(), b.size());
+                }
             }
         });
         field(v > 95272, "unused_byte", [&] { w_.byte(body_, "unused_byte", 0); });

@@ -1,7 +1,11 @@
 #include "tools/patchwriter/patch_writer.h"
+#include "tools/patchwriter/class_writers.h"
 #include "tools/patchwriter/nearest_names.h"
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace qv::patch {
@@ -224,6 +228,8 @@ int hex_digit(char c) {
     return -1;
 }
 
+} // namespace
+
 std::vector<uint8_t> hex_bytes(const json::value& v) {
     std::vector<uint8_t> out;
     int high = -1;
@@ -241,7 +247,6 @@ std::vector<uint8_t> hex_bytes(const json::value& v) {
     if (high >= 0) v.fail("bytes are pairs of hex digits");
     return out;
 }
-} // namespace
 
 void object_writer::field(const json::value& item) {
     if (!item.is_object() || item.members().size() != 1) item.fail("a field is an object with one key");
@@ -277,6 +282,8 @@ void object_writer::field(const json::value& item) {
         object_list_value(v);
     else if (kind == "texts")
         text_array_value(v);
+    else if (kind == "skin_block")
+        write_skin_block(*this, v);
     else
         item.fail("unknown field kind \"" + kind + "\"");
 }
@@ -291,7 +298,18 @@ void register_content_form(class_writer_table& t) {
     t.add_form({"content", &write_content});
 }
 
-std::vector<uint8_t> write_patch(const json::value& doc, const class_writer_table& table) {
+std::vector<uint8_t> object_writer::read_file(const json::value& name) const {
+    std::filesystem::path path(name.as_string());
+    if (path.is_relative() && !files_folder_.empty()) path = std::filesystem::path(files_folder_) / path;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) name.fail("cannot open the file '" + path.string() + "'");
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) name.fail("cannot read the file '" + path.string() + "'");
+    return bytes;
+}
+
+std::vector<uint8_t> write_patch(const json::value& doc, const class_writer_table& table,
+                                 const std::string& files_folder) {
     if (!doc.is_object()) doc.fail("a patch description is an object");
     const json::value* v = doc.take("version");
     int version = v ? static_cast<int>(checked_int(*v, INT32_MIN, INT32_MAX)) : current_document_version;
@@ -315,12 +333,14 @@ std::vector<uint8_t> write_patch(const json::value& doc, const class_writer_tabl
     if (!form) doc.fail("the description holds no form (such as \"content\")");
     archive_writer out;
     object_writer w(out, table, version, doc);
+    w.set_files_folder(files_folder);
     form->write(w, *body);
     return out.finish();
 }
 
-std::vector<uint8_t> write_patch(std::string_view json_text, const class_writer_table& table) {
-    return write_patch(json::parse(json_text), table);
+std::vector<uint8_t> write_patch(std::string_view json_text, const class_writer_table& table,
+                                 const std::string& files_folder) {
+    return write_patch(json::parse(json_text), table, files_folder);
 }
 
 } // namespace qv::patch

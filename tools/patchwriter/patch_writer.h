@@ -9,6 +9,8 @@
 //   {"rect": [l, t, r, b]} {"count": n} {"object": node}
 //   {"objects": [node, ...]} (an object list: count, then the nodes)
 //   {"texts": ["...", ...]} (a text array: count, then the texts)
+//   {"skin_block": [skin, ...]} (skins as a document stores them,
+//   skin_writers.cpp)
 // A node is null, {"ref": "id"}, or a class node {"class": "Name", "id":
 // "...", "schema": n, ...fields}: "id" (optional) names it for references,
 // "schema" (optional) overrides the stored schema, the other keys are the
@@ -103,6 +105,11 @@ public:
     int64_t int_of(const json::value& node, const char* key, int64_t def, int64_t lo, int64_t hi);
     CString text_of(const json::value& node, const char* key, const char* def);
 
+    // Files a description names (skin images): relative names are taken
+    // from this folder (empty: the current folder).
+    void set_files_folder(std::string folder) { files_folder_ = std::move(folder); }
+    std::vector<uint8_t> read_file(const json::value& name) const;
+
 private:
     void write_new(const json::value& node);
     void collect_ids(const json::value& v);
@@ -114,6 +121,7 @@ private:
     std::map<std::string, const json::value*, std::less<>> ids_;
     std::map<const json::value*, uint32_t> written_;
     int depth_ = 0;
+    std::string files_folder_;
 };
 
 // The current document version, written when a description names none.
@@ -121,9 +129,15 @@ constexpr int current_document_version = 110000;
 
 // Parses and writes a description. Errors (json::error, writer_error) name
 // the line and column of the value at fault.
+// Files the description names are read from files_folder.
 std::vector<uint8_t> write_patch(std::string_view json_text,
-                                 const class_writer_table& table = default_class_writers());
+                                 const class_writer_table& table = default_class_writers(),
+                                 const std::string& files_folder = {});
 std::vector<uint8_t> write_patch(const json::value& doc,
-                                 const class_writer_table& table = default_class_writers());
+                                 const class_writer_table& table = default_class_writers(),
+                                 const std::string& files_folder = {});
+
+// Hex digits in pairs, blanks between them allowed.
+std::vector<uint8_t> hex_bytes(const json::value& v);
 
 } // namespace qv::patch

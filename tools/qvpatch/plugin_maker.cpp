@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <ostream>
@@ -139,7 +140,7 @@ int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& 
     try {
         text = read_text(request.description);
         check_plugin_description(text);
-        patch = build_patch(text);
+        patch = build_patch(text, std::filesystem::path(request.description).parent_path().string());
         look_for_trusted_content(json::parse(text), trusted);
     } catch (const std::exception& e) {
         err << "qvpatch: " << request.description << ": " << e.what() << "\n";

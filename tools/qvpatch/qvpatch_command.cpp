@@ -8,6 +8,7 @@
 #include "tools/qvpatch/trust_command.h"
 
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -100,7 +101,8 @@ int plugin(const std::vector<std::string>& args, std::ostream& out, std::ostream
 int make_patch(const std::string& description, const std::string& patch_file, std::ostream& err) {
     std::vector<uint8_t> bytes;
     try {
-        bytes = build_patch(read_description(description));
+        bytes = build_patch(read_description(description),
+                            std::filesystem::path(description).parent_path().string());
     } catch (const std::exception& e) {
         err << "qvpatch: " << description << ": " << e.what() << "\n";
         return 1;

@@ -1,0 +1,116 @@
+#include "panel/SkinInfo.h"
+
+#include "engine/helpers.h"
+#include "framework/CArchive.h"
+#include "framework/message_box.h"
+#include "panel/FontCache.h"
+#include "panel/SkinFontInfo.h"
+#include "panel/SkinRegistry.h"
+#include "panel/skin_paths.h"
+
+QV_IMPLEMENT_DYNAMIC(SkinInfo, CObject)
+
+SkinInfo::SkinInfo(SkinRegistry* registry, const CString& name, int index)
+    : SkinInfo(registry, name, index, registry ? registry->ReadFontFile(name) : decltype(categories_)()) {}
+
+SkinInfo::SkinInfo(SkinRegistry* registry, const CString& name, int index,
+                   std::vector<std::unique_ptr<SkinFontInfo>> categories)
+    : name_(name), index_(index), registry_(registry), categories_(std::move(categories)) {}
+
+SkinInfo::~SkinInfo() {
+    categories_.clear();
+    for (SkinBitmapRef& r : images_) r.Release();
+}
+
+std::unique_ptr<SkinInfo> SkinInfo::MakeBuiltIn(SkinRegistry* registry) {
+    auto s = std::make_unique<SkinInfo>(registry, "default", 0, decltype(categories_)());
+    s->built_in_ = true;
+    return s;
+}
+
+void SkinInfo::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) throw CArchiveException(CArchiveException::writeOnly, "skins are only read");
+    ar >> name_;
+    std::vector<SkinBitmapRef> read;
+    while (CObject* o = ar.ReadObject(CAnimBitmap::ThisClass())) {
+        auto* image = dynamic_cast<CAnimBitmap*>(o);
+        if (!image) {
+            delete o;
+            throw CArchiveException(CArchiveException::badClass, "a skin holds an object that is no image");
+        }
+        read.emplace_back(image);
+    }
+    const uint32_t n = ar.ReadCount(2);
+    std::vector<std::unique_ptr<SkinFontInfo>> categories;
+    for (uint32_t i = 0; i < n; ++i) {
+        auto* c = static_cast<SkinFontInfo*>(ar.ReadObject(SkinFontInfo::ThisClass()));
+        if (c) categories.emplace_back(c);
+    }
+    std::lock_guard<std::mutex> g(images_lock_);
+    for (SkinBitmapRef& r : read) images_.push_back(r);
+    for (auto& c : categories) categories_.push_back(std::move(c));
+}
+
+int SkinInfo::GetImageCount() const {
+    std::lock_guard<std::mutex> g(images_lock_);
+    return static_cast<int>(images_.size());
+}
+
+SkinBitmapRef SkinInfo::GetBitmap(const CString& name, int kind) {
+    const CString key = strip_extension(name);
+    std::lock_guard<std::mutex> g(images_lock_);
+    for (const SkinBitmapRef& r : images_)
+        if (r->name == key && r->kind == kind) return r->HasPixels() ? r : SkinBitmapRef();
+    SkinBitmapRef image(new CAnimBitmap(key, kind));
+    if (!built_in_) load_image(*image.get(), name);
+    images_.push_back(image);
+    return image->HasPixels() ? image : SkinBitmapRef();
+}
+
+void SkinInfo::load_image(CAnimBitmap& image, const CString& name) const {
+    const CString folder = registry_ ? registry_->GetSkinsFolder() : CString();
+    CString relative;
+    const bool name_ok = skin_relative_path(name, relative);
+    CString tried = name;
+    CString skin = name_;
+    while (true) {
+        CString skin_folder;
+        const bool skin_ok = skin == "global" || skin_relative_path(skin, skin_folder);
+        if (!folder.IsEmpty() && name_ok && !relative.IsEmpty() && skin_ok) {
+            CString file = folder;
+            if (skin != "global" && !skin_folder.IsEmpty()) file += skin_folder + "\\";
+            file += relative;
+            if (file_extension(file).IsEmpty() || !file_exists(file)) {
+                const CString base = strip_extension(file);
+                file = file_exists(base + ".png") ? base + ".png" : base + ".bmp";
+            }
+            if (!image.LoadWithMetadata(file)) return;
+            tried = file;
+        }
+        if (skin == "default") break;
+        skin = "default";
+    }
+    qv::message_box(CString::Formatted("Error Loading Image.  Check this file exists: %s", tried.c_str()),
+                    "Corvalune", qv::MB_OK);
+}
+
+const SkinFontInfo& SkinInfo::GetFontInfo(const CString& name) const {
+    for (const auto& c : categories_)
+        if (c->name == name) return *c;
+    return SkinFontInfo::Default();
+}
+
+const SkinFontInfo& SkinInfo::GetFontInfoByNumber(int n) const {
+    static const char* const names[] = {"normal", "heading 1", "heading 2", "heading 3", "user 1", "user 2", "user 3"};
+    return GetFontInfo(n >= 1 && n <= 6 ? names[n] : names[0]);
+}
+
+std::shared_ptr<CFont> SkinInfo::GetCategoryFont(const CString& name) const {
+    SkinRegistry& r = registry_ ? *registry_ : SkinRegistry::Instance();
+    std::shared_ptr<FontCache> f = r.GetFontCache(GetFontInfo(name));
+    return std::shared_ptr<CFont>(f, &f->font);
+}
+
+CString GetFontCategoryList() {
+    return "Normal,Heading 1,Heading 2,Heading 3,User 1, User 2, User 3";
+}

@@ -1,0 +1,7 @@
+#include "panel/panel_bindings.h"
+
+#include "panel/SkinFontInfo.h"
+
+void register_panel_classes() {
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(SkinFontInfo));
+}

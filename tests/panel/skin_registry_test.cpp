@@ -1,0 +1,200 @@
+#include "panel/SkinRegistry.h"
+
+#include "document/document_file_version.h"
+#include "framework/CArchive.h"
+#include "framework/CFile.h"
+#include "framework/diagnostic_log.h"
+#include "framework/message_box.h"
+#include "panel/SkinFontInfo.h"
+#include "panel/SkinInfo.h"
+#include "panel/panel_bindings.h"
+#include "panel/png_images.h"
+#include "tests/framework/gui/gui_fixture.h"
+#include "tests/shell/shell_fixture.h"
+#include "tools/patchwriter/patch_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A skins folder: sub-folders of skins, each with images and a font file.
+struct skins_on_disk {
+    scratch_folder folder;
+    CString path() const { return CString(folder.path.string().c_str()) + "/"; }
+    void skin(const std::string& name) { fs::create_directories(folder.path / name); }
+    void image(const std::string& file, int width = 4, int height = 2) {
+        fs::create_directories((folder.path / file).parent_path());
+        std::vector<uint8_t> px(size_t(width) * size_t(height) * 4, 0x20);
+        png_write_file(folder.file(file).c_str(), width, height, px.data(), false);
+    }
+    void text(const std::string& file, const std::string& text) {
+        fs::create_directories((folder.path / file).parent_path());
+        write_file(folder.file(file), text);
+    }
+};
+
+struct scanned {
+    scanned() { register_panel_classes(); }
+    skins_on_disk disk;
+    SkinRegistry reg;
+    void scan() {
+        reg.SetSkinsFolder(disk.path());
+        reg.ScanSkinFolder();
+    }
+};
+
+} // namespace
+
+TEST(SkinRegistry, FindSkinFallsBackToTheLastDefaultThenTheFirstSkinThenTheBuiltInOne) {
+    qv::scoped_log_capture log;
+    {
+        scanned s;
+        for (const char* n : {"alpha", "Default", "zeta"}) s.disk.skin(n);
+        s.scan();
+        ASSERT_EQ(s.reg.GetSkinCount(), 4);
+        EXPECT_EQ(s.reg.GetSkinByIndex(0)->GetName(), "global");
+        EXPECT_EQ(s.reg.FindSkin("ZETA")->GetName(), "zeta");
+        EXPECT_EQ(s.reg.FindSkin("missing")->GetName(), "Default");
+        EXPECT_EQ(s.reg.FindSkin("Missing")->GetName(), "Default");
+        EXPECT_EQ(s.reg.GetSkinByIndex(4)->GetName(), "Default");
+        EXPECT_EQ(s.reg.GetSkinByIndex(-1)->GetName(), "Default");
+        ASSERT_EQ(log.count(), 1u);
+        EXPECT_EQ(log.at(0), "Can't find skin 'missing'. Using Default");
+    }
+    {
+        scanned s;
+        s.disk.skin("alpha");
+        s.scan();
+        EXPECT_EQ(s.reg.FindSkin("default")->GetName(), "global");
+    }
+    SkinRegistry empty;
+    SkinInfo* built_in = empty.FindSkin("anything");
+    ASSERT_NE(built_in, nullptr);
+    EXPECT_EQ(built_in->GetName(), "default");
+    EXPECT_EQ(empty.GetSkinByIndex(0), built_in);
+    EXPECT_EQ(empty.GetSkinCount(), 0);
+    EXPECT_EQ(built_in->GetCategoryCount(), 0);
+    qv::scoped_capture boxes;
+    EXPECT_FALSE(built_in->GetBitmap("knob", 0));
+    EXPECT_EQ(boxes.sink.count(), 0u);
+}
+
+TEST(SkinRegistry, ImagesComeFromTheSkinThenDefaultAndAMissingOneIsSaidOnce) {
+    scanned s;
+    s.disk.image("mine/knob.png", 4, 2);
+    s.disk.image("default/knob.png", 6, 3);
+    s.disk.image("default/slider.png", 5, 5);
+    s.disk.image("back.png", 7, 7);
+    s.disk.text("mine/knob.txt", "frame_size 4 1\n");
+    s.scan();
+    SkinInfo* mine = s.reg.FindSkin("mine");
+    qv::scoped_capture boxes;
+
+    SkinBitmapRef knob = mine->GetBitmap("knob.bmp", 0);
+    ASSERT_TRUE(knob);
+    EXPECT_EQ(knob->width, 4);
+    EXPECT_EQ(knob->last_frame, 1);
+    EXPECT_EQ(mine->GetBitmap("knob", 0).get(), knob.get()); // cached by name without extension
+    EXPECT_EQ(mine->GetBitmap("slider", 0)->width, 5);
+    EXPECT_EQ(s.reg.FindSkin("global")->GetBitmap("back", 0)->width, 7);
+    SkinBitmapRef grey = mine->GetBitmap("knob", 1);
+    ASSERT_TRUE(grey);
+    EXPECT_NE(grey.get(), knob.get());
+    EXPECT_EQ(grey->kind, 1);
+    EXPECT_EQ(boxes.sink.count(), 0u) << boxes.sink.last_text();
+
+    EXPECT_FALSE(mine->GetBitmap("nothing", 0));
+    EXPECT_FALSE(mine->GetBitmap("nothing", 0));
+    ASSERT_EQ(boxes.sink.count(), 1u);
+    CString folder = s.disk.path();
+    folder.Replace('/', '\\');
+    EXPECT_EQ(boxes.sink.at(0).text, "Error Loading Image.  Check this file exists: " + folder + "default\\nothing.bmp");
+    EXPECT_EQ(boxes.sink.at(0).flags, qv::MB_OK);
+    EXPECT_FALSE(mine->GetBitmap("nothing", 1)); // another kind is another image
+    EXPECT_EQ(boxes.sink.count(), 2u);
+}
+
+TEST(SkinRegistry, ImageNamesStayInsideTheSkinsFolder) {
+    scanned s;
+    s.disk.image("mine/knob.png");
+    s.disk.image("mine/sub/dial.png");
+    s.disk.image("default/secret.png");
+    s.scan();
+    SkinInfo* mine = s.reg.FindSkin("mine");
+    qv::scoped_capture boxes;
+    for (const char* found : {"C:\\Skins\\Other\\knob.png", "/etc/knob", "C:knob", "sub\\dial", "sub/dial"})
+        EXPECT_TRUE(mine->GetBitmap(found, 0)) << found;
+    EXPECT_EQ(boxes.sink.count(), 0u) << boxes.sink.last_text();
+    for (const char* refused : {"..\\default\\secret", "sub/../knob2", ".\\knob3", ""})
+        EXPECT_FALSE(mine->GetBitmap(refused, 0)) << refused;
+    EXPECT_EQ(boxes.sink.count(), 4u);
+
+    // Without a skins folder nothing is read from disk.
+    SkinRegistry none;
+    SkinInfo loose(&none, "mine", 1);
+    EXPECT_FALSE(loose.GetBitmap("knob", 0));
+}
+
+TEST(SkinRegistry, FontFilesOfTheSkinElseOfDefault) {
+    qv::gui::test::use_pinned_fonts();
+    scanned s;
+    s.disk.text("mine/global.txt", "FONT_CATEGORY normal\nfont-size 20\nFONT_CATEGORY 'heading 1'\n");
+    s.disk.text("default/global.txt", "FONT_CATEGORY normal\nfont-family 'courier new'\n");
+    s.disk.skin("plain");
+    s.scan();
+    SkinInfo* mine = s.reg.FindSkin("mine");
+    EXPECT_EQ(mine->GetFontInfoByNumber(0).size, 20);
+    EXPECT_EQ(mine->GetFontInfoByNumber(1).name, "heading 1");
+    EXPECT_EQ(&mine->GetFontInfoByNumber(2), &SkinFontInfo::Default());
+    EXPECT_EQ(&mine->GetFontInfo("Normal"), &SkinFontInfo::Default()); // names match exactly
+    EXPECT_EQ(s.reg.FindSkin("plain")->GetFontInfo("normal").family, "Courier New");
+    EXPECT_EQ(GetFontCategoryList(), "Normal,Heading 1,Heading 2,Heading 3,User 1, User 2, User 3");
+}
+
+TEST(SkinRegistry, StoredSkinsJoinUnlessKnownWithTheFolderCategoriesFirst) {
+    scanned s;
+    s.disk.text("Known/global.txt", "FONT_CATEGORY k\n");
+    s.disk.text("global.txt", "FONT_CATEGORY normal\nfont-size 30\n");
+    s.scan();
+    const std::string font = R"({"class": "SkinFontInfo", "name": "normal", "family": "Arial", "size": 9,)"
+                             R"( "colour": 255, "background": 16, "flags": 128})";
+    const std::string skin = R"({"name": "Stored", "images": [], "fonts": [)" + font + "]}";
+    const std::vector<uint8_t> bytes = qv::patch::write_patch(
+        R"({"content": [{"skin_block": [)" + skin + R"(, {"name": "KNOWN", "fonts": [)" + font + "]}]}]}");
+    CMemFile file(bytes.data(), bytes.size());
+    CArchive ar(&file, CArchive::load);
+    document_version_scope scope(110000);
+    s.reg.LoadSkins(ar);
+    EXPECT_EQ(ar.GetBytesLeft(), 0u);
+    ASSERT_EQ(s.reg.GetSkinCount(), 3);
+    SkinInfo* stored = s.reg.FindSkin("stored");
+    ASSERT_EQ(stored->GetCategoryCount(), 2);
+    EXPECT_EQ(stored->GetFontInfo("normal").size, 30);
+    const SkinFontInfo& read = stored->GetCategory(1);
+    EXPECT_EQ(read.size, 9);
+    EXPECT_EQ(read.colour, 255);
+    EXPECT_EQ(read.background, 16);
+    EXPECT_EQ(read.flags, 128u);
+    EXPECT_EQ(s.reg.FindSkin("known")->GetCategoryCount(), 1); // the folder's own skin stays
+}
+
+TEST(SkinRegistry, DamagedSkinBlocksAddNothing) {
+    register_panel_classes();
+    SkinRegistry reg;
+    for (const std::string& content :
+         {std::string(R"({"int32": 2147483647})"), std::string(R"({"int32": 2}, {"text": "a"}, {"uint16": 0},)"
+                                                               R"( {"count": 0}, {"text": "b"}, {"uint16": 0})"),
+          std::string(R"({"int32": 1}, {"text": "a"}, {"object": {"class": "SkinFontInfo", "name": "x"}})")}) {
+        SCOPED_TRACE(content);
+        const std::vector<uint8_t> bytes = qv::patch::write_patch(R"({"content": [)" + content + "]}");
+        CMemFile file(bytes.data(), bytes.size());
+        CArchive ar(&file, CArchive::load);
+        document_version_scope scope(110000);
+        EXPECT_THROW(reg.LoadSkins(ar), CArchiveException);
+        EXPECT_EQ(reg.GetSkinCount(), 0);
+    }
+}
