@@ -156,6 +156,7 @@ size_t CArchive::Read(void* buffer, size_t count) {
 
 void CArchive::Write(const void* buffer, size_t count) {
     check_storing();
+    if (count == 0) return; // an empty field may come with no buffer at all
     if (count > buffer_.size() - buf_pos_) {
         Flush();
         if (count >= buffer_.size()) {

@@ -125,6 +125,7 @@ TEST_F(Archive, WideTextsAreConvertedFromUtf16) {
 TEST_F(Archive, PrimitivesAndCountsAreLittleEndian) {
     auto b = stored([](CArchive& ar) {
         ar << int32_t(-2) << uint16_t(0x1234) << int16_t(-1) << uint8_t(7) << true << 1.0f << -2.5;
+        ar.Write(nullptr, 0);
         ar.WriteCount(0);
         ar.WriteCount(0xFFFE);
         ar.WriteCount(0xFFFF);
@@ -143,6 +144,7 @@ TEST_F(Archive, PrimitivesAndCountsAreLittleEndian) {
     float fl;
     double d;
     ar >> i >> w >> s >> by >> flag >> fl >> d;
+    EXPECT_EQ(ar.Read(nullptr, 0), 0u);
     EXPECT_EQ(i, -2);
     EXPECT_EQ(w, 0x1234);
     EXPECT_EQ(s, -1);
