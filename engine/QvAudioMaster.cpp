@@ -1,10 +1,13 @@
 #include "engine/QvAudioMaster.h"
 
+#include "engine/file_worker.h"
 #include "engine/fpu_state.h"
 #include "engine/helpers.h"
 #include "engine/my_msg_que_stream.h"
+#include "engine/output_file_name.h"
 #include "engine/shared_lookup_store.h"
 #include "engine/ug_base.h"
+#include "framework/CFile.h"
 #include "framework/os.h"
 
 #include <cmath>
@@ -42,6 +45,7 @@ QvAudioMaster::QvAudioMaster(engine_application* app) : EventProcessor(nullptr),
 
 QvAudioMaster::~QvAudioMaster() {
     engine_running_.store(false, std::memory_order_release);
+    if (file_worker_) file_worker_->stop();
     handles_.clear();
     if (own_handle_ != qv::no_handle) qv::handle_registry::release(own_handle_);
 }
@@ -135,6 +139,7 @@ bool QvAudioMaster::RunBlock(int sample_count, block_client* client) noexcept {
     {
         scoped_audio_fpu_state fpu;
         host_block_start_ = now_;
+        process_level_ = -1;
         try {
             serve_pending_work();
             if (client) client->on_block_start(*this);
@@ -449,4 +454,36 @@ VstIntPtr QvAudioMaster::CallHost(int32_t opcode, int32_t index, VstIntPtr value
     audioMasterCallback host = app_->GetHostCallback();
     if (!host) return 0;
     return host(app_->GetEffect(), opcode, index, value, ptr, opt);
+}
+
+bool QvAudioMaster::IsOfflineProcessing() {
+    if (process_level_ < 0)
+        process_level_ = static_cast<int>(CallHost(audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0));
+    return process_level_ == kVstProcessLevelOffline;
+}
+
+// --- files -------------------------------------------------------------------
+
+file_worker& QvAudioMaster::GetFileWorker() {
+    if (!file_worker_) file_worker_ = std::make_unique<file_worker>();
+    return *file_worker_;
+}
+
+CString QvAudioMaster::MakeFullPath(const CString& name, const CString& kind) const {
+    return app_ ? app_->MakeFullPath(name, kind) : CString();
+}
+
+bool QvAudioMaster::OpenFile(CFile& file, const CString& name, const CString& kind, unsigned open_mode) {
+    CString path;
+    if (open_mode & CFile::modeCreate) {
+        // A file the patch makes: a plain file of the kind's folder, never
+        // through a link planted there.
+        const CString plain = confine_output_name(name, kind);
+        if (plain.IsEmpty()) return false;
+        path = MakeFullPath(plain, kind);
+        open_mode |= CFile::modeNoFollow;
+    } else {
+        path = MakeFullPath(name, kind);
+    }
+    return !path.IsEmpty() && file.Open(path, open_mode);
 }

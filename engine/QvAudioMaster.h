@@ -56,10 +56,12 @@
 #include <memory>
 
 class ug_base;
+class file_worker;
 class shared_lookup_store;
 class ULookup;
 class ULookup_Integer;
 class my_input_stream;
+class CFile;
 
 class QvAudioMaster : public dsp_engine, public EventProcessor, public dsp_msg_target {
 public:
@@ -201,6 +203,23 @@ public:
     // 0 without a host.
     VstIntPtr CallHost(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt);
     engine_application* GetApplication() const { return app_; }
+    // Audio thread: the host reports offline processing
+    // (audioMasterGetCurrentProcessLevel 4), asked once per host block.
+    bool IsOfflineProcessing();
+
+    // --- files (build thread) -------------------------------------------------
+    // The engine's file worker (engine/file_worker.h), made on first use;
+    // its thread stops when the engine is deleted.
+    file_worker& GetFileWorker();
+    // Opens file on the name made a full path in the kind's folder by the
+    // application (none without one), with the CFile open flags. Files
+    // embedded in the patch are not looked at. With modeCreate the name is
+    // first confined to a plain file name with the kind's extension
+    // (engine/output_file_name.h) and the file is not opened through a
+    // symbolic link or as anything but a regular file.
+    bool OpenFile(CFile& file, const CString& name, const CString& kind, unsigned open_mode);
+    // The full path OpenFile opens.
+    CString MakeFullPath(const CString& name, const CString& kind) const;
 
     // --- shared tables (build thread) -----------------------------------------
     // The application's named tables; the engine's own when there is no
@@ -263,4 +282,6 @@ private:
     std::unique_ptr<shared_lookup_store> own_tables_; // made when first asked for
     uint32_t block_errors_ = 0;
     bool error_reported_ = false;
+    int process_level_ = -1; // asked once per host block; -1 not yet
+    std::unique_ptr<file_worker> file_worker_;
 };

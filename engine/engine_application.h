@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class CFile;
 class lock_free_fifo;
 class patch_origin;
 class ULookup;
@@ -38,6 +39,16 @@ public:
     // keeps tables of its own.
     virtual ULookup* GetLookupTable(const CString& /*name*/, int32_t /*key*/) { return nullptr; }
     virtual ULookup_Integer* GetLookupTableInteger(const CString& /*name*/, int32_t /*key*/) {
+        return nullptr;
+    }
+
+    // Files of the file modules (build thread). The name made a full path
+    // in the kind's folder (empty: the application keeps no folder).
+    virtual CString MakeFullPath(const CString& /*name*/, const CString& /*kind*/) const { return CString(); }
+    // A file to read: on disk, else one embedded in the patch (a memory file
+    // over its bytes, valid while the application lives); none. The caller
+    // deletes it.
+    virtual CFile* OpenFile(const CString& /*name*/, const CString& /*kind*/, unsigned /*open_mode*/) {
         return nullptr;
     }
 

@@ -75,10 +75,23 @@ bool CFile::Open(const CString& path, unsigned flags, CFileException* error) {
         oflags |= O_CREAT;
         if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
     }
+    // Not blocking on a planted FIFO either; the mode is cleared once the
+    // file is known to be a regular one.
+    if (flags & modeNoFollow) oflags |= O_NOFOLLOW | O_NONBLOCK;
     int fd;
     do {
         fd = ::open(qv::native_path(path).c_str(), oflags, 0644);
     } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && (flags & modeNoFollow)) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            fd = -1;
+            errno = EACCES;
+        } else {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        }
+    }
     if (fd < 0) {
         if (error) *error = CFileException(cause_of(errno), path, errno);
         return false;

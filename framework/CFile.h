@@ -34,6 +34,9 @@ public:
         modeCreate = 0x1000,
         modeNoTruncate = 0x2000,
         typeBinary = 0x8000,
+        // Our own: the file must be a regular file and its last path
+        // component no symbolic link (files a patch asks to be written).
+        modeNoFollow = 0x20000,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 

@@ -134,13 +134,13 @@ public:
     const CString& GetLibraryPath() const { return library_path_; }
     const CString& GetModuleFolder() const { return module_folder_; }
     // make_full_path in this instance's module folder.
-    CString MakeFullPath(const CString& name, const CString& kind) const;
+    CString MakeFullPath(const CString& name, const CString& kind) const override;
     // The file dialog of file pins and the bank and program commands.
     fx_file_services* GetFileServices() override { return &file_dialog_; }
     // The file on disk, else a read-only memory file over the bytes of the
     // embedded file of that file name (compared without regard to case),
     // else none. The caller deletes it; it must not outlive the application.
-    CFile* OpenFile(const CString& name, const CString& kind, unsigned open_mode);
+    CFile* OpenFile(const CString& name, const CString& kind, unsigned open_mode) override;
     // From the document loader: the files of the patch. The first document's
     // files are kept (MIDI, WAV and SoundFont in memory; every other file is
     // written into the module folder when the copy there is missing or older

@@ -2,8 +2,25 @@
 
 #include "engine/helpers.h"
 #include "engine/my_msg_que_stream.h"
+#include "framework/CFile.h"
+
+#include <memory>
 
 #include <stdexcept>
+
+CString test_application::MakeFullPath(const CString& name, const CString& kind) const {
+    if (folder.empty()) return CString();
+    CString path = CString(folder) + "/" + name;
+    if (file_extension(name).IsEmpty()) path += CString(".") + kind;
+    return path;
+}
+
+CFile* test_application::OpenFile(const CString& name, const CString& kind, unsigned open_mode) {
+    auto f = std::make_unique<CFile>();
+    const CString path = MakeFullPath(name, kind);
+    if (path.IsEmpty() || !f->Open(path, open_mode)) return nullptr;
+    return f.release();
+}
 
 std::vector<test_application::message> test_application::take_messages() {
     std::vector<message> out;

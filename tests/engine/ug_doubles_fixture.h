@@ -34,6 +34,10 @@ struct test_application : engine_application {
     ULookup_Integer* GetLookupTableInteger(const CString& name, int32_t key) override {
         return tables.GetLookupTableInteger(name, key);
     }
+    // The kinds' folder of file modules; none while empty.
+    std::string folder;
+    CString MakeFullPath(const CString& name, const CString& kind) const override;
+    CFile* OpenFile(const CString& name, const CString& kind, unsigned open_mode) override;
 
     // One message read back from the DSP-to-UI ring.
     struct message {
