@@ -13,7 +13,7 @@ const char* const nrpn_range = "range 0,16383";
 } // namespace
 
 ParamMsgMap::ParamMsgMap(generic_parameter* target, int kind) : target_(target), kind_(kind) {
-    SetVisualFlags(VF_OWNED_BY_PARENT);
+    SetFlags(VF_OWNED_BY_PARENT, true);
     SetRect(CRect(-1, -1, -1, -1));
     if (target_) target_->AddListener(this);
     if (kind_ == MAP_CONTROLLER) {

@@ -37,6 +37,11 @@ public:
     // map's; code 8 forgets the target.
     void OnNotify(Notifier* sender, int code, intptr_t datum) override;
 
+    // Invisible: nothing to draw or redraw; its rect stays (-1, -1, -1, -1).
+    void Invalidate(bool) override {}
+    void Draw(CDC*) override {}
+    CRect GetClientRect() override { return GetRect(); }
+
     // Feature 0: "AUTO_ID", the controller choice.
     bool GetFeature(int index, feature_description& d) override;
     variable_addin<short, MetaData_enum>& GetControllerChoice() { return controller_choice_; }

@@ -340,6 +340,13 @@ bool ReleaseCapture() {
     return true;
 }
 
+bool GetCursorPos(CPoint* p) {
+    window_system* s = window_system::get();
+    if (!s) return false;
+    *p = s->pointer();
+    return true;
+}
+
 short GetKeyState(int virtual_key) {
     window_system* s = window_system::get();
     return s ? s->key_state(virtual_key) : 0;

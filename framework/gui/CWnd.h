@@ -268,6 +268,9 @@ private:
 };
 
 bool ReleaseCapture();
+// Where the pointer was at the last pointer event, on the screen; false
+// while the layer is not started.
+bool GetCursorPos(CPoint* p);
 // High bit set (negative) while the key is down; bit 0 toggles on each press.
 short GetKeyState(int virtual_key);
 bool AdjustWindowRectEx(CRect* rect, DWORD style, bool menu, DWORD ex_style);

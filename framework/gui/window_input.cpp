@@ -220,6 +220,8 @@ void window_system::deliver(const input_event& e) {
         track_scroll(e);
         return;
     }
+    if (e.kind == t::mouse_move || e.kind == t::button_down || e.kind == t::button_up || e.kind == t::wheel)
+        pointer_ = e.screen;
     switch (e.kind) {
     case t::mouse_move: route_mouse(WM_MOUSEMOVE, e); break;
     case t::button_down:

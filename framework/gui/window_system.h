@@ -114,6 +114,7 @@ public:
     // Input.
     void deliver(const input_event& e);
     HWND focus() const { return focus_; }
+    CPoint pointer() const { return pointer_; } // the screen point of the last pointer event
     HWND capture() const { return capture_; }
     HWND set_focus(HWND h);
     HWND set_capture(HWND h);
@@ -175,6 +176,7 @@ private:
     HWND focus_ = 0;
     HWND capture_ = 0;
     UINT buttons_ = 0; // MK_ bits
+    CPoint pointer_;
     std::array<uint8_t, 256> keys_{}; // bit 0x80 down, bit 1 toggled
     int cursor_ = 0;
     HWND grab_ = 0;

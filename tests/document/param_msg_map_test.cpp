@@ -74,7 +74,7 @@ TEST(DocParamMsgMap, ControllerAndNrpnMapsFollowTheirTargetsAssignment) {
         EXPECT_EQ(m->GetFileFilter(), "err");
         EXPECT_EQ(m->GetValueNormalised(), 0.0f);
         EXPECT_FALSE(m->IsPerProgram());
-        EXPECT_EQ(m->GetVisualFlags() & VF_OWNED_BY_PARENT, VF_OWNED_BY_PARENT);
+        EXPECT_TRUE(m->TestFlags(VF_OWNED_BY_PARENT));
         EXPECT_EQ(m->GetClientRect(), CRect(-1, -1, -1, -1));
     }
     controller.SetValueNormalised(1.0f);
