@@ -2,6 +2,7 @@
 
 #include "engine/module_binding.h"
 #include "panel_modules/CFeedbackDelay.h"
+#include "panel_modules/CMidiAutomator.h"
 #include "panel_modules/CSwitch.h"
 #include "panel_modules/Ctl_PatchSel.h"
 #include "panel_modules/Ctl_PushButton.h"
@@ -18,6 +19,9 @@ void register_panel_module_classes() {
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_Text));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_PushButton));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_PatchSel));
+
+    // MIDI automation.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(CMidiAutomator));
 }
 
 void bind_panel_modules(ModuleRegistry& r) {
@@ -33,4 +37,7 @@ void bind_panel_modules(ModuleRegistry& r) {
     bind_doc_class<Ctl_Text>(r, "Text Entry");
     bind_doc_class<Ctl_PushButton>(r, "Button");
     bind_doc_class<Ctl_PatchSel>(r, "Patch Select");
+
+    // MIDI automation.
+    bind_doc_class<CMidiAutomator>(r, "MIDI Automator");
 }

@@ -4,6 +4,7 @@
 #include "modules/midi_play/ug_adder_midi.h"
 #include "modules/midi_play/ug_cv_midi.h"
 #include "modules/midi_play/ug_drum_trigger.h"
+#include "modules/midi_play/ug_midi_automator.h"
 #include "modules/midi_play/ug_midi_controllers.h"
 #include "modules/midi_play/ug_midi_filter.h"
 #include "modules/midi_play/ug_midi_in.h"
@@ -37,6 +38,10 @@ void bind_midi_play_modules(ModuleRegistry& r) {
     // controllers and trigger to MIDI
     bind_dsp_class<ug_midi_controllers>(r, "Controllers");
     bind_dsp_class<ug_cv_midi>(r, "Trigger to MIDI");
+
+    // MIDI automation
+    bind_dsp_class<ug_midi_automator>(r, "MIDI Automator");
+    bind_dsp_class<ug_midi_automator_out>(r, "MIDI Automator Output");
 
     // on-screen keyboard
     bind_dsp_class<ug_midi_keyboard>(r, "KeyBoard");

@@ -11,7 +11,10 @@ ug_base* ug_cv_midi::create_instance() {
 
 void ug_cv_midi::list_interface(InterfaceObjectArray& list) {
     pin_list pins(list);
-    pins.audio_in("Gate", &gate_).default_text("0").flags(IO_AUDIO_INPUT).hint("Triggers the Note on message");
+    pins.audio_in("Gate", &gate_)
+        .default_text("0")
+        .flags(IO_AUDIO_INPUT)
+        .hint("Triggers the Note on message");
     pins.audio_in("Pitch").default_text("5").flags(IO_AUDIO_INPUT).hint("Sets the note pitch");
     pins.audio_in("Velocity").default_text("5").flags(IO_AUDIO_INPUT).hint("Sets the note velocity");
     pins.enum_in("Channel", &channel_)
@@ -82,7 +85,8 @@ void ug_cv_midi::check_edge(float gate) {
     if (high) {
         const int velocity = velocity_of(get_plug(pn_velocity)->GetSampleValue());
         last_note_ = note_of(get_plug(pn_pitch)->GetSampleValue(), scale_);
-        send(0x90u | channel | static_cast<uint32_t>(last_note_) << 8 | static_cast<uint32_t>(velocity) << 16);
+        send(0x90u | channel | static_cast<uint32_t>(last_note_) << 8 |
+             static_cast<uint32_t>(velocity) << 16);
     } else {
         send(0x80u | channel | static_cast<uint32_t>(last_note_) << 8 | 64u << 16);
     }

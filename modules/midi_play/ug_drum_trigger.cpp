@@ -63,7 +63,8 @@ void ug_drum_trigger::list_interface(InterfaceObjectArray& list) {
     pins.audio_in("Open HH Decay")
         .default_text("5")
         .flags(IO_AUDIO_INPUT)
-        .hint("Three different MIDI notes can trigger a hi-hat, but each one will vary the 'Hi Hat Decay' output, "
+        .hint("Three different MIDI notes can trigger a hi-hat, but each one will vary the 'Hi Hat Decay' "
+              "output, "
               "which you can connect to an envelope generator");
     pins.audio_in("Pedal HH Decay").default_text("3.5").flags(IO_AUDIO_INPUT);
     pins.audio_in("Close HH Decay").default_text("2.5").flags(IO_AUDIO_INPUT);
@@ -75,8 +76,8 @@ void ug_drum_trigger::list_interface(InterfaceObjectArray& list) {
     drum_pins("Snare Trig");
     drum_pins("Hi Hat Trig");
     pins.audio_out("Hi Hat Decay").default_text("0");
-    for (const char* name : {"Cow Bell Trig", "Tom1 Trig", "Tom2 Trig", "Tom3 Trig", "Clap Trig", "Crash Trig",
-                             "Tamb Trig", "Ride Trig", "User1 Trig", "User2 Trig"})
+    for (const char* name : {"Cow Bell Trig", "Tom1 Trig", "Tom2 Trig", "Tom3 Trig", "Clap Trig",
+                             "Crash Trig", "Tamb Trig", "Ride Trig", "User1 Trig", "User2 Trig"})
         drum_pins(name);
     static const char* const note_defaults[user_count] = {"62", "64", "70", "37"};
     static const char* const note_names[user_count] = {"User1 Note #", "User2 Note #", "User3 Note #",
@@ -124,7 +125,8 @@ void ug_drum_trigger::open() {
         d.level = 0.0f;
     }
     for (int s = slot_count - 1; s >= 0; --s)
-        if (const drum& d = slots_[static_cast<size_t>(s)]; d.voice > 0) key_slot_[static_cast<size_t>(d.key)] = s;
+        if (const drum& d = slots_[static_cast<size_t>(s)]; d.voice > 0)
+            key_slot_[static_cast<size_t>(d.key)] = s;
     decay_block_ = get_plug(pn_hi_hat_decay)->GetSampleBlock();
     const QvAudioMaster* e = get_engine();
     min_trigger_ = ms_to_samples(min_trigger_ms, e ? static_cast<int>(e->GetSampleRate()) : 44100);

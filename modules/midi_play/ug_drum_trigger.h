@@ -80,7 +80,23 @@ public:
     };
     // Slots in their order: Kick, Snare, Hi Hat, Cow Bell, Tom1, Tom2, Tom3,
     // Clap, Crash, Tamb, Ride, User1 to User4.
-    enum slot : int { kick, snare, hi_hat, cow_bell, tom1, tom2, tom3, clap, crash, tamb, ride, user1, user2, user3, user4 };
+    enum slot : int {
+        kick,
+        snare,
+        hi_hat,
+        cow_bell,
+        tom1,
+        tom2,
+        tom3,
+        clap,
+        crash,
+        tamb,
+        ride,
+        user1,
+        user2,
+        user3,
+        user4
+    };
 
     ug_drum_trigger();
     ug_base* create_instance() override;

@@ -22,7 +22,8 @@ void ug_obs_USwitch_v1::list_interface(InterfaceObjectArray& list) {
     pin_list pins(list);
     pins.unbound("Choice", DR_IN, DT_ENUM).default_text("0").list(choice_list).flags(IO_AUDIO_INPUT);
     pins.unbound("Input", DR_IN, DT_AUDIO).flags(IO_NO_VOICE_MARKING);
-    for (const char* name : {"Output 1", "Output 2", "Output 3", "Output 4"}) pins.unbound(name, DR_OUT, DT_AUDIO);
+    for (const char* name : {"Output 1", "Output 2", "Output 3", "Output 4"})
+        pins.unbound(name, DR_OUT, DT_AUDIO);
 }
 
 ug_base* ug_obs_USwitch2_v1::create_instance() {
@@ -48,7 +49,9 @@ void ug_obs_UPushButton::list_interface(InterfaceObjectArray& list) {
         .list(channel_list)
         .flags(IO_AUDIO_INPUT | IO_SETTING)
         .hint("MIDI Channel");
-    pins.unbound("MIDI In", DR_IN, DT_MIDI).default_text("0").hint("Use this to automate the control from a MIDI sequence");
+    pins.unbound("MIDI In", DR_IN, DT_MIDI)
+        .default_text("0")
+        .hint("Use this to automate the control from a MIDI sequence");
     pins.unbound("MIDI Out", DR_OUT, DT_MIDI).hint("Sends MIDI controller messages when control is changed");
     pins.unbound("MIDI Controller ID", DR_PARAMETER, DT_ENUM)
         .default_text("11")

@@ -11,7 +11,8 @@
 
 class ug_obsolete : public ug_base {
 public:
-    static constexpr const char* disabled_text = " This patch contains an obsolete module, it will be disabled";
+    static constexpr const char* disabled_text =
+        " This patch contains an obsolete module, it will be disabled";
 
     // ug_base's open, then the message (one per module, each build).
     void open() override;

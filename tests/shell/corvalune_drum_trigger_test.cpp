@@ -73,7 +73,8 @@ struct kit {
 ::testing::AssertionResult left_is(const kit& k, int from, int to, float v) {
     for (int i = from; i < to; ++i)
         if (k.p.left[static_cast<size_t>(i)] != v)
-            return ::testing::AssertionFailure() << "frame " << i << " is " << k.p.left[static_cast<size_t>(i)];
+            return ::testing::AssertionFailure()
+                   << "frame " << i << " is " << k.p.left[static_cast<size_t>(i)];
     return ::testing::AssertionSuccess();
 }
 
@@ -85,9 +86,9 @@ TEST(DrumTrigger, NotesFoldOntoTheirDrumsUserNotesFirst) {
     ug_drum_trigger d; // user notes 62, 64, 70, 37
     const struct {
         int note, key;
-    } rows[] = {{35, 35}, {36, 35}, {38, 38}, {40, 38}, {41, 45}, {43, 45}, {44, 42}, {46, 42},
-                {42, 42}, {48, 47}, {57, 49}, {50, 50}, {0, 0},   {3, 3},   {62, 0},  {64, 1},
-                {70, 2},  {37, 3},  {58, -1}, {60, -1}, {127, -1}};
+    } rows[] = {{35, 35}, {36, 35}, {38, 38}, {40, 38}, {41, 45}, {43, 45}, {44, 42},
+                {46, 42}, {42, 42}, {48, 47}, {57, 49}, {50, 50}, {0, 0},   {3, 3},
+                {62, 0},  {64, 1},  {70, 2},  {37, 3},  {58, -1}, {60, -1}, {127, -1}};
     for (const auto& r : rows) EXPECT_EQ(d.key_of(r.note), r.key) << "note " << r.note;
     d.user_notes[0] = 57;
     EXPECT_EQ(d.key_of(57), 0) << "a user note before the crash";
@@ -99,7 +100,9 @@ TEST(DrumTrigger, NotesFoldOntoTheirDrumsUserNotesFirst) {
 TEST(DrumTrigger, TriggersRiseThreeSamplesLateAndLastTwentyMilliseconds) {
     kit k;
     ASSERT_NE(k.drums(), nullptr);
-    k.p.play(4096, {{100, on(36)}, {144, off(36)}, {2000, on(35)}, {2044, off(35)}, {2220, on(35)}, {2264, off(35)}});
+    k.p.play(
+        4096,
+        {{100, on(36)}, {144, off(36)}, {2000, on(35)}, {2044, off(35)}, {2220, on(35)}, {2264, off(35)}});
     EXPECT_TRUE(left_is(k, 0, 103, 0.0f));
     EXPECT_TRUE(left_is(k, 103, 100 + min_trigger, 1.0f));
     EXPECT_TRUE(left_is(k, 100 + min_trigger, 2003, 0.0f));

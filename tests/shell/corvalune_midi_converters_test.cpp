@@ -27,10 +27,11 @@ std::string top(const std::string& modules, const std::string& wires) {
 std::string controllers(const std::string& values, const char* left, const char* right) {
     return top(R"({"id": "cc", "type": "Controllers", "title": "CC", "values": {)" + values + "}}",
                R"({"from": ["io", "MIDI In"], "to": ["cc", "MIDI In"]},
-                  {"from": ["cc", )" + std::string(left) +
+                  {"from": ["cc", )" +
+                   std::string(left) +
                    R"(], "to": ["io", "Out Left"]},
-                  {"from": ["cc", )" + std::string(right) +
-                   R"(], "to": ["io", "Out Right"]})");
+                  {"from": ["cc", )" +
+                   std::string(right) + R"(], "to": ["io", "Out Right"]})");
 }
 
 constexpr uint32_t cc(int controller, int value) {
@@ -44,7 +45,8 @@ constexpr int glide = 44100 / 60; // 735 samples
 // A 14-bit controller and the bender, each change gliding over 1/60 s.
 TEST(CorvaluneMidiConverters, ControllersGlideToTheirFourteenBitValues) {
     entry_player p("Controllers", controllers(R"("Channel": "-1")", "8", R"("Bender")"));
-    p.play(1024, {{100, cc(1, 127)}, {200, 0xE0u | 0u << 8 | 64u << 16}, {300, 0xE0u | 127u << 8 | 127u << 16}});
+    p.play(1024,
+           {{100, cc(1, 127)}, {200, 0xE0u | 0u << 8 | 64u << 16}, {300, 0xE0u | 127u << 8 | 127u << 16}});
     EXPECT_EQ(p.left[99], 0.0f);
     EXPECT_NEAR(p.left[100 + glide / 2], 0.5f, 0.01f);
     EXPECT_LT(p.left[100 + glide - 10], 1.0f);
@@ -58,7 +60,6 @@ TEST(CorvaluneMidiConverters, ControllersGlideToTheirFourteenBitValues) {
     EXPECT_FLOAT_EQ(p.left[1199], 1.0f);
     EXPECT_FLOAT_EQ(p.left.back(), 16383.0f / 16256.0f);
 }
-
 
 TEST(CorvaluneMidiConverters, TriggerToMidiNotesOfEachScale) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -100,8 +101,7 @@ TEST(CorvaluneMidiConverters, TriggerToMidiSendsEachEdgeAtItsSample) {
     p.play(
         256, {}, [](int64_t f) { return (f >= 10 && f < 50) || (f >= 90 && f < 200) ? 0.5f : 0.0f; },
         [](int64_t f) { return f < 70 ? 0.5f : 0.6f; });
-    const std::vector<event> expected{
-        {10, 0x7F4590}, {50, 0x404580}, {90, 0x7F5190}, {200, 0x405180}};
+    const std::vector<event> expected{{10, 0x7F4590}, {50, 0x404580}, {90, 0x7F5190}, {200, 0x405180}};
     EXPECT_EQ(p.midi_out, expected);
 }
 
@@ -118,7 +118,9 @@ TEST(CorvaluneMidiConverters, TriggerToMidiFromAStillGateAndTheKilohertzScale) {
     entry_player p("Khz", trigger(R"("Freq Scale": "1")"));
     p.play(
         384, {}, [](int64_t f) { return f % 128 < 64 ? 0.5f : 0.0f; },
-        [](int64_t f) { return f < 128 ? 0.044f : f < 256 ? 0.0f : -0.1f; });
+        [](int64_t f) { return f < 128   ? 0.044f
+                               : f < 256 ? 0.0f
+                                         : -0.1f; });
     ASSERT_EQ(p.midi_out.size(), 6u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(p.midi_out[2 * static_cast<size_t>(i)].frame, 128 * i);

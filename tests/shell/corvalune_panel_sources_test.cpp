@@ -57,12 +57,11 @@ TEST(CorvalunePanelSources, KeyboardCommandsLeaveInOrderAtTheStartOfTheNextBlock
 // Two old switches between a tone and the outputs: each tells the user it
 // is disabled once per build, keeps its wires and passes nothing.
 TEST(CorvalunePanelSources, ObsoleteModulesKeepTheirWiresPassNothingAndSaySo) {
-    entry_player p("Obsolete",
-                   top(R"({"id": "tone", "type": "1 KHz Tone", "title": "Tone"},
+    entry_player p("Obsolete", top(R"({"id": "tone", "type": "1 KHz Tone", "title": "Tone"},
                           {"id": "a", "type": "Switch", "title": "Old A"},
                           {"id": "b", "type": "Switch", "title": "Old B"},
                           {"id": "c", "type": "Switch2", "title": "Old C"})",
-                       R"({"from": ["tone", "Signal Out"], "to": ["a", "Input"]},
+                                   R"({"from": ["tone", "Signal Out"], "to": ["a", "Input"]},
                           {"from": ["a", "Output 1"], "to": ["io", "Out Left"]},
                           {"from": ["tone", "Signal Out"], "to": ["b", "Input"]},
                           {"from": ["b", "Output 2"], "to": ["c", "Input 3"]},

@@ -22,7 +22,9 @@ VstIntPtr host_callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* pt
             const VstEvent* e = list->events[i];
             if (e->type != kVstMidiType) continue;
             const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
-            const auto byte = [m](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(m->midiData[i])); };
+            const auto byte = [m](int i) {
+                return static_cast<uint32_t>(static_cast<unsigned char>(m->midiData[i]));
+            };
             g_playing->midi_out.push_back(
                 {g_playing->rendered + m->deltaFrames, byte(0) | byte(1) << 8 | byte(2) << 16});
         }
@@ -35,7 +37,8 @@ VstIntPtr host_callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* pt
 entry_player::entry_player(const std::string& name, const std::string& description, int block)
     : lib(name, description), block(block) {
     fx = corvalune_main_for(&host_callback, lib.path.c_str());
-    if (!fx) throw std::runtime_error("the plug-in refused the patch: " + std::string(boxes.sink.last_text()));
+    if (!fx)
+        throw std::runtime_error("the plug-in refused the patch: " + std::string(boxes.sink.last_text()));
     fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0);
     fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, 44100.0f);
     fx->dispatcher(fx, effSetBlockSize, 0, block, nullptr, 0);
@@ -74,7 +77,8 @@ void entry_player::play(int64_t frames, const std::vector<midi_event>& in, const
         if (!events.empty()) {
             auto* list = reinterpret_cast<VstEvents*>(storage.data());
             list->numEvents = static_cast<VstInt32>(events.size());
-            for (size_t i = 0; i < events.size(); ++i) list->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
+            for (size_t i = 0; i < events.size(); ++i)
+                list->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
             fx->dispatcher(fx, effProcessEvents, 0, 0, list, 0);
         }
         g_playing = this;

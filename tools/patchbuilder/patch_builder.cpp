@@ -589,7 +589,8 @@ private:
             return module(m, stored == stored_classes_.end() ? "CUG" : stored->second.c_str());
         }
         // Their records are a module's alone.
-        if (m && (cls == "Ctl_PatchSel" || cls == "CFeedbackDelay" || cls == "CSwitch"))
+        if (m && (cls == "Ctl_PatchSel" || cls == "CFeedbackDelay" || cls == "CSwitch" ||
+                  cls == "CMidiAutomator"))
             return module(m, cls.data());
         auto* control = dynamic_cast<CControl*>(d);
         if (control && (cls == "CControl" || cls == "Ctl_Slider" || cls == "Ctl_Text" || cls == "Ctl_PushButton"))
