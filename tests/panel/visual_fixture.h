@@ -67,6 +67,7 @@ struct dummy : CPaintObject {
     void OnCommand(int id, int x, int y) override;
     void OnParentMoved(int dx, int dy) override;
     void SetFocus() override;
+    void AcceptDrop(CVisualOb*) override { note("drop"); }
 
     // A child made, added at the back and opened.
     dummy* add(std::string child_name, const CRect& r, bool owned = true);

@@ -336,3 +336,24 @@ TEST(VisualTree, DraggingMovesTheSelectedMovableSiblingsAndMarksTheDocument) {
     a->OnLButtonUp(0, 9, 6);
     EXPECT_EQ(a->GetCapture(), nullptr);
 }
+
+TEST(VisualTree, DropAtBringsTheSelectionIntoViewAndDropsOnTheFirstUnselectedHit) {
+    event_log log;
+    shown_doc far_doc, over_doc;
+    recording_root root;
+    root.SetRect(CRect(0, 0, 100, 100));
+    auto shown = [&](const char* name, shown_doc* d, const CRect& r) {
+        auto* v = new dummy(name, &log, d);
+        root.AdoptChild(v, false);
+        v->SetRect(r);
+        v->SetSelected(true);
+        return v;
+    };
+    dummy* far = shown("far", &far_doc, CRect(200, 0, 210, 10));
+    shown("over", &over_doc, CRect(10, 10, 30, 30));
+    root.add("target", CRect(10, 10, 30, 30))->log = &log;
+    root.add("behind", CRect(0, 0, 100, 100))->log = &log;
+    root.DropAt(CPoint(15, 15));
+    EXPECT_EQ(log, (event_log{"target drop"})) << "selected ones are passed over";
+    EXPECT_EQ(far->GetRect(), CRect(92, 0, 102, 10)) << "8 pixels of it in view";
+}
