@@ -36,6 +36,17 @@ bool file_write_stream::append(const void* bytes, size_t count) noexcept {
     return true;
 }
 
+bool file_write_stream::append_waiting(const void* bytes, size_t count, std::chrono::milliseconds limit) noexcept {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!append(bytes, count)) {
+        if (failed() || count > capacity_ || !worker_->is_running() || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        worker_->wake();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
 bool file_write_stream::serve() {
     return write_some();
 }

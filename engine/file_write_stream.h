@@ -14,6 +14,7 @@
 #include "engine/file_worker.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,9 @@ public:
     // Audio thread: the bytes join the ring whole, or not at all (false:
     // no room, or the stream has failed). Never blocks, locks or allocates.
     bool append(const void* bytes, size_t count) noexcept;
+    // The same, but waits up to `limit` for room (offline rendering only).
+    bool append_waiting(const void* bytes, size_t count,
+                        std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) noexcept;
     // Any thread: a write to the file failed.
     bool failed() const noexcept { return failed_.load(std::memory_order_acquire); }
     // Bytes the worker has handed to the file.

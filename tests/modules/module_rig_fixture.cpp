@@ -128,7 +128,12 @@ rig_capture& module_rig::capture(ug_base& module, int output_plug) {
 }
 
 void module_rig::set_value_text(ug_base& module, int plug, const CString& text) {
-    module.get_plug(plug)->SetValueText(text);
+    UPlug* p = module.get_plug(plug);
+    // Outside a container an unwired input holds its value itself.
+    if (p->direction != DR_OUT && p->connectors.empty())
+        p->ParseValue(text);
+    else
+        p->SetValueText(text);
 }
 
 void module_rig::start() {

@@ -372,6 +372,7 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
     check_changes_fit(r, r.bench ? bench_ro.seconds : r.ro.seconds);
 
     host_context host;
+    host.process_level = kVstProcessLevelOffline;
     plugin_instance plugin(r.path, host);
     set_up_effect(r, plugin);
     if (r.bench) return run_render_bench(r, plugin, midi, bench_ro, out);

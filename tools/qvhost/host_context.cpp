@@ -163,6 +163,8 @@ VstIntPtr host_context::answer(AEffect*, VstInt32 opcode, VstInt32 index, VstInt
         return host_can_do(static_cast<const char*>(ptr)) ? 1 : 0;
     case audioMasterGetLanguage:
         return 1; // English
+    case audioMasterGetCurrentProcessLevel:
+        return process_level;
     case audioMasterUpdateDisplay: {
         std::lock_guard<std::mutex> g(lock_);
         ++display_updates_;

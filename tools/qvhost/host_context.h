@@ -45,6 +45,9 @@ public:
     std::string vendor = "Corvalune";
     std::string product = "qvhost";
     VstInt32 vendor_version = 1;
+    // Answered to audioMasterGetCurrentProcessLevel; rendering to a file
+    // says offline, so file players wait for their data.
+    VstInt32 process_level = kVstProcessLevelRealtime;
 
     // Moves the transport to a sample position; the time information
     // answered to audioMasterGetTime follows it. changed marks a jump.
