@@ -280,3 +280,17 @@ TEST_F(VisualWindow, AVisualDeletedInsideItsOwnHandlerGoesAfterIt) {
     hl->click(at(30, 30));
     EXPECT_EQ(log, (event_log{"v down 20,20", "v still here", "v deleted"}));
 }
+
+TEST_F(VisualWindow, AWindowlessObjectTakesTheKeysBackFromAChildWindow) {
+    auto* inner = new root_window;
+    w.AdoptChild(inner, false);
+    inner->SetRect(CRect(100, 10, 150, 40));
+    ASSERT_TRUE(inner->CreateIn(&w, inner->GetRectInWindow()));
+    inner->Open();
+    dummy* a = w.add("a", CRect(10, 10, 50, 50), &log);
+    static_cast<CVisualOb*>(inner)->SetFocus(); // the window part has a SetFocus too
+    EXPECT_EQ(qv::gui::focus_window(), inner->GetSafeHwnd());
+    a->SetFocus();
+    EXPECT_EQ(w.GetFocusHolder(), a);
+    EXPECT_EQ(qv::gui::focus_window(), w.GetSafeHwnd());
+}
