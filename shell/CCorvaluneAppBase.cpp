@@ -306,9 +306,13 @@ CFile* CCorvaluneAppBase::OpenFile(const CString& name, const CString& kind, uns
     if (disk->Open(MakeFullPath(name, kind), open_mode)) return disk.release();
     const CString wanted = imbedded_file::SafeFileName(name);
     if (wanted.IsEmpty()) return nullptr;
-    for (const auto& f : embedded_)
-        if (f->GetFileName().CompareNoCase(wanted.c_str()) == 0)
-            return new CMemFile(f->GetData(), f->GetSize());
+    // A name without an extension takes the kind's, as on disk ("popcorn"
+    // plays popcorn.mid).
+    const CString with_kind = file_extension(wanted).IsEmpty() ? wanted + "." + kind : CString();
+    for (const CString& n : {wanted, with_kind})
+        for (const auto& f : embedded_)
+            if (!n.IsEmpty() && f->GetFileName().CompareNoCase(n.c_str()) == 0)
+                return new CMemFile(f->GetData(), f->GetSize());
     return nullptr;
 }
 

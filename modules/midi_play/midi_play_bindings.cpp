@@ -10,6 +10,7 @@
 #include "modules/midi_play/ug_midi_in.h"
 #include "modules/midi_play/ug_midi_keyboard.h"
 #include "modules/midi_play/ug_midi_out.h"
+#include "modules/midi_play/ug_midi_player.h"
 #include "modules/midi_play/ug_midi_to_cv.h"
 #include "modules/midi_play/ug_notesource.h"
 #include "modules/midi_play/ug_obsolete.h"
@@ -45,6 +46,9 @@ void bind_midi_play_modules(ModuleRegistry& r) {
 
     // on-screen keyboard
     bind_dsp_class<ug_midi_keyboard>(r, "KeyBoard");
+
+    // Standard MIDI File player
+    bind_dsp_class<ug_midi_player>(r, "MIDI Player");
 
     // patch select
     bind_dsp_class<ug_patch_sel>(r, "Patch Select");

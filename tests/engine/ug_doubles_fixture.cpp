@@ -18,8 +18,10 @@ CString test_application::MakeFullPath(const CString& name, const CString& kind)
 CFile* test_application::OpenFile(const CString& name, const CString& kind, unsigned open_mode) {
     auto f = std::make_unique<CFile>();
     const CString path = MakeFullPath(name, kind);
-    if (path.IsEmpty() || !f->Open(path, open_mode)) return nullptr;
-    return f.release();
+    if (!path.IsEmpty() && f->Open(path, open_mode)) return f.release();
+    const auto embedded = files.find(name.c_str());
+    if (embedded == files.end()) return nullptr;
+    return new CMemFile(static_cast<const uint8_t*>(embedded->second.data()), embedded->second.size());
 }
 
 std::vector<test_application::message> test_application::take_messages() {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct test_application : engine_application {
     std::string folder;
     CString MakeFullPath(const CString& name, const CString& kind) const override;
     CFile* OpenFile(const CString& name, const CString& kind, unsigned open_mode) override;
+
+    // The patch's embedded files, by name: OpenFile's answer when the
+    // folder has no such file.
+    std::map<std::string, std::vector<uint8_t>> files;
 
     // One message read back from the DSP-to-UI ring.
     struct message {

@@ -160,6 +160,11 @@ TEST(ShellEmbeddedFiles, OpenFilePrefersTheDiskThenTheEmbeddedBytesWhateverTheCa
     EXPECT_EQ(f->Read(buf, sizeof buf), 12u);
     EXPECT_EQ(std::string(buf, 12), "RIFFembedded");
 
+    // Without an extension, the kind's.
+    f.reset(p.app.OpenFile("beat", "wav", CFile::modeRead));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Read(buf, sizeof buf), 12u);
+
     fs::create_directories(modules);
     write_file((modules / "beat.wav").string(), "RIFFdisk");
     f.reset(p.app.OpenFile("beat", "wav", CFile::modeRead));

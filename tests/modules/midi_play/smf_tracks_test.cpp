@@ -4,6 +4,7 @@
 
 #include "modules/midi_play/smf_timing.h"
 #include "modules/midi_play/smf_tracks.h"
+#include "tests/modules/midi_play/smf_bytes_fixture.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -12,28 +13,7 @@
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
-
-void put32(bytes& b, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
-}
-
-bytes chunk(const char* id, const bytes& data, uint32_t length) {
-    bytes b(id, id + 4);
-    put32(b, length);
-    b.insert(b.end(), data.begin(), data.end());
-    return b;
-}
-
-bytes chunk(const char* id, const bytes& data) {
-    return chunk(id, data, static_cast<uint32_t>(data.size()));
-}
-
-bytes smf(uint16_t tracks, uint16_t division, const std::vector<bytes>& chunks) {
-    bytes b = chunk("MThd", {0, 1, uint8_t(tracks >> 8), uint8_t(tracks), uint8_t(division >> 8), uint8_t(division)});
-    for (const bytes& c : chunks) b.insert(b.end(), c.begin(), c.end());
-    return b;
-}
+using namespace smf_bytes;
 
 struct recorder : smf_sink {
     std::vector<std::pair<uint32_t, uint32_t>> words; // tick, word
