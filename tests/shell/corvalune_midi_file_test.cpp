@@ -9,10 +9,13 @@
 #include "tools/qvhost/midi_sequence.h"
 #include "tools/qvhost/plugin_instance.h"
 #include "tools/qvhost/renderer.h"
+#include "tools/qvhost/smf_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -46,11 +49,26 @@ heard render_midi(const std::string& library, double seconds) {
     qvhost::render_options o;
     o.seconds = seconds;
     o.audio_thread = false;
-    qvhost::render(p, qvhost::midi_sequence{}, o);
+    qvhost::render(p, qvhost::sequence_from_notes({}), o);
     heard h;
     for (const auto& r : host.midi_output())
         if (r.data[0] != 0xF8) h.emplace_back(r.frame, r.data[0], r.data[1], r.data[2]);
     return h;
+}
+
+// A file of an installed Debian package, found with dpkg -L; "" when the
+// package or the file is not there.
+std::string installed_file(const std::string& package, const std::string& file_name) {
+    std::unique_ptr<FILE, int (*)(FILE*)> list(::popen(("dpkg -L " + package + " 2>/dev/null").c_str(), "r"),
+                                               ::pclose);
+    if (!list) return {};
+    char line[4096];
+    while (std::fgets(line, sizeof line, list.get())) {
+        std::string path(line);
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+        if (std::filesystem::path(path).filename() == file_name && std::filesystem::is_regular_file(path)) return path;
+    }
+    return {};
 }
 
 } // namespace
@@ -73,5 +91,26 @@ TEST(CorvaluneMidiFile, ThePlayerPlaysItsFileFromThePatchOrBesideTheLibrary) {
         std::filesystem::create_directories(lib.folder.path / "Disk");
         write_file(lib.folder.file("Disk/disk.mid"), tune);
         EXPECT_EQ(render_midi(lib.path, 1.2), want);
+    }
+}
+
+TEST(CorvaluneMidiFile, AnInstalledInventionPlaysEveryNoteAtItsTime) {
+    const std::string file = installed_file("chuck-data", "bwv772.mid");
+    if (file.empty()) GTEST_SKIP() << "chuck-data's bwv772.mid is not installed";
+    // Format 1, three tracks: what another reader makes of it.
+    const qvhost::midi_sequence wanted = qvhost::read_smf_file(file);
+    std::vector<std::pair<double, int>> notes; // seconds, note
+    for (const auto& e : wanted.events)
+        if ((e.data[0] & 0xF0) == 0x90 && e.data[2] > 0) notes.emplace_back(e.seconds, e.data[1]);
+    ASSERT_GT(notes.size(), 100u);
+
+    patch_library lib("Invention", player_patch(file, ""));
+    std::vector<std::pair<int64_t, int>> played;
+    for (const auto& [frame, status, note, velocity] : render_midi(lib.path, wanted.end_seconds + 1.0))
+        if ((status & 0xF0) == 0x90 && velocity > 0) played.emplace_back(frame, note);
+    ASSERT_EQ(played.size(), notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(played[i].second, notes[i].second) << i;
+        EXPECT_NEAR(played[i].first, notes[i].first * 44100, 44.1) << i; // within 1 ms
     }
 }
