@@ -72,7 +72,9 @@ TEST(FileWorkerThreads, WrittenBytesReachTheFileInOrderAndFinishWaitsForThem) {
         size_t capacity;
         int delay_us;
     };
-    for (row r : {row{1 << 20, 0}, row{8192, 200}}) {
+    // The first ring holds all 3000 chunks, so nothing is refused however
+    // slow the worker; the second is small and its worker slowed.
+    for (row r : {row{4 << 20, 0}, row{8192, 200}}) {
         file_worker worker;
         worker.set_pass_delay(std::chrono::microseconds(r.delay_us));
         CMemFile file(64 * 1024);
@@ -83,7 +85,7 @@ TEST(FileWorkerThreads, WrittenBytesReachTheFileInOrderAndFinishWaitsForThem) {
         EXPECT_TRUE(stream.finish());
         EXPECT_EQ(contents(file), out.bytes) << "capacity " << r.capacity;
         EXPECT_EQ(stream.bytes_written(), out.bytes.size());
-        if (r.capacity == (1u << 20)) {
+        if (r.capacity == (4u << 20)) {
             EXPECT_EQ(out.refused, 0);
         }
         // After finish the file is the caller's: a header goes in front.
