@@ -25,6 +25,7 @@ namespace {
 struct skins_on_disk {
     scratch_folder folder;
     CString path() const { return CString(folder.path.string().c_str()) + "/"; }
+    std::string file_path(const std::string& file) const { return folder.file(file); }
     void skin(const std::string& name) { fs::create_directories(folder.path / name); }
     void image(const std::string& file, int width = 4, int height = 2) {
         fs::create_directories((folder.path / file).parent_path());
@@ -196,5 +197,50 @@ TEST(SkinRegistry, DamagedSkinBlocksAddNothing) {
         document_version_scope scope(110000);
         EXPECT_THROW(reg.LoadSkins(ar), CArchiveException);
         EXPECT_EQ(reg.GetSkinCount(), 0);
+    }
+}
+
+TEST(SkinRegistry, SkinBlocksTheToolWritesReadBackAtEveryStoredVersion) {
+    register_panel_classes();
+    skins_on_disk disk;
+    disk.image("knob.png", 3, 2);
+    struct kase {
+        int version;
+        bool png, padding, style;
+    };
+    for (const kase& c : {kase{58, false, false, false}, kase{94000, false, false, false},
+                          kase{95000, true, false, false}, kase{95100, true, true, false},
+                          kase{95150, true, true, true}, kase{110000, true, true, true}}) {
+        SCOPED_TRACE(c.version);
+        std::string image = c.png ? R"("png": ")" + disk.file_path("knob.png") + R"(")"
+                                  : R"("pixels": "000000FF 00000080 11223344 00000000 00000000 00000000",)"
+                                    R"( "width": 3, "height": 2)";
+        if (c.padding) image += R"(, "padding": [1, 1, 2, 2])";
+        std::string font = R"({"name": "normal", "size": 15)";
+        if (c.style) font += R"(, "background": 7, "flags": 512)";
+        const std::string skin = R"({"name": "v)" + std::to_string(c.version) +
+                                 R"(", "images": [{"name": "knob", "frame_size": [3, 1], )" + image +
+                                 R"(}], "fonts": [)" + font + "}]}";
+        const std::vector<uint8_t> bytes = qv::patch::write_patch(
+            R"({"version": )" + std::to_string(c.version) + R"(, "content": [{"skin_block": [)" + skin + "]}]}");
+        SkinRegistry reg;
+        CMemFile file(bytes.data(), bytes.size());
+        CArchive ar(&file, CArchive::load);
+        document_version_scope scope(c.version);
+        reg.LoadSkins(ar);
+        EXPECT_EQ(ar.GetBytesLeft(), 0u);
+        ASSERT_EQ(reg.GetSkinCount(), 1);
+        SkinInfo* s = reg.GetSkinByIndex(0);
+        EXPECT_EQ(s->GetName().str(), "v" + std::to_string(c.version));
+        SkinBitmapRef knob = s->GetBitmap("knob", 0);
+        ASSERT_TRUE(knob);
+        EXPECT_EQ(knob->width, 3);
+        EXPECT_EQ(knob->height, 2);
+        EXPECT_EQ(knob->last_frame, 1);
+        EXPECT_EQ(knob->GetPaddedSize(), c.padding ? CSize(5, 5) : CSize(3, 1));
+        const SkinFontInfo& f = s->GetFontInfo("normal");
+        EXPECT_EQ(f.size, 15);
+        EXPECT_EQ(f.background, c.style ? 7 : -1);
+        EXPECT_EQ(f.flags, c.style ? 512u : 0u);
     }
 }
