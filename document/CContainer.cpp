@@ -22,6 +22,7 @@ namespace {
 constexpr uint32_t rect_changed_panel = 0x80;
 
 CContainer::skin_finder find_skin = nullptr;
+CContainer::skin_lister list_skins = nullptr;
 
 bool is_unused_spare_of(const CPlug2* p, int direction, int datatype) {
     return p->GetDirection() == direction && p->GetDatatype() == datatype && !p->IsUnusedSpare();
@@ -33,12 +34,35 @@ void CContainer::SetSkinFinder(skin_finder find) {
     find_skin = find;
 }
 
+void CContainer::SetSkinLister(skin_lister list) {
+    list_skins = list;
+}
+
+std::vector<CString> CContainer::ListSkins() {
+    return list_skins ? list_skins() : std::vector<CString>();
+}
+
 CContainer::CContainer(Module_Info* type)
     : CUG(type), controls_on_parent_(this), controls_on_module_(this), ignore_program_change_(this) {
     if (type) TakeSkinByName("default");
+    AppendPseudoParameters();
+}
+
+void CContainer::AppendPseudoParameters() {
+    skin_parameter_ = new parameter_cug_xtra(&pseudo_owner_, parameter_cug_xtra::skin);
+    program_parameter_ = new parameter_cug_xtra(&pseudo_owner_, parameter_cug_xtra::program);
+    program_name_parameter_ = new parameter_cug_xtra(&pseudo_owner_, parameter_cug_xtra::program_name);
+    for (generic_parameter* p : {skin_parameter_, program_parameter_, program_name_parameter_})
+        AppendOwnParameter(p);
 }
 
 CContainer::~CContainer() {
+    // A watcher told of their end may still read them: the container is
+    // whole until they are gone.
+    for (generic_parameter** p : {&program_name_parameter_, &program_parameter_, &skin_parameter_}) {
+        DeleteOwnParameter(*p);
+        *p = nullptr;
+    }
     NotifyUntilDetached(NOTIFY_LEAVING);
     DeleteChildren();
     delete patch_manager_;

@@ -24,6 +24,7 @@
 // UI thread only.
 
 #include "document/CUG.h"
+#include "document/container_pseudo_owner.h"
 #include "document/current_program_source.h"
 #include "document/patch_container.h"
 #include "document/patch_program_container.h"
@@ -211,6 +212,14 @@ public:
     // keep the name and no skin. Process-wide.
     using skin_finder = SkinInfo* (*)(const CString& name);
     static void SetSkinFinder(skin_finder find);
+    // The names of the skins a container can take, in the registry's order
+    // (the "Skin" parameter's list); bound with the skin finder. None: a
+    // container knows only its own skin.
+    using skin_lister = std::vector<CString> (*)();
+    static void SetSkinLister(skin_lister list);
+    static std::vector<CString> ListSkins();
+    // The skin of that name (as a loaded container finds it), code 20.
+    void SelectSkinByName(const CString& name) { TakeSkinByName(name); }
     // How an object of an early document that is not a document object
     // becomes one (the old panel box): the new object, or none to ignore
     // it. The container deletes the old object when it owns it. Bound by
@@ -236,6 +245,8 @@ private:
     void BindPatchManager();
     void SelectOwnProgram(int program);
     void NotifyProgramParameter();
+    void NotifyProgramNameParameter();
+    void AppendPseudoParameters();
     void CopyManagerProgram(int first, int last);
     void InitManagerDsp(ug_container* program_container);
 
@@ -253,6 +264,12 @@ private:
     variable_addin<bool, MetaData_none> controls_on_parent_;
     variable_addin<bool, MetaData_none> controls_on_module_;
     variable_addin<bool, MetaData_none> ignore_program_change_;
+    // "Skin", "Program", "Program Name": owned by the own parameter list,
+    // let go before the container's parts.
+    container_pseudo_owner pseudo_owner_{*this};
+    generic_parameter* skin_parameter_ = nullptr;
+    generic_parameter* program_parameter_ = nullptr;
+    generic_parameter* program_name_parameter_ = nullptr;
     CPatchManager* patch_manager_ = nullptr; // owned
     uint8_t* chunk_ = nullptr;               // owned (std::free), the last GetChunk
     bool setting_up_ = false;

@@ -107,9 +107,13 @@ void CContainer::SelectOwnProgram(int program) {
     if (patch_manager_) patch_manager_->SetCurrentProgram(program);
 }
 
-// The "Program" and "Program Name" pseudo-parameters are not built yet:
-// nobody listens to them.
-void CContainer::NotifyProgramParameter() {}
+void CContainer::NotifyProgramParameter() {
+    if (program_parameter_) program_parameter_->NotifyValueChanged();
+}
+
+void CContainer::NotifyProgramNameParameter() {
+    if (program_name_parameter_) program_name_parameter_->NotifyValueChanged();
+}
 
 void CContainer::CopyManagerProgram(int first, int last) {
     if (CPatchManager* m = GetPatchManager()) m->CopyCurrentProgram(first, last);
@@ -160,7 +164,10 @@ void CContainer::SetProgramNameAt(int program, const CString& name) {
     CPatchManager* m = GetPatchManager();
     if (!m) return;
     m->SetProgramName(name, program);
-    if ((program & 0xFFFF) == m->GetCurrentProgram()) NotifyProgramParameter();
+    if ((program & 0xFFFF) == m->GetCurrentProgram()) {
+        NotifyProgramParameter();
+        NotifyProgramNameParameter();
+    }
 }
 
 CString CContainer::GetPatchName(int program) {
@@ -170,7 +177,7 @@ CString CContainer::GetPatchName(int program) {
 
 void CContainer::OnProgramListChanged() {
     NotifyProgramsChanged();
-    NotifyProgramParameter();
+    NotifyProgramNameParameter();
 }
 
 void CContainer::SetProgramName(const CString& name) {

@@ -381,6 +381,13 @@ void CUG::SetTitle(const CString& title) {
     title_.SetValue(title);
 }
 
+void CUG::DeleteOwnParameter(generic_parameter* p) {
+    const auto at = std::find(own_params_.begin(), own_params_.end(), p);
+    if (at == own_params_.end()) return;
+    own_params_.erase(at);
+    delete p;
+}
+
 GenericIterator<generic_parameter>* CUG::CreateParameterIterator() {
     return new DualIterator<generic_parameter>(new it_parameter_cug_plugs(this), new it_parameter_list(own_params_));
 }

@@ -181,6 +181,8 @@ public:
     // The module's own pseudo-parameters (owned), "Title" first.
     const std::vector<generic_parameter*>& GetOwnParameters() const { return own_params_; }
     void AppendOwnParameter(generic_parameter* p) { own_params_.push_back(p); }
+    // Deletes one of them (its listeners hear it go); nothing for another.
+    void DeleteOwnParameter(generic_parameter* p);
 
     // How the "Title" pseudo-parameter is made (a callback parameter reading
     // GetTitle and writing SetTitle), bound by the parameter kinds' code at

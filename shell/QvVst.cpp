@@ -364,6 +364,7 @@ VstInt32 QvVst::setChunk(void* data, VstInt32 byte_size, bool is_preset) {
     // The chunk brings its own values and program: older host words give way.
     slots_->supersede_all();
     const VstInt32 answer = top_->SetChunk(data, byte_size, is_preset);
+    for (auto& p : params_) p->reread_value();
     const int program = top_->GetCurrentPatch();
     if (program >= 0 && program < numPrograms) program_.store(program, std::memory_order_release);
     return answer;
@@ -429,15 +430,19 @@ void QvVst::OnValueChanged() {
     generic_parameter* p = GetWatched();
     if (!p || !top_) return;
     const int program = qv::parse_long32(p->GetValueText().c_str(), 10);
-    // Where the top module is already, the host, a chunk or this effect
-    // took it: the host hears of it unless a newer word of its own waits.
-    // Anywhere else, the patch's own program control asks for it.
-    if (program == top_->GetCurrentPatch()) {
-        if (!(slots_ && slots_->has_pending_program()) && program >= 0 && program < numPrograms)
-            program_.store(program, std::memory_order_release);
+    // Anywhere but where the top module is, the patch's own program control
+    // asks for it.
+    if (program != top_->GetCurrentPatch()) {
+        setProgram(program);
+        if (constructed_) updateDisplay();
         return;
     }
-    setProgram(program);
+    // The top module took it already (a chunk, this effect, or a program
+    // change that came by MIDI): the host hears of it unless a newer word
+    // of its own waits.
+    if (slots_ && slots_->has_pending_program()) return;
+    if (program < 0 || program >= numPrograms || program == program_.load(std::memory_order_acquire)) return;
+    program_.store(program, std::memory_order_release);
     // The host learns of it once it holds the effect.
     if (constructed_) updateDisplay();
 }

@@ -28,6 +28,7 @@ public:
     bool can_be_automated() override { return p_->can_be_automated(); }
     bool is_output() override { return p_->is_output(); }
     void attach(AudioEffect* effect, int host_index) override { p_->attach(effect, host_index); }
+    void reread_value() override { p_->reread_value(); }
 
 private:
     std::unique_ptr<vst_parameter> p_;

@@ -33,4 +33,6 @@ public:
     // Binds the parameter to the effect under its host index; from then on
     // value changes from the patch reach the host as automation.
     virtual void attach(AudioEffect* effect, int host_index) = 0;
+    // UI thread, after a state chunk was set: the value is the patch's again.
+    virtual void reread_value() {}
 };

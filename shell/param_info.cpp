@@ -2,6 +2,7 @@
 
 #include "document/CUG.h"
 #include "document/generic_parameter.h"
+#include "engine/InterfaceObject.h"
 #include "engine/QvAudioMaster.h"
 #include "engine/ug_control.h"
 #include "framework/vst2/AudioEffect.h"
@@ -56,7 +57,12 @@ void param_info::attach(AudioEffect* effect, int32_t host_index) {
     if (!parameter_) return;
     if (!listening_) parameter_->AddListener(this);
     listening_ = true;
-    value_.store(parameter_->GetValueNormalised(), std::memory_order_relaxed);
+    carries_value_ = parameter_->GetDatatype() != DT_TEXT;
+    reread_value();
+}
+
+void param_info::reread_value() {
+    if (parameter_) value_.store(parameter_->GetValueNormalised(), std::memory_order_relaxed);
 }
 
 void param_info::OnNotify(Notifier* sender, int code, intptr_t datum) {
@@ -67,7 +73,7 @@ void param_info::OnNotify(Notifier* sender, int code, intptr_t datum) {
         control_module_ = nullptr;
         return;
     }
-    if (code != NOTIFY_VALUE_CHANGED || !parameter_) return;
+    if (code != NOTIFY_VALUE_CHANGED || !parameter_ || !carries_value_) return;
     const float now = parameter_->GetValueNormalised();
     if (now == get_value()) return;
     value_.store(now, std::memory_order_relaxed);

@@ -8,7 +8,9 @@
 // A value the host sets from another thread reaches the patch on the audio
 // thread at the next block: a panel control's DSP object takes it as a
 // controller value; other parameters ignore it (the document is not touched
-// off the UI thread).
+// off the UI thread). The host's value means nothing to a text parameter:
+// its entry answers the host's last word, and the parameter's (0) after a
+// state chunk.
 
 #include "engine/Notifier.h"
 #include "shell/vst_parameter.h"
@@ -40,6 +42,7 @@ public:
     bool can_be_automated() const override;
     bool is_output() const override;
     void attach(AudioEffect* effect, int32_t host_index) override;
+    void reread_value() override;
 
     // Code 8 forgets the parameter; code 31 reports a changed value.
     void OnNotify(Notifier* sender, int code, intptr_t datum) override;
@@ -52,6 +55,9 @@ private:
     CUG* control_module_ = nullptr; // the parameter as a module, when it is one
     std::atomic<float> value_{0.0f};
     AudioEffect* effect_ = nullptr;
+    // A text's value is no number: the host's word is kept as it gave it,
+    // not replaced by the text's changes, until a chunk sets the patch.
+    bool carries_value_ = true;
     bool setting_ = false;
     bool listening_ = false;
 };

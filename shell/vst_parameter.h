@@ -45,4 +45,7 @@ public:
     // Binds the entry to the effect (whose host callback hears the
     // automation reports) under its host index.
     virtual void attach(AudioEffect* effect, int32_t host_index) = 0;
+    // UI thread, after a state chunk was set: the cached value is the
+    // patch's again, also where the chunk changed nothing the entry hears.
+    virtual void reread_value() {}
 };

@@ -9,6 +9,7 @@
 #include "document/CPortal.h"
 #include "document/CUG.h"
 #include "document/doc_iterators.h"
+#include "document/generic_parameter.h"
 #include "document/variable.h"
 #include "document/document_file_version.h"
 #include "engine/ModuleRegistry.h"
@@ -337,6 +338,41 @@ TEST(DocContainer, CopyCurrentProgramNamesTheCopies) {
         for (const auto& [program, name] : r.names) EXPECT_EQ(root->GetPatchName(program), name.c_str()) << program;
         EXPECT_EQ(root->GetCurrentPatch(), 2);
     }
+}
+
+TEST(DocContainer, ProgramPseudoParametersFollowAndSelectTheContainersProgram) {
+    std::unique_ptr<CContainer> root(make<CContainer>("Container"));
+    root->Setup(false);
+    generic_parameter* program = root->FindParameter("Program", false);
+    generic_parameter* name = root->FindParameter("Program Name", false);
+    ASSERT_NE(program, nullptr);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(root->FindParameter("Skin", false), nullptr);
+    struct counter : Notifiable {
+        int changes = 0;
+        void OnNotify(Notifier*, int code, intptr_t) override { changes += code == NOTIFY_VALUE_CHANGED; }
+    } heard_program, heard_name;
+    program->AddListener(&heard_program);
+    name->AddListener(&heard_name);
+
+    root->SetProgramNameAt(3, "Bass");
+    EXPECT_EQ(heard_program.changes, 0) << "not the current program";
+    program->SetValueText("3");
+    EXPECT_EQ(root->GetCurrentPatch(), 3);
+    EXPECT_EQ(program->GetValueText(), "3");
+    EXPECT_EQ(name->GetValueText(), "Bass");
+    EXPECT_EQ(heard_program.changes, 1);
+    EXPECT_EQ(heard_name.changes, 1);
+    name->SetValueText("Sub");
+    EXPECT_EQ(root->GetPatchName(3), "Sub");
+    EXPECT_NE(std::string(name->GetEnumList().c_str()).find(",Sub,"), std::string::npos);
+    // Without a skin list the container's own skin is the only one.
+    generic_parameter* skin = root->FindParameter("Skin", false);
+    skin->SetValueText("4");
+    EXPECT_EQ(root->GetSkinName(), "default");
+    EXPECT_EQ(skin->GetValueText(), "0");
+    program->RemoveListener(&heard_program);
+    name->RemoveListener(&heard_name);
 }
 
 TEST(DocContainer, ChunksRoundTripAndEachCallHandsOutANewBuffer) {

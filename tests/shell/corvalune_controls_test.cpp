@@ -2,8 +2,9 @@
 // shell, end to end through the entry point and the host tool: a 1 kHz tone
 // (5 V) through "Volume" (a knob, 0..10) and "Gate" (a toggle button) in a
 // container with four programs (tests/plugins/corvalune/control_patch.json:
-// "Half" volume 5, "Full" 10, "Quiet" 1, "Shut" gate 0), and the default
-// instrument's sliders and programs.
+// "Half" volume 5, "Full" 10, "Quiet" 1, "Shut" gate 0; a "Label" text entry
+// reading "all the way" in "Full"), and the default instrument's sliders and
+// programs.
 #include "tools/qvhost/audio_measure.h"
 #include "tools/qvhost/commands.h"
 #include "tools/qvhost/host_context.h"
@@ -31,7 +32,7 @@ namespace {
 constexpr double rate = 44100.0;
 constexpr double tone_peak = 0.5;
 // Host indices, sorted by name.
-constexpr int gate = 0, volume = 1;
+constexpr int gate = 0, label = 1, volume = 2;
 
 std::string temp_path(const std::string& name) {
     return (std::filesystem::temp_directory_path() / ("qv_controls_" + std::to_string(getpid()) + "_" + name))
@@ -73,7 +74,7 @@ TEST(CorvaluneControls, InfoListsTheProgramsAndTheSlidersWithTheirTexts) {
     } rows[] = {
         {QV_CORVALUNE_CONTROLS,
          {"programs:   4 (current 0)\n    0  Half\n    1  Full\n    2  Quiet\n    3  Shut\n",
-          "parameters: 2\n    0  Gate = 10.000\n    1  Volume = 5.000\n"}},
+          "parameters: 3\n    0  Gate = 10.000\n    1  Label = half way\n    2  Volume = 5.000\n"}},
         {QV_CORVALUNE_PLUGIN,
          {"programs:   16 (current 0)\n    0  Init\n    1  Resonant\n    2  Slow Pad\n    3  Pluck\n    4  Patch   5\n",
           "parameters: 3\n    0  Attack = 0.000\n    1  Release = 2.000\n    2  Resonance = 2.000\n"}},
@@ -91,6 +92,7 @@ TEST(CorvaluneControls, InfoListsTheProgramsAndTheSlidersWithTheirTexts) {
     p.set_program(1);
     EXPECT_FLOAT_EQ(p.parameter(volume), 1.0f);
     EXPECT_EQ(p.parameter_display(volume), "10.000");
+    EXPECT_EQ(p.parameter_display(label), "all the way");
 }
 
 TEST(CorvaluneControlsThreads, ProgramsJumpAndParametersGlideDuringARender) {
@@ -148,6 +150,8 @@ TEST(CorvaluneControlsThreads, AMidiProgramChangeOnItsChannelSelectsTheProgramAn
     o.seconds = 0.7;
     render(p, read_smf_file(mid), o);
     EXPECT_FLOAT_EQ(p.parameter(volume), 0.1f);
+    EXPECT_EQ(p.program(), 2) << "the host reads the program MIDI chose";
+    EXPECT_EQ(host.display_updates(), 1);
     o.seconds = 0.2;
     o.changes = {{0.1, false, volume, 0.2758541f}};
     render(p, sequence_from_notes({}), o);
@@ -174,7 +178,7 @@ TEST(CorvaluneControls, ChunksRoundTripByteIdenticalAndTheHostReadsWhatTheyResto
         a.set_program(program);
         b.set_program(program);
         EXPECT_EQ(b.program_name(program), a.program_name(program));
-        for (int i : {gate, volume}) {
+        for (int i : {gate, label, volume}) {
             EXPECT_EQ(b.parameter_display(i), a.parameter_display(i)) << i;
             EXPECT_FLOAT_EQ(b.parameter(i), a.parameter(i)) << i;
         }
@@ -194,6 +198,21 @@ TEST(CorvaluneControls, ChunksRoundTripByteIdenticalAndTheHostReadsWhatTheyResto
     EXPECT_EQ(b.parameter_display(volume), "3.000");
     EXPECT_NEAR(level_at(render(b, sequence_from_notes({}), o), 0.05, 0.25), 0.3, 1e-4);
     EXPECT_TRUE(host.automation().empty()) << "restoring is not automation";
+}
+
+TEST(CorvaluneControls, AHostValueForATextIsKeptAsGivenUntilAChunkSetsThePatch) {
+    host_context host;
+    plugin_instance p(QV_CORVALUNE_CONTROLS, host);
+    p.open();
+    const std::vector<uint8_t> bank = p.get_chunk(false);
+    p.set_parameter(label, 0.7f);
+    EXPECT_FLOAT_EQ(p.parameter(label), 0.7f);
+    EXPECT_EQ(p.parameter_display(label), "half way") << "the text does not take a number";
+    p.set_program(1);
+    EXPECT_FLOAT_EQ(p.parameter(label), 0.7f) << "another program's text is no value either";
+    EXPECT_EQ(p.parameter_display(label), "all the way");
+    p.set_chunk(bank, false);
+    EXPECT_EQ(p.parameter(label), 0.0f);
 }
 
 TEST(CorvaluneControls, TheDefaultInstrumentsProgramsAndSlidersChangeItsSound) {
