@@ -234,6 +234,11 @@ void CPatchManager::InitDsp(ug_container* dsp_container) {
     // registers under the same handle.
     dsp_container->set_patch_manager<dsp_patch_manager>(nullptr);
     dsp_container->set_patch_manager(new dsp_patch_manager(get_handle(), dsp_container));
+    // Made now, on the building thread, so no "init" makes one in a block.
+    if (!params_.empty()) {
+        dsp_container->get_patch_param_setter();
+        dsp_container->get_patch_param_watcher();
+    }
     SendCurrentProgram(*e);
     for (const auto& [key, p] : params_) {
         my_msg_que_output_stream s(e->GetUiQueue(), get_handle(), fourcc("init"));

@@ -89,7 +89,7 @@ void dsp_patch_manager::Init(my_input_stream& s) {
     if (!plug) return;
     if (plug->direction == DR_OUT) {
         if (container_)
-            if (auto* w = dynamic_cast<patch_parameter_watcher*>(container_->get_patch_param_watcher()))
+            if (auto* w = dynamic_cast<patch_parameter_watcher*>(container_->find_patch_param_watcher()))
                 w->watch_parameter(t);
         return;
     }

@@ -80,6 +80,8 @@ public:
     // is no watcher (none).
     ug_base* get_patch_param_setter();
     ug_base* get_patch_param_watcher();
+    // The watcher when there is one; never makes it (engine's thread).
+    ug_base* find_patch_param_watcher() const { return find_service(UGF_PARAM_WATCHER); }
     ug_base* get_setter_module() override { return get_patch_param_setter(); }
     // A "VoiceMonitor" from the registry, with its plugs and storage,
     // watching voice, polyphonic, in that voice. Throws std::runtime_error

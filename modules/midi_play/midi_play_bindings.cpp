@@ -1,6 +1,7 @@
 #include "modules/midi_play/midi_play_bindings.h"
 
 #include "engine/module_binding.h"
+#include "engine/ug_container.h"
 #include "modules/midi_play/ug_adder_midi.h"
 #include "modules/midi_play/ug_cv_midi.h"
 #include "modules/midi_play/ug_drum_trigger.h"
@@ -14,11 +15,16 @@
 #include "modules/midi_play/ug_midi_to_cv.h"
 #include "modules/midi_play/ug_notesource.h"
 #include "modules/midi_play/ug_obsolete.h"
+#include "modules/midi_play/ug_patch_mem_bridges.h"
+#include "modules/midi_play/ug_patch_param_setter.h"
+#include "modules/midi_play/ug_patch_param_watcher.h"
 #include "modules/midi_play/ug_patch_sel.h"
 #include "modules/midi_play/ug_slider.h"
 #include "modules/midi_play/ug_text_entry.h"
 #include "modules/midi_play/ug_voice_combiner.h"
 #include "modules/midi_play/ug_voice_monitor.h"
+
+#include <new>
 
 void bind_midi_play_modules(ModuleRegistry& r) {
     // MIDI device modules
@@ -52,6 +58,17 @@ void bind_midi_play_modules(ModuleRegistry& r) {
 
     // patch select
     bind_dsp_class<ug_patch_sel>(r, "Patch Select");
+
+    // every container's hidden patch-parameter setter and watcher
+    ug_container::BindPatchParamModules([]() -> ug_base* { return new (std::nothrow) ug_patch_param_setter; },
+                                        []() -> ug_base* { return new (std::nothrow) ug_patch_param_watcher; });
+
+    // patch-memory bridges (the first four take their pins from their tables)
+    r.BindDspFactory("PatchMemListIn2", &make_dsp_object<ug_param_enum_in2>);
+    r.BindDspFactory("PatchMemFloatIn", &make_dsp_object<ug_param_float_in2>);
+    r.BindDspFactory("PatchMemFloatOut", &make_dsp_object<ug_param_float_out2>);
+    r.BindDspFactory("PatchMemFloatOutB", &make_dsp_object<ug_param_float_out2>);
+    bind_dsp_class<ug_param_text_in>(r, "Patch Mem - Text in");
 
     // panel-control sources
     bind_dsp_class<ug_slider>(r, "Slider");
