@@ -15,6 +15,7 @@
 #include "modules/midi_play/ug_midi_to_cv.h"
 #include "modules/midi_play/ug_notesource.h"
 #include "modules/midi_play/ug_obsolete.h"
+#include "modules/midi_play/ug_param_float_out.h"
 #include "modules/midi_play/ug_patch_mem_bridges.h"
 #include "modules/midi_play/ug_patch_param_setter.h"
 #include "modules/midi_play/ug_patch_param_watcher.h"
@@ -69,6 +70,7 @@ void bind_midi_play_modules(ModuleRegistry& r) {
     r.BindDspFactory("PatchMemFloatOut", &make_dsp_object<ug_param_float_out2>);
     r.BindDspFactory("PatchMemFloatOutB", &make_dsp_object<ug_param_float_out2>);
     bind_dsp_class<ug_param_text_in>(r, "Patch Mem - Text in");
+    bind_dsp_class<ug_param_float_out>(r, "Patch Parameter - Level Out");
 
     // panel-control sources
     bind_dsp_class<ug_slider>(r, "Slider");
