@@ -1,16 +1,29 @@
 #include "engine/my_stream.h"
 
+#include "framework/utf8.h"
+
 #include <algorithm>
 #include <string>
 
 void my_output_stream::write_string(const CString& text) {
     const int32_t count = text.GetLength() + 1;
     write_int(count);
-    std::u16string units = text.to_utf16();
     // UTF-16 never needs more units than UTF-8 has bytes, so the text and its
-    // terminator fit in count units; the rest is zero padding.
-    int n = std::min(static_cast<int>(units.size()), count - 1);
-    if (n > 0) write(units.data(), n * 2);
+    // terminator fit in count units; the rest is zero padding. No allocation:
+    // the audio thread sends texts too.
+    struct sink_state {
+        my_output_stream* stream;
+        int n;
+    } state{this, 0};
+    each_utf16(
+        text.c_str(), text.GetLength(),
+        [](void* c, const char16_t* units, int k) {
+            auto* s = static_cast<sink_state*>(c);
+            s->stream->write(units, k * 2);
+            s->n += k;
+        },
+        &state);
+    const int n = state.n;
     static const char16_t zeros[64] = {};
     for (int left = count - n; left > 0;) {
         int k = std::min(left, 64);

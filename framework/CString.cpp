@@ -379,57 +379,13 @@ void CString::ReleaseBuffer(int new_length) {
 
 std::u16string CString::to_utf16() const {
     std::u16string out;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(c_str());
-    const unsigned char* end = p + GetLength();
     out.reserve(static_cast<size_t>(GetLength()));
-    while (p < end) {
-        unsigned c = *p;
-        unsigned cp;
-        int extra;
-        if (c < 0x80) {
-            cp = c;
-            extra = 0;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
-            out.push_back(0xFFFD);
-            ++p;
-            continue;
-        }
-        if (end - p <= extra) {
-            out.push_back(0xFFFD);
-            break;
-        }
-        bool ok = true;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        static const unsigned min_for[4] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < min_for[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(0xFFFD);
-            ++p;
-            continue;
-        }
-        p += extra + 1;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
+    each_utf16(
+        c_str(), GetLength(),
+        [](void* o, const char16_t* units, int count) {
+            static_cast<std::u16string*>(o)->append(units, static_cast<size_t>(count));
+        },
+        &out);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "modules/midi_play/ug_drum_trigger.h"
 #include "modules/midi_play/ug_midi_automator.h"
 #include "modules/midi_play/ug_midi_controllers.h"
+#include "modules/midi_play/ug_control_plugs.h"
 #include "modules/midi_play/ug_midi_filter.h"
 #include "modules/midi_play/ug_midi_in.h"
 #include "modules/midi_play/ug_midi_keyboard.h"
@@ -71,6 +72,9 @@ void bind_midi_play_modules(ModuleRegistry& r) {
     r.BindDspFactory("PatchMemFloatOutB", &make_dsp_object<ug_param_float_out2>);
     bind_dsp_class<ug_param_text_in>(r, "Patch Mem - Text in");
     bind_dsp_class<ug_param_float_out>(r, "Patch Parameter - Level Out");
+
+    // watched plugs
+    bind_dsp_class<ug_control_plugs>(r, "Control Plugs");
 
     // panel-control sources
     bind_dsp_class<ug_slider>(r, "Slider");
