@@ -16,6 +16,7 @@ class Module_Info;
 class QvAudioMaster;
 class dsp_control_slots;
 class env_segment_list;
+class soundfont_bank_slot;
 
 // One document plug, as the DSP build needs it. flags carries the pin flag
 // bits of the plug (IO_UI_FEATURE, IO_PATCH_STORE, IO_AUTODUPLICATE,
@@ -61,4 +62,7 @@ public:
     // The envelope editor's segment arrays (see env_segment_list.h); none
     // for every other module.
     virtual env_segment_list* GetEnvelopeSegments() { return nullptr; }
+    // A SoundFont module's bank and choices (see
+    // modules/midi_play/soundfont_bank_slot.h); none for every other module.
+    virtual soundfont_bank_slot* GetSoundFontBank() { return nullptr; }
 };

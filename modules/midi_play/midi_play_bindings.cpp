@@ -16,6 +16,7 @@
 #include "modules/midi_play/ug_midi_to_cv.h"
 #include "modules/midi_play/ug_notesource.h"
 #include "modules/midi_play/ug_obsolete.h"
+#include "modules/midi_play/ug_osc_sf.h"
 #include "modules/midi_play/ug_param_float_out.h"
 #include "modules/midi_play/ug_patch_mem_bridges.h"
 #include "modules/midi_play/ug_patch_param_setter.h"
@@ -57,6 +58,9 @@ void bind_midi_play_modules(ModuleRegistry& r) {
 
     // Standard MIDI File player
     bind_dsp_class<ug_midi_player>(r, "MIDI Player");
+
+    // SoundFont playback
+    bind_dsp_class<ug_osc_sf>(r, "Soundfont Oscillator");
 
     // patch select
     bind_dsp_class<ug_patch_sel>(r, "Patch Select");

@@ -15,6 +15,7 @@
 // deleted before the document).
 
 #include <atomic>
+#include <cstdint>
 
 class SoundFontBank;
 
@@ -38,7 +39,21 @@ public:
     // how many.
     int collect();
 
+    // The document's choices, which its DSP modules apply when told (code
+    // 1, "Bank", "Patch"): the channel its panel shows and the bank and
+    // preset it chose per channel (255: none). UI thread writes, any reads.
+    void set_choice(int channel, int bank, int preset) {
+        choices_[channel & 15].store(static_cast<uint16_t>((bank & 0xFF) << 8 | (preset & 0xFF)));
+    }
+    int chosen_bank(int channel) const { return choices_[channel & 15].load() >> 8; }
+    int chosen_preset(int channel) const { return choices_[channel & 15].load() & 0xFF; }
+    void set_selected_channel(int channel) { selected_channel_.store(channel & 15); }
+    int selected_channel() const { return selected_channel_.load(); }
+
 private:
+    std::atomic<uint16_t> choices_[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                          0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    std::atomic<int> selected_channel_{0};
     std::atomic<SoundFontBank*> current_{nullptr};
     std::atomic<SoundFontBank*> retired_{nullptr};
     std::atomic<int> takers_{0};
