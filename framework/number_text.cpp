@@ -45,6 +45,27 @@ std::string format_c(const char* fmt, ...) {
     return r;
 }
 
+int format_c_to(char* out, int size, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    const int n = vformat_c_to(out, size, fmt, args);
+    va_end(args);
+    return n;
+}
+
+int vformat_c_to(char* out, int size, const char* fmt, va_list args) {
+    if (!out || size <= 0) return 0;
+    out[0] = 0;
+    if (!fmt) return 0;
+    CLocaleScope scope;
+    int n = std::vsnprintf(out, static_cast<size_t>(size), fmt, args);
+    if (n < 0) {
+        out[0] = 0;
+        return 0;
+    }
+    return n < size ? n : size - 1;
+}
+
 double parse_double(const char* text, int* end_offset) {
     if (end_offset) *end_offset = 0;
     if (!text) return 0.0;

@@ -11,9 +11,11 @@
 #include "modules/midi_play/ug_midi_filter.h"
 #include "modules/midi_play/ug_midi_in.h"
 #include "modules/midi_play/ug_midi_keyboard.h"
+#include "modules/midi_play/ug_midi_monitor.h"
 #include "modules/midi_play/ug_midi_out.h"
 #include "modules/midi_play/ug_midi_player.h"
 #include "modules/midi_play/ug_midi_to_cv.h"
+#include "modules/midi_play/ug_monitor.h"
 #include "modules/midi_play/ug_notesource.h"
 #include "modules/midi_play/ug_obsolete.h"
 #include "modules/midi_play/ug_osc_sf.h"
@@ -83,6 +85,10 @@ void bind_midi_play_modules(ModuleRegistry& r) {
     // panel-control sources
     bind_dsp_class<ug_slider>(r, "Slider");
     bind_dsp_class<ug_text_entry>(r, "Text Entry");
+
+    // MIDI monitor and debug monitor
+    bind_dsp_class<ug_midi_monitor>(r, "MIDI Monitor");
+    bind_dsp_class<ug_monitor>(r, "Monitor");
 
     // obsolete modules
     bind_dsp_class<ug_obs_USwitch_v1>(r, "Switch");

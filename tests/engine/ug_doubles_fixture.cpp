@@ -34,6 +34,8 @@ std::vector<test_application::message> test_application::take_messages() {
         if (m.id == fourcc("mbox")) {
             s.read_string(m.text);
             m.flags = s.read_int();
+        } else if (m.id == fourcc("prnt")) {
+            s.read_string(m.text);
         }
         out.push_back(m);
     }

@@ -48,7 +48,7 @@ struct test_application : engine_application {
     struct message {
         qv::msg_handle handle;
         int32_t id;
-        CString text;  // "mbox" only
+        CString text;  // "mbox" and "prnt" only
         int32_t flags; // "mbox" only
     };
     std::vector<message> take_messages();
