@@ -17,6 +17,7 @@ class QvAudioMaster;
 class dsp_control_slots;
 class env_segment_list;
 class soundfont_bank_slot;
+class pattern_source;
 
 // One document plug, as the DSP build needs it. flags carries the pin flag
 // bits of the plug (IO_UI_FEATURE, IO_PATCH_STORE, IO_AUTODUPLICATE,
@@ -65,4 +66,7 @@ public:
     // A SoundFont module's bank and choices (see
     // modules/midi_play/soundfont_bank_slot.h); none for every other module.
     virtual soundfont_bank_slot* GetSoundFontBank() { return nullptr; }
+    // A pattern sequencer's pattern copies (see pattern_snapshot.h); none
+    // for every other module.
+    virtual pattern_source* GetPatternSource() { return nullptr; }
 };

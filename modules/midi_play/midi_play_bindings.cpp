@@ -25,6 +25,7 @@
 #include "modules/midi_play/ug_patch_param_watcher.h"
 #include "modules/midi_play/ug_patch_sel.h"
 #include "modules/midi_play/ug_slider.h"
+#include "modules/midi_play/ug_step_sequencer.h"
 #include "modules/midi_play/ug_text_entry.h"
 #include "modules/midi_play/ug_voice_combiner.h"
 #include "modules/midi_play/ug_voice_monitor.h"
@@ -89,6 +90,10 @@ void bind_midi_play_modules(ModuleRegistry& r) {
     // MIDI monitor and debug monitor
     bind_dsp_class<ug_midi_monitor>(r, "MIDI Monitor");
     bind_dsp_class<ug_monitor>(r, "Monitor");
+
+    // pattern sequencers
+    bind_dsp_class<ug_step_sequencer>(r, "Drum Sequencer");
+    bind_dsp_class<ug_step_sequencer>(r, "Step Sequencer");
 
     // obsolete modules
     bind_dsp_class<ug_obs_USwitch_v1>(r, "Switch");
