@@ -129,7 +129,9 @@ TEST(StepSequencer, SongEndsAtAnEmptyEntryAndTheBeatLampFollowsTheBar) {
     for (int k = 0; k < 96; ++k) {
         run_to(b, tick_time(k) + 1);
         ASSERT_EQ(b.seq->beat_value(), k % 48 < 12 ? 100 : 0) << "tick " << k;
-        if (k < 95) ASSERT_EQ(b.seq->song_position(), 0) << "tick " << k;
+        if (k < 95) {
+            ASSERT_EQ(b.seq->song_position(), 0) << "tick " << k;
+        }
     }
     for (int k = 96; k < 130; ++k) {
         run_to(b, tick_time(k) + 1);
