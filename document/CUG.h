@@ -137,6 +137,7 @@ public:
     int GetPlugCount() const override { return static_cast<int>(plugs_.size()); }
     document_plug_info GetPlugInfo(int index) const override;
     bool ClaimRefresh() override { return !refresh_pending_.exchange(true); }
+    void ReleaseRefresh() override { refresh_pending_.store(false); }
     bool IsRefreshPending() const override { return refresh_pending_.load(); }
 
     // --- plugs ---------------------------------------------------------------

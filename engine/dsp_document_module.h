@@ -55,6 +55,9 @@ public:
     // was clear (the caller then sends "refr"). The UI thread clears it when
     // it has refreshed.
     virtual bool ClaimRefresh() = 0;
+    // Audio thread: the "refr" it claimed for could not be sent; clears the
+    // mark so the next request tries again.
+    virtual void ReleaseRefresh() = 0;
     virtual bool IsRefreshPending() const = 0;
 
     // A panel control's stored values (see dsp_control_slots.h); none for

@@ -623,9 +623,14 @@ void ug_base::request_refresh() {
     if (!document_ || !document_->ClaimRefresh()) return;
     const QvAudioMaster* e = get_engine();
     lock_free_fifo* ring = e ? e->GetDspToUiQueue() : nullptr;
-    if (!ring) return;
+    // A refused "refr" gives the claim back: else the UI never clears it and
+    // this module could never ask again.
+    if (!ring) {
+        document_->ReleaseRefresh();
+        return;
+    }
     my_msg_que_output_stream s(*ring, get_handle(), id_refr);
-    s.send();
+    if (!s.send()) document_->ReleaseRefresh();
 }
 
 void ug_base::show_message(const CString& text, unsigned flags) {

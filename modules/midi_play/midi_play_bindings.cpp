@@ -5,6 +5,7 @@
 #include "modules/midi_play/ug_adder_midi.h"
 #include "modules/midi_play/ug_cv_midi.h"
 #include "modules/midi_play/ug_drum_trigger.h"
+#include "modules/midi_play/ug_led.h"
 #include "modules/midi_play/ug_midi_automator.h"
 #include "modules/midi_play/ug_midi_controllers.h"
 #include "modules/midi_play/ug_control_plugs.h"
@@ -24,11 +25,13 @@
 #include "modules/midi_play/ug_patch_param_setter.h"
 #include "modules/midi_play/ug_patch_param_watcher.h"
 #include "modules/midi_play/ug_patch_sel.h"
+#include "modules/midi_play/ug_peak_meter.h"
 #include "modules/midi_play/ug_slider.h"
 #include "modules/midi_play/ug_step_sequencer.h"
 #include "modules/midi_play/ug_text_entry.h"
 #include "modules/midi_play/ug_voice_combiner.h"
 #include "modules/midi_play/ug_voice_monitor.h"
+#include "modules/midi_play/ug_volt_meter.h"
 
 #include <new>
 
@@ -94,6 +97,11 @@ void bind_midi_play_modules(ModuleRegistry& r) {
     // pattern sequencers
     bind_dsp_class<ug_step_sequencer>(r, "Drum Sequencer");
     bind_dsp_class<ug_step_sequencer>(r, "Step Sequencer");
+
+    // meters
+    bind_dsp_class<ug_led>(r, "LED Indicator");
+    bind_dsp_class<ug_peak_meter>(r, "Peak Meter");
+    bind_dsp_class<ug_volt_meter>(r, "Volt Meter");
 
     // obsolete modules
     bind_dsp_class<ug_obs_USwitch_v1>(r, "Switch");

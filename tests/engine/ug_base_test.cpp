@@ -4,6 +4,7 @@
 #include "engine/USampBlock.h"
 #include "engine/connector.h"
 #include "engine/helpers.h"
+#include "engine/my_msg_que_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,27 @@ TEST(UgBaseMessages, ShowMessageNamesTheModuleAndRefreshIsSentOnce) {
     EXPECT_EQ(sent[1].text, "Osc 2 : bad");
     EXPECT_EQ(sent[2].id, fourcc("refr"));
     EXPECT_EQ(sent[2].handle, 77u);
+}
+
+TEST(UgBaseMessages, ARefreshTheFullRingRefusedCanBeAskedAgain) {
+    test_application app;
+    QvAudioMaster engine(&app);
+    test_document doc;
+    doc.handle = 5;
+    doc.engine = &engine;
+    recording_module m;
+    m.setup_from_document(&doc);
+    int fillers = 0;
+    while (my_msg_que_output_stream(app.to_ui, 9, fourcc("fill")).send()) ++fillers;
+    m.request_refresh();
+    EXPECT_FALSE(doc.refresh_pending) << "the claim is given back";
+    const auto drained = app.take_messages();
+    ASSERT_EQ(static_cast<int>(drained.size()), fillers);
+    m.request_refresh();
+    const auto sent = app.take_messages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, fourcc("refr"));
+    EXPECT_TRUE(doc.refresh_pending);
 }
 
 // A document with the recording module's five pins, a spare copy of pin 1

@@ -73,6 +73,7 @@ struct test_document : dsp_document_module {
         refresh_pending = true;
         return !was;
     }
+    void ReleaseRefresh() override { refresh_pending = false; }
     bool IsRefreshPending() const override { return refresh_pending; }
 };
 

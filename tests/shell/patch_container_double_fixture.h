@@ -28,6 +28,7 @@ public:
     int GetPlugCount() const override { return 0; }
     document_plug_info GetPlugInfo(int) const override { return {}; }
     bool ClaimRefresh() override { return false; }
+    void ReleaseRefresh() override {}
     bool IsRefreshPending() const override { return false; }
 
     // Idle calls: answers true this many times, then false.
