@@ -2,6 +2,8 @@
 
 #include "engine/module_binding.h"
 #include "engine/ug_container.h"
+
+#include "modules/midi_play/UFreqResp.h"
 #include "modules/midi_play/ug_adder_midi.h"
 #include "modules/midi_play/ug_cv_midi.h"
 #include "modules/midi_play/ug_drum_trigger.h"
@@ -102,6 +104,7 @@ void bind_midi_play_modules(ModuleRegistry& r) {
     bind_dsp_class<ug_led>(r, "LED Indicator");
     bind_dsp_class<ug_peak_meter>(r, "Peak Meter");
     bind_dsp_class<ug_volt_meter>(r, "Volt Meter");
+    bind_dsp_class<UFreqResp>(r, "Freq Response Test");
 
     // obsolete modules
     bind_dsp_class<ug_obs_USwitch_v1>(r, "Switch");

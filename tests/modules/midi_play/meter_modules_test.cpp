@@ -1,5 +1,6 @@
 // LED, peak meter and volt meter: what each shows, when it updates, and
 // that a still input lets it sleep until the input changes again.
+#include "modules/midi_play/UFreqResp.h"
 #include "modules/midi_play/ug_led.h"
 #include "modules/midi_play/ug_peak_meter.h"
 #include "modules/midi_play/ug_volt_meter.h"
@@ -164,6 +165,24 @@ TEST(VoltMeter, AStillInputSleepsOnceSettledAndAChangeWakesIt) {
     in.set_value(rig.now(), 0.5f);
     rig.run(44100);
     EXPECT_NEAR(meter.display_value(), 0.5f, 1e-4);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FreqResponseTest, HasItsFourPinsAndStaysInert) {
+    module_rig rig;
+    auto& m = rig.add(new UFreqResp);
+    ASSERT_EQ(m.plug_count(), 4);
+    EXPECT_EQ(m.get_plug(UFreqResp::pn_test_points)->datatype, DT_DOUBLE);
+    m.get_plug(UFreqResp::pn_test_points)->ParseValue("20");
+    EXPECT_EQ(m.test_points(), 20.0);
+    auto& osc = rig.capture(m, UFreqResp::pn_osc_freq);
+    rig.start();
+    rig.run(256);
+    EXPECT_FALSE(rig.engine.IsLinked(&m));
+    EXPECT_EQ(osc.samples, std::vector<float>(256, 0.0f));
 }
 
 } // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// UFreqResp ("Freq Response Test"): the engine half of the frequency
+// response panel. It lists its pins and keeps the result table address its
+// document hands it, but measures nothing: its outputs keep their first
+// values and the table is never written.
+//
+// Build thread.
+
+#include "engine/ug_base.h"
+
+class UFreqResp : public ug_base {
+public:
+    enum pin : int { pn_signal_in, pn_osc_freq, pn_flt_freq, pn_test_points };
+
+    ug_base* create_instance() override;
+    void list_interface(InterfaceObjectArray& pins) override;
+    // Computes nothing, so it rests from the start.
+    void open() override;
+
+    double test_points() const { return test_points_; }
+    void set_result_table(float* table) { result_table_ = table; }
+    const float* result_table() const { return result_table_; }
+
+private:
+    float* result_table_ = nullptr;
+    double test_points_ = 0.0;
+};
