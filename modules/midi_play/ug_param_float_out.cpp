@@ -2,31 +2,13 @@
 
 #include "engine/QvAudioMaster.h"
 #include "engine/connector.h"
+#include "modules/signal/level_follower.h"
 #include "engine/pin_list.h"
 
 #include <cmath>
 #include <new>
 
-namespace {
-constexpr float anti_denormal = 1e-18f;
-constexpr float smallest_change = 1e-8f;
-
-float flushed(float v) {
-    v += anti_denormal;
-    v -= anti_denormal;
-    return v;
-}
-
-float time_constant(double seconds, double sample_rate) {
-    return static_cast<float>(std::exp(-1.0 / (seconds * sample_rate)));
-}
-
-float follow(float envelope, float a, float attack, float release) {
-    float d = envelope - a;
-    d *= d < 0 ? attack : release;
-    return flushed(a + d);
-}
-} // namespace
+using namespace level_follower;
 
 ug_param_float_out::ug_param_float_out() {
     flags |= UGF_NO_VOICE_MONITOR | UGF_VOICE_BARRIER;
@@ -146,7 +128,7 @@ void ug_param_float_out::timer() {
 
 void ug_param_float_out::measure_peak(int offset, int count) {
     float envelope = envelope_;
-    for (int i = offset; i < offset + count; ++i) envelope = follow(envelope, std::fabs(in_[i]), attack_, release_);
+    for (int i = offset; i < offset + count; ++i) envelope = follow_peak(envelope, std::fabs(in_[i]), attack_, release_);
     envelope_ = envelope;
 }
 
@@ -166,7 +148,7 @@ void ug_param_float_out::measure_rms(int offset, int count) {
     for (int i = offset; i < offset + count; ++i) {
         const float x2 = in_[i] * in_[i];
         ms = flushed(x2 + k * (ms - x2));
-        envelope = follow(envelope, std::sqrt(ms), attack_, release_);
+        envelope = follow_peak(envelope, std::sqrt(ms), attack_, release_);
     }
     mean_square_ = ms;
     envelope_ = envelope;

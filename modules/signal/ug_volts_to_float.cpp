@@ -2,30 +2,12 @@
 
 #include "engine/QvAudioMaster.h"
 #include "engine/connector.h"
+#include "modules/signal/level_follower.h"
 
 #include <cmath>
 #include <new>
 
-namespace {
-constexpr float anti_denormal = 1e-18f;
-constexpr float smallest_change = 1e-8f;
-
-float flushed(float v) {
-    v += anti_denormal;
-    v -= anti_denormal;
-    return v;
-}
-
-float time_constant(double seconds, double sample_rate) {
-    return static_cast<float>(std::exp(-1.0 / (seconds * sample_rate)));
-}
-
-float follow_peak(float envelope, float a, float attack, float release) {
-    float d = envelope - a;
-    d *= d < 0 ? attack : release;
-    return flushed(a + d);
-}
-} // namespace
+using namespace level_follower;
 
 ug_volts_to_float::ug_volts_to_float() {
     flags |= UGF_NO_VOICE_MONITOR | UGF_VOICE_BARRIER;
