@@ -18,7 +18,11 @@ public:
     CMyBmpCtrl2();
     ~CMyBmpCtrl2() override;
 
+    // No tip of its own, none from the parent either.
+    CString GetToolTipText() override { return CString(); }
     bool AcceptsMouse() override;
+    // Commands are the module's business, not this widget's.
+    void OnCommand(int, int, int) override {}
     void Open() override;
     void Close() override;
     // Only the image's visible pixels answer.
