@@ -9,6 +9,7 @@
 #include <cstdint>
 
 enum : uint32_t {
+    VF_CENTRE_IN_CELL = 0x4,            // in a group cell: centred across the column
     VF_OPEN = 0x8,                      // only open children paint and repaint
     VF_FILL_CELL_WIDTH = 0x10,          // in a group cell: takes the column width
     VF_KEEPS_OWN_SIZE = 0x20,           // a frame grows to this child
