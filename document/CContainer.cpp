@@ -352,7 +352,7 @@ void CContainer::AddPanelContent(CVisualOb* visual) {
     const bool wanted =
         (ControlsOnParent() && kind == VIEW_PANEL) || (ControlsOnModule() && kind == VIEW_STRUCTURE);
     if (!wanted) return;
-    CVisualOb* group = v->create_auto_size_group();
+    CVisualOb* group = v->create_auto_size_group(this);
     if (!group) return;
     const std::vector<CDocOb*> children = children_;
     for (CDocOb* c : children) {

@@ -63,8 +63,9 @@ public:
     // A program selector around the visual, for the module's programs
     // (CPatchSelDecorator); the visual's flags are cleared. Answers it.
     virtual CVisualOb* wrap_in_patch_select(CUG*, CVisualOb* visual) { return visual; }
-    // A self-sizing group (control_group_auto_size).
-    virtual CVisualOb* create_auto_size_group() { return nullptr; }
+    // A self-sizing group (control_group_auto_size) of the container's
+    // children, following the container.
+    virtual CVisualOb* create_auto_size_group(CContainer*) { return nullptr; }
     virtual uint32_t visual_flags(CVisualOb*) { return 0; }
     virtual void set_visual_flags(CVisualOb*, uint32_t flags) { (void)flags; }
     // The features a module's GUI object exposes; none.

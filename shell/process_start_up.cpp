@@ -1,6 +1,7 @@
 #include "shell/process_start_up.h"
 
 #include "engine/ModuleRegistry.h"
+#include "panel/panel_visuals.h"
 #include "shell/app_paths.h"
 #include "shell/module_binders.h"
 #include "shell/shell_classes.h"
@@ -14,6 +15,7 @@ void run_process_start_up() {
         install_module_binders();
         register_shell_classes();
         install_skin_services(get_plugin_folder());
+        install_panel_visuals();
         ModuleRegistry::Instance().InitFileTypes(get_plugin_folder());
     });
 }

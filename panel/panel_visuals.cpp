@@ -1,0 +1,55 @@
+#include "panel/panel_visuals.h"
+
+#include "document/CContainer.h"
+#include "document/document_visuals.h"
+#include "engine/Module_Info.h"
+#include "panel/CMyView.h"
+#include "panel/control_frame2.h"
+#include "panel/control_group_auto_size.h"
+#include "panel/module_placeholder.h"
+
+namespace {
+
+class panel_visuals : public document_visuals {
+public:
+    // The structure view is never opened by the plug-in.
+    CVisualOb* create_plug_label(CPlug2*) override { return nullptr; }
+    CVisualOb* create_wire_view(CLine2*) override { return nullptr; }
+    CVisualOb* create_module_window(CUG* module, int, uint32_t flags) override {
+        auto* v = new module_placeholder(module);
+        v->SetFlags(flags, true);
+        return v;
+    }
+    CVisualOb* create_module_frame(CUG* module) override { return new control_frame2(module); }
+    // Labels come with the text widgets.
+    void add_module_label(CVisualOb*, CUG*, const module_label&) override {}
+    void adopt_child(CVisualOb* visual, CVisualOb* child) override {
+        if (visual && child) visual->AdoptChild(child, false);
+    }
+    int view_kind_of(CVisualOb* visual) override { return visual ? visual->GetViewKind() : 0; }
+    CVisualOb* create_root_view(CContainer* container, int view_kind) override {
+        return view_kind == VIEW_PANEL ? new CMyView(container) : nullptr;
+    }
+    CVisualOb* create_auto_size_group(CContainer* container) override {
+        return new control_group_auto_size(container);
+    }
+    uint32_t visual_flags(CVisualOb* visual) override { return visual ? visual->GetFlags() : 0; }
+    void set_visual_flags(CVisualOb* visual, uint32_t flags) override {
+        if (!visual) return;
+        visual->SetFlags(~flags, false);
+        visual->SetFlags(flags, true);
+    }
+    void discard_visual(CVisualOb* visual) override { delete visual; }
+};
+
+void mark_owned(CVisualOb* visual) {
+    if (visual) visual->SetFlags(VF_OWNED_BY_PARENT, true);
+}
+
+} // namespace
+
+void install_panel_visuals() {
+    static panel_visuals maker;
+    set_document_visuals(&maker);
+    Module_Info2::SetOwnedMarker(&mark_owned);
+}
