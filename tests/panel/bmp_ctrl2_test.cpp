@@ -227,3 +227,35 @@ TEST_F(BmpCtrl2Window, TheJoystickRunsLeftToRightAndBottomToTop) {
     EXPECT_EQ(j->GetImageOrigin(), CPoint(48, 52));
     w.DeleteChild(j);
 }
+
+TEST_F(BmpCtrl2, ANewFilenameLoadsTheImageAndAsksTheParentToRefit) {
+    skins.strip("small", 4, 2, 3, "type knob\n", flat);
+    skins.strip("large", 30, 10, 5, "type knob\n", flat);
+    bound v;
+    auto* w = new CMyBmpCtrl2;
+    v.bind(*w, "small");
+    root.host(w, CRect(5, 5, 9, 7));
+    EXPECT_EQ(v.frames.GetValue(), 3);
+    v.position.SetValue(1.0f);
+    v.filename.SetValue("large");
+    EXPECT_EQ(v.frames.GetValue(), 5);
+    EXPECT_EQ(w->GetImage()->frame_width, 30);
+    EXPECT_EQ(w->GetFrameOffset(), 4 * 10);
+    EXPECT_EQ(root.fitted, (std::vector<CVisualOb*>{w})) << "the parent lays it out anew";
+    v.filename.SetValue("");
+    EXPECT_EQ(w->GetImage(), nullptr);
+    EXPECT_EQ(v.frames.GetValue(), 5) << "no name: the count stays";
+}
+
+TEST_F(BmpCtrl2, ARotaryImageOfNoSizeDragsVertically) {
+    skins.strip("rknob", 4, 2, 11, "type knob\nmouse_response rotary\n", flat);
+    bound v;
+    auto* w = new CMyBmpCtrl2;
+    v.bind(*w, "rknob");
+    root.host(w, CRect(0, 0, 0, 0));
+    w->SetCapture();
+    w->OnPaintLButtonDown(0, 0, 0);
+    w->OnPaintMouseMove(0, 0, -20);
+    w->OnPaintLButtonUp(0, 0, -20);
+    EXPECT_FLOAT_EQ(v.position.GetValue(), 0.2f);
+}

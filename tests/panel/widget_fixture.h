@@ -47,6 +47,7 @@ struct skin_root : visual_test::recording_root {
         DeleteOwnedChildren();
     }
     SkinInfo* GetSkin() override { return skin; }
+    void FitToContent(CVisualOb* child) override { fitted.push_back(child); }
     // Adopts, places and opens the widget.
     template <class W> W* host(W* w, const CRect& r) {
         AdoptChild(w, false);
@@ -55,6 +56,7 @@ struct skin_root : visual_test::recording_root {
         return w;
     }
     SkinInfo* skin;
+    std::vector<CVisualOb*> fitted;
 };
 
 // A root window with the skin.
