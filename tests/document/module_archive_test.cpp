@@ -316,3 +316,17 @@ TEST(DocModuleArchive, ControlPlugAndFeatureRecords) {
     EXPECT_EQ(old.at<CPlugFeature>(0)->GetExtraFlags(), 0u);
     EXPECT_EQ(old.at<CPlugFeature>(0)->GetName(), "M");
 }
+
+TEST(DocModuleArchive, OldWindowObjectRecordsBeforeAndFromVersion8) {
+    for (int version : {7, 8}) {
+        const std::string leading = version >= 8 ? R"("leading": 5, )" : "";
+        loaded got = load(v(version) + R"({"object": {"class": "CGraphicObject", )" + leading +
+                              R"("rect": [1, 2, 30, 40]}}]})",
+                          1);
+        auto* g = got.at<CGraphicObject>(0);
+        ASSERT_NE(g, nullptr) << version;
+        EXPECT_EQ(g->GetLeading(), version >= 8 ? 5 : -1) << version;
+        EXPECT_EQ(g->GetWindowRect(), CRect(1, 2, 30, 40)) << version;
+        EXPECT_EQ(got.left, 0u) << version;
+    }
+}
