@@ -161,6 +161,7 @@ bool UPlug::HasActiveSource() const {
 int UPlug::GetIndex() const {
     if (!owner) return -1;
     const int n = owner->plug_count();
+    if (index_hint >= 0 && index_hint < n && owner->get_plug(index_hint) == this) return index_hint;
     for (int i = 0; i < n; ++i)
         if (owner->get_plug(i) == this) return i;
     return -1;

@@ -72,6 +72,7 @@ public:
     void MarkUpstream();
 
     plug_owner* owner;
+    int index_hint = -1; // where the owner put it; GetIndex checks it first
     void* data = nullptr;             // the value: the module's variable or own storage
     float** buffer_pointer = nullptr; // module member pointed at the block on open
     int32_t direction;

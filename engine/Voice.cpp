@@ -13,7 +13,7 @@
 namespace {
 
 ug_base* module_of(const UPlug* p) {
-    return p->owner ? dynamic_cast<ug_base*>(p->owner) : nullptr;
+    return p->owner ? p->owner->as_engine_module() : nullptr;
 }
 
 void post_to(ug_base* m, uint32_t time, int32_t kind, int32_t parm1, int32_t parm2, intptr_t pointer) {

@@ -25,18 +25,44 @@ class BaseInputArray;
 struct midi_input;
 struct midi_output;
 
+// A pin's name or text as its lister gives it, a literal or a CString; made a
+// CString only when the listing keeps texts.
+class pin_text {
+public:
+    pin_text(const char* s) : chars_(s) {}
+    pin_text(const CString& s) : string_(&s) {}
+    CString get() const { return string_ ? *string_ : CString(chars_); }
+
+private:
+    const char* chars_ = nullptr;
+    const CString* string_ = nullptr;
+};
+
+// While one lives, listings made on this thread keep each pin's variable and
+// kind but no texts: a voice clone needs no more, and each text allocates.
+class pin_texts_skipped {
+public:
+    pin_texts_skipped();
+    ~pin_texts_skipped();
+    pin_texts_skipped(const pin_texts_skipped&) = delete;
+    pin_texts_skipped& operator=(const pin_texts_skipped&) = delete;
+
+private:
+    bool was_;
+};
+
 class pin_list {
 public:
     // The pin just appended.
     class pin {
     public:
-        pin& default_text(const CString& text);
+        pin& default_text(pin_text text);
         // The four-number range of an audio pin (the range of a wired
         // slider), or a text pin's file extension.
-        pin& range(const CString& text);
+        pin& range(pin_text text);
         // An enum pin's list: entries, "range L,H", or "{AUTO}".
-        pin& list(const CString& text);
-        pin& hint(const CString& text);
+        pin& list(pin_text text);
+        pin& hint(pin_text text);
         // Replaces the flag bits; the audio-input rule applies to them as
         // the constructor applies it (an audio input declared without
         // flags has IO_AUDIO_INPUT).
@@ -44,54 +70,56 @@ public:
 
     private:
         friend class pin_list;
-        pin(InterfaceObjectArray& pins, size_t index) : pins_(pins), index_(index) {}
+        pin(InterfaceObjectArray& pins, size_t index, bool texts) : pins_(pins), index_(index), texts_(texts) {}
         InterfaceObject& object() const { return pins_[index_]; }
 
         InterfaceObjectArray& pins_;
         size_t index_;
+        bool texts_;
     };
 
-    explicit pin_list(InterfaceObjectArray& pins) : pins_(pins) {}
+    explicit pin_list(InterfaceObjectArray& pins);
 
     // Audio streams; the float* member is pointed at the pin's block when
     // the module opens. Without one the plug keeps its own.
-    pin audio_in(const CString& name, float** buffer = nullptr);
-    pin audio_out(const CString& name, float** buffer = nullptr);
+    pin audio_in(pin_text name, float** buffer = nullptr);
+    pin audio_out(pin_text name, float** buffer = nullptr);
     // An audio input whose wires an input array keeps; its flags hold
     // IO_MULTI_INPUT.
-    pin audio_in(const CString& name, BaseInputArray* inputs);
+    pin audio_in(pin_text name, BaseInputArray* inputs);
 
-    pin enum_in(const CString& name, int16_t* value);
-    pin enum_out(const CString& name, int16_t* value);
-    pin enum_param(const CString& name, int16_t* value);
+    pin enum_in(pin_text name, int16_t* value);
+    pin enum_out(pin_text name, int16_t* value);
+    pin enum_param(pin_text name, int16_t* value);
 
-    pin bool_in(const CString& name, bool* value);
-    pin bool_out(const CString& name, bool* value);
-    pin bool_param(const CString& name, bool* value);
+    pin bool_in(pin_text name, bool* value);
+    pin bool_out(pin_text name, bool* value);
+    pin bool_param(pin_text name, bool* value);
 
-    pin float_in(const CString& name, float* value);
-    pin float_out(const CString& name, float* value);
-    pin float_param(const CString& name, float* value);
+    pin float_in(pin_text name, float* value);
+    pin float_out(pin_text name, float* value);
+    pin float_param(pin_text name, float* value);
 
-    pin double_param(const CString& name, double* value);
+    pin double_param(pin_text name, double* value);
 
-    pin text_in(const CString& name, CString* value);
-    pin text_out(const CString& name, CString* value);
-    pin text_param(const CString& name, CString* value);
+    pin text_in(pin_text name, CString* value);
+    pin text_out(pin_text name, CString* value);
+    pin text_param(pin_text name, CString* value);
 
-    pin midi_in(const CString& name, midi_input* value);
-    pin midi_out(const CString& name, midi_output* value);
+    pin midi_in(pin_text name, midi_input* value);
+    pin midi_out(pin_text name, midi_output* value);
 
     // A wall plug of a container or I/O module: it mirrors what it is wired
     // to, so it binds nothing.
-    pin container_io(const CString& name);
+    pin container_io(pin_text name);
 
     // A pin of no value of its own in the module (spare plugs, document-side
     // features): direction and data type as given.
-    pin unbound(const CString& name, int32_t direction, int32_t datatype);
+    pin unbound(pin_text name, int32_t direction, int32_t datatype);
 
 private:
-    pin append(const CString& name, int32_t direction, int32_t datatype, void* variable, float** buffer);
+    pin append(pin_text name, int32_t direction, int32_t datatype, void* variable, float** buffer);
 
     InterfaceObjectArray& pins_;
+    bool texts_;
 };

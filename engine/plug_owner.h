@@ -11,6 +11,7 @@
 
 class UPlug;
 class plug_container;
+class ug_base;
 struct connector;
 
 class plug_owner : public EventProcessor {
@@ -33,6 +34,10 @@ public:
 
     // The container that holds this module; null for none.
     virtual plug_container* get_plug_container() const = 0;
+
+    // This owner as an engine module; null for others. Wiring asks this for
+    // every wire, so it is a plain virtual rather than a cast.
+    virtual ug_base* as_engine_module() { return nullptr; }
 };
 
 class plug_container {

@@ -10,6 +10,7 @@
 #include "engine/engine_application.h"
 #include "engine/helpers.h"
 #include "engine/my_msg_que_stream.h"
+#include "engine/pin_list.h"
 #include "framework/message_box.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ constexpr int32_t id_refr = fourcc("refr");
 // Every plug owner on the engine's road is a module; the check only keeps a
 // stranger from being treated as one.
 ug_base* as_module(plug_owner* o) {
-    return dynamic_cast<ug_base*>(o);
+    return o ? o->as_engine_module() : nullptr;
 }
 
 // The 32-bit word a state event carries for a plug's value.
@@ -425,6 +426,7 @@ void ug_base::add_plug(UPlug* p) {
 }
 
 void ug_base::add_plug(UPlug* p, plug_origin origin) {
+    p->index_hint = plug_count();
     plugs_.push_back(p);
     origins_.push_back(origin);
 }
@@ -517,6 +519,8 @@ void ug_base::init_clone(ug_base* original) {
     Module_Info* type = document_ ? document_->GetModuleType() : nullptr;
     InterfaceObjectArray listed;
     bool have_listed = false;
+    plugs_.reserve(plugs_.size() + original->plugs_.size());
+    origins_.reserve(origins_.size() + original->origins_.size());
     for (int i = 0; i < original->plug_count(); ++i) {
         const UPlug* from = original->plugs_[static_cast<size_t>(i)];
         const plug_origin o = original->origins_[static_cast<size_t>(i)];
@@ -524,6 +528,7 @@ void ug_base::init_clone(ug_base* original) {
         UPlug* p = nullptr;
         if (o.kind == plug_origin::listed_pin) {
             if (!have_listed) {
+                const pin_texts_skipped variables_only;
                 list_interface(listed);
                 have_listed = true;
             }

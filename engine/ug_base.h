@@ -250,6 +250,7 @@ public:
     // The same for n names at the cost of one: found[i] for names[i].
     void get_plugs_by_name(const char* const* names, UPlug** found, int n);
     plug_container* get_plug_container() const override;
+    ug_base* as_engine_module() override { return this; }
 
     // --- events -------------------------------------------------------------
     // Queues UET_CALL: routine(*this) runs when the clock reaches time.

@@ -24,7 +24,7 @@ ug_container::service_factory make_setter = nullptr;
 ug_container::service_factory make_watcher = nullptr;
 
 ug_base* module_of(const UPlug* p) {
-    return p->owner ? dynamic_cast<ug_base*>(p->owner) : nullptr;
+    return p->owner ? p->owner->as_engine_module() : nullptr;
 }
 
 // The modules fed by m: output plugs last first, their wires in order.

@@ -1,0 +1,67 @@
+// A voice clone lists its pins without texts; what it makes its plugs from
+// (variables, buffers, kinds, flags) must be what the full listing gives, for
+// every module the library binds.
+
+#include "engine/ModuleRegistry.h"
+#include "engine/pin_list.h"
+#include "engine/ug_base.h"
+#include "modules/midi_play/midi_play_bindings.h"
+#include "modules/signal/signal_bindings.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const ModuleRegistry& bound_registry() {
+    static const std::unique_ptr<ModuleRegistry> r = [] {
+        auto reg = std::make_unique<ModuleRegistry>();
+        register_builtin_modules(*reg);
+        bind_signal_modules(*reg);
+        bind_midi_play_modules(*reg);
+        return reg;
+    }();
+    return *r;
+}
+
+TEST(PinListing, WithoutTextsEveryModuleGivesTheSameVariablesAndKinds) {
+    int listed = 0;
+    for (const auto& [id, type] : bound_registry().Types()) {
+        if (!type->HasDspFactory()) continue;
+        std::unique_ptr<ug_base> module(type->CreateDspObject());
+        if (!module) continue;
+        InterfaceObjectArray full, bare;
+        module->list_interface(full);
+        {
+            const pin_texts_skipped variables_only;
+            module->list_interface(bare);
+        }
+        ASSERT_EQ(bare.size(), full.size()) << id;
+        for (size_t k = 0; k < full.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << id << " pin " << k);
+            EXPECT_EQ(bare[k].GetVariable(), full[k].GetVariable());
+            EXPECT_EQ(bare[k].GetBufferPointer(), full[k].GetBufferPointer());
+            EXPECT_EQ(bare[k].GetDirection(), full[k].GetDirection());
+            EXPECT_EQ(bare[k].GetDatatype(), full[k].GetDatatype());
+            EXPECT_EQ(bare[k].GetFlags(), full[k].GetFlags());
+            EXPECT_TRUE(bare[k].GetName().IsEmpty());
+        }
+        ++listed;
+    }
+    EXPECT_GT(listed, 50);
+}
+
+TEST(PinListing, TextsComeBackWhenTheSkippingEnds) {
+    std::unique_ptr<ug_base> module(bound_registry().LookupModule("ADSR")->CreateDspObject());
+    InterfaceObjectArray after;
+    {
+        const pin_texts_skipped outer;
+        const pin_texts_skipped inner;
+    }
+    module->list_interface(after);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[1].GetName(), "Attack");
+}
+
+} // namespace
