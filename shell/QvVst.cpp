@@ -156,7 +156,7 @@ void QvVst::setParameter(VstInt32 index, float value) {
 
 float QvVst::getParameter(VstInt32 index) {
     host_parameter* p = GetHostParameter(index);
-    return p ? p->get_value() : 0.0f;
+    return p ? host_normalised(p->get_value()) : 0.0f;
 }
 
 void QvVst::getParameterLabel(VstInt32 index, char* text) {

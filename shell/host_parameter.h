@@ -13,6 +13,14 @@
 class AudioEffect;
 class QvAudioMaster;
 
+// A normalised value as the host is handed it: hosts expect 0 to 1, and a
+// value outside (an enum value missing from its list, a slider past its
+// bounds) or not a number would reach their automation lanes as it is.
+inline float host_normalised(float value) {
+    if (!(value >= 0.0f)) return 0.0f;
+    return value > 1.0f ? 1.0f : value;
+}
+
 class host_parameter {
 public:
     virtual ~host_parameter() = default;

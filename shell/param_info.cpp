@@ -6,6 +6,7 @@
 #include "engine/QvAudioMaster.h"
 #include "engine/ug_control.h"
 #include "framework/vst2/AudioEffect.h"
+#include "shell/host_parameter.h"
 
 param_info::param_info(generic_parameter* parameter)
     : parameter_(parameter), control_module_(dynamic_cast<CUG*>(parameter)) {}
@@ -78,5 +79,5 @@ void param_info::OnNotify(Notifier* sender, int code, intptr_t datum) {
     if (now == get_value()) return;
     value_.store(now, std::memory_order_relaxed);
     if (!parameter_->IsHostOutput() && (datum == 1 || setting_ || !parameter_->CanBeAutomated())) return;
-    if (effect_ && host_index_ >= 0) effect_->hostCall(audioMasterAutomate, host_index_, 0, nullptr, now);
+    if (effect_ && host_index_ >= 0) effect_->hostCall(audioMasterAutomate, host_index_, 0, nullptr, host_normalised(now));
 }

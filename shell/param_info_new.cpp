@@ -6,6 +6,7 @@
 #include "engine/dsp_msg_target.h"
 #include "engine/my_memory_stream.h"
 #include "framework/vst2/AudioEffect.h"
+#include "shell/host_parameter.h"
 #include "shell/host_patch_parameter.h"
 
 param_info_new::param_info_new(host_patch_parameter* parameter) : parameter_(parameter) {}
@@ -75,5 +76,5 @@ void param_info_new::OnValueChanged() {
     value_.store(now, std::memory_order_relaxed);
     if (parameter_->IsHostQuiet() || parameter_->IsPrivate()) return;
     if (!parameter_->ReportsWhileHostSets() && (setting_ || !parameter_->ReportsToHost())) return;
-    if (effect_ && host_index_ >= 0) effect_->hostCall(audioMasterAutomate, host_index_, 0, nullptr, now);
+    if (effect_ && host_index_ >= 0) effect_->hostCall(audioMasterAutomate, host_index_, 0, nullptr, host_normalised(now));
 }

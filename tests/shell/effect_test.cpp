@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -220,6 +221,20 @@ TEST(ShellEffect, SetParameterActsOnTheDocumentOnTheUiThreadAndAtTheNextBlockEls
     EXPECT_EQ(p->from_host.size(), 2u);
     EXPECT_EQ(p->ui_sets, 2);
     EXPECT_EQ(e->getParameter(e, 0), 0.75f);
+}
+
+TEST(ShellEffect, TheHostReadsEveryParameterWithinZeroToOne) {
+    effect_bench bench(effect_document(R"("title": "Synth", "params": ["Cutoff"])"));
+    AEffect* e = bench.open();
+    ASSERT_NE(e, nullptr);
+    auto* p = static_cast<test_host_parameter*>(effect_bench::effect(e)->GetHostParameter(0));
+    const struct {
+        float held, read;
+    } cases[] = {{-0.5f, 0.0f}, {1.5f, 1.0f}, {std::nanf(""), 0.0f}, {0.25f, 0.25f}};
+    for (const auto& c : cases) {
+        p->value = c.held;
+        EXPECT_EQ(e->getParameter(e, 0), c.read) << c.held;
+    }
 }
 
 TEST(ShellEffect, ProgramsNamesAndSwitchingFromBothThreads) {

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -281,6 +282,32 @@ TEST(ShellHostParameters, WhichPanelChangesOfAParameterReachTheHost) {
             EXPECT_EQ(fx.reports[0], (report_effect::report{3, 0.9f}));
         }
     }
+}
+
+// A choice whose value is missing from its list has a position of -1 /
+// (entries - 1); a host is told 0 instead, as of any value outside 0..1.
+TEST(ShellHostParameters, ReportedValuesStayWithinZeroToOne) {
+    struct choice_parameter : value_parameter {
+        choice_parameter() : value_parameter("Choice") {}
+        int GetDatatype() const override { return DT_ENUM; }
+        CString GetEnumList() const override { return "a,b,c"; }
+        CString GetValueText() const override { return text; }
+        float GetValueNormalised() const override { return generic_parameter::GetValueNormalised(); }
+        CString text = "1";
+    } choice;
+    report_effect fx;
+    param_info e(&choice);
+    e.attach(&fx, 0);
+    choice.text = "7";
+    choice.NotifyValueChanged();
+
+    value_parameter v("V", 0.5f);
+    param_info f(&v);
+    f.attach(&fx, 1);
+    v.change(1.5f);
+    v.change(-2.0f);
+    v.change(std::nanf(""));
+    EXPECT_EQ(fx.reports, (std::vector<report_effect::report>{{0, 0.0f}, {1, 1.0f}, {1, 0.0f}, {1, 0.0f}}));
 }
 
 TEST(ShellHostParameters, WhichChangesOfAPatchParameterReachTheHost) {
