@@ -402,12 +402,22 @@ void CControl::SendPlugValueToDsp(CPlug2* plug) {
     if (name == "Appearance" || name == "Show Readout" || name == "Show Title On Panel") {
         RebuildVisualsAndUpdate();
     } else if (name == "MIDI Controller ID") {
+        SendSettingToDsp(ug_control::cmd_controller_id, plug);
         NotifyParameter(NOTIFY_CONTROLLER_CHANGED, 0);
     } else if (name == "MIDI NRPN") {
+        SendSettingToDsp(ug_control::cmd_nrpn, plug);
         NotifyParameter(NOTIFY_CONTROLLER_CHANGED2, 0);
     } else if (name == ignore_program_change) {
         PublishCurrentSlot();
+        SendSettingToDsp(ug_control::cmd_ignore_program_change, plug);
     }
+}
+
+void CControl::SendSettingToDsp(int32_t command, CPlug2* plug) {
+    // The engine's plugs are the audio thread's: the control takes the
+    // setting as a command, with the value in it.
+    if (dynamic_cast<ug_control*>(GetDspObject()))
+        NotifyDspClones(command, text_to_int(plug->GetHeldValueText()));
 }
 
 void CControl::OnLineConnected(CLine2* wire) {

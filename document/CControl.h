@@ -199,6 +199,8 @@ private:
     double ReadNumber(int index) const;
     // Where "the current program" points for the engine's next read.
     void PublishCurrentSlot();
+    // A changed MIDI setting to the DSP object and its clones.
+    void SendSettingToDsp(int32_t command, CPlug2* plug);
     CUG* ParentContainer() const { return GetParentModule(); }
     void NotifyParameter(int code, intptr_t datum) { generic_parameter::Notify(code, datum); }
 

@@ -5,6 +5,7 @@
 #include "engine/connector.h"
 #include "engine/ug_container.h"
 
+#include <cstdint>
 #include <cstring>
 
 const char* const controller_id_list =
@@ -79,6 +80,10 @@ void ug_control::on_program_change(int32_t, int32_t program) {
 void ug_control::on_plug_state_change(uint32_t time, connector* c, state_type s) {
     ug_base::on_plug_state_change(time, c, s);
     if (!c || plug_count() <= pn_controller_id || c->destination != get_plug(pn_controller_id)) return;
+    refile();
+}
+
+void ug_control::refile() {
     if (ug_container* programs = get_program_container()) programs->refile_control(this);
 }
 
@@ -93,6 +98,17 @@ void ug_control::on_command(int32_t command, int32_t argument) {
     }
     case 2:
         restore_value(-1, false);
+        return;
+    case cmd_controller_id:
+        // Ids outside a 16-bit number name no controller.
+        controller_id_ = argument >= -1 && argument <= INT16_MAX ? static_cast<int16_t>(argument) : -1;
+        refile();
+        return;
+    case cmd_nrpn:
+        nrpn_ = static_cast<int16_t>(argument < 0 ? 0 : argument > 16383 ? 16383 : argument);
+        return;
+    case cmd_ignore_program_change:
+        ignore_program_change_ = argument != 0;
         return;
     default:
         ug_base::on_command(command, argument);

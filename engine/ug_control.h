@@ -41,6 +41,15 @@ public:
         pn_control_pin_count, // a derived control's own pins follow
     };
 
+    // Commands of the document control beyond 1 (the value changed) and 2
+    // (made): a setting changed while the engine runs, the argument its new
+    // value. The control is filed anew at once, without a rebuild.
+    enum command : int32_t {
+        cmd_controller_id = 16,
+        cmd_nrpn = 17,
+        cmd_ignore_program_change = 18,
+    };
+
     ug_control();
 
     void list_interface(InterfaceObjectArray& pins) override;
@@ -80,6 +89,9 @@ protected:
     bool& ignore_program_change_flag() { return ignore_program_change_; }
 
 private:
+    // Into the program container's list of the current controller id.
+    void refile();
+
     int16_t controller_id_ = -1; // -1: none
     int16_t nrpn_ = 0;
     bool ignore_program_change_ = false;
