@@ -5,6 +5,7 @@
 #include "document/CControl.h"
 #include "document/CPatchManager.h"
 #include "document/doc_iterators.h"
+#include "document/patch_chunk.h"
 #include "engine/Module_Info.h"
 #include "engine/helpers.h"
 #include "engine/ug_container.h"
@@ -138,6 +139,7 @@ int32_t CContainer::GetChunk(void** data, bool preset) {
     {
         CArchive ar(&file, CArchive::store, 4096);
         m->WritePatchMemory(this, ar, preset);
+        if (!preset) m->WriteChunkBlocks(ar);
         ar.Close();
     }
     const auto length = static_cast<int32_t>(file.GetLength());
@@ -151,7 +153,8 @@ int32_t CContainer::SetChunk(const void* data, int32_t size, bool preset) {
     if (!m || !data || size <= 0) return 0;
     CMemFile file(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
     CArchive ar(&file, CArchive::load, 4096);
-    m->ReadPatchMemory(this, ar, preset);
+    if (m->ReadPatchMemory(this, ar, preset) && patch_chunk::HasBlocks(data, static_cast<size_t>(size)))
+        m->ReadChunkBlocks(ar);
     return 0;
 }
 

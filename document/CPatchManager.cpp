@@ -4,6 +4,7 @@
 #include "document/CPlugFeature.h"
 #include "document/CUG.h"
 #include "document/PatchParameter.h"
+#include "document/chunk_blocks.h"
 #include "document/document_services.h"
 #include "document/document_file_version.h"
 #include "document/dsp_patch_manager.h"
@@ -12,6 +13,7 @@
 #include "document/persistance_registry.h"
 #include "engine/InterfaceObject.h"
 #include "engine/Module_Info.h"
+#include "engine/byte_order.h"
 #include "engine/QvAudioMaster.h"
 #include "engine/helpers.h"
 #include "engine/midi_controllers.h"
@@ -215,6 +217,12 @@ PatchParameter_base* CPatchManager::GetPatchParameter(CPlug2* plug) {
     return p;
 }
 
+void CPatchManager::EndLearnsBut(const PatchParameter_base* learning) {
+    for (const auto& e : params_)
+        if (e.second != learning && e.second->GetControllerId() == PatchParameter_base::learn_request)
+            e.second->SetControllerId(-1);
+}
+
 std::vector<PatchParameter_base*> CPatchManager::CollectHostParameters() const {
     std::vector<PatchParameter_base*> list;
     for (const auto& e : params_)
@@ -320,5 +328,55 @@ void CPatchManager::Serialize(CArchive& ar) {
         p->Serialize(ar);
         AddParameter(p.release());
         if (left > 0) --left;
+    }
+}
+
+// --- blocks after a bank chunk's stream ---------------------------------------------
+
+namespace {
+
+// -1, or a controller, RPN or NRPN as the automator makes them.
+bool names_a_controller(int32_t id) {
+    if (id == -1) return true;
+    const uint32_t kind = static_cast<uint32_t>(id) >> 24, number = static_cast<uint32_t>(id) & 0xFFFFFF;
+    return (kind == 2 && number <= 127) || ((kind == 3 || kind == 4) && number <= 0x3FFF);
+}
+
+void put_int(std::vector<uint8_t>& out, int32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+}
+
+} // namespace
+
+void CPatchManager::WriteChunkBlocks(CArchive& ar) const {
+    chunk_block ids{controller_block_tag, {}};
+    int32_t count = 0;
+    for (const auto& e : params_) {
+        int32_t id = e.second->GetControllerId();
+        if (id == PatchParameter_base::learn_request) id = -1;
+        if (id == e.second->GetStoredControllerId()) continue;
+        put_int(ids.bytes, e.first);
+        put_int(ids.bytes, id);
+        ++count;
+    }
+    if (count == 0) return;
+    std::vector<uint8_t> counted;
+    put_int(counted, count);
+    ids.bytes.insert(ids.bytes.begin(), counted.begin(), counted.end());
+    write_chunk_block(ar, ids);
+}
+
+void CPatchManager::ReadChunkBlocks(CArchive& ar) {
+    for (const chunk_block& b : read_chunk_blocks(ar)) {
+        if (b.tag != controller_block_tag || b.bytes.size() < 4) continue;
+        const auto count = static_cast<int32_t>(read_le32(b.bytes.data()));
+        if (count < 0 || b.bytes.size() != 4 + 8 * static_cast<uint64_t>(count)) continue;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* entry = b.bytes.data() + 4 + 8 * static_cast<size_t>(i);
+            const auto key = static_cast<int32_t>(read_le32(entry));
+            const auto id = static_cast<int32_t>(read_le32(entry + 4));
+            PatchParameter_base* p = FindByKey(key);
+            if (p && names_a_controller(id)) p->SetControllerId(id);
+        }
     }
 }

@@ -36,6 +36,7 @@
 // Program numbers from documents, chunks, hosts and messages are kept to
 // 0..127. UI thread only.
 
+#include "engine/helpers.h"
 #include "engine/ui_msg_target.h"
 #include "framework/CObject.h"
 #include "framework/CString.h"
@@ -102,6 +103,9 @@ public:
     // and int plugs (none for other data types), and bound to the plug's
     // feature variable.
     PatchParameter_base* GetPatchParameter(CPlug2* plug);
+    // Every other parameter waiting for MIDI learn stops waiting (its
+    // controller id becomes -1, which it tells its twin).
+    void EndLearnsBut(const PatchParameter_base* learning);
     // The parameters that are not private, in key order: the effect makes
     // one host-visible parameter for each.
     std::vector<PatchParameter_base*> CollectHostParameters() const;
@@ -143,6 +147,22 @@ public:
     // Whether ReadPatchMemory would take the stream; changes nothing (a
     // refusal is reported as the read reports it).
     bool CheckPatchMemory(patch_program_container* container, CArchive& ar, bool current_program_only);
+
+    // The tag WritePatchMemory writes.
+    static constexpr int32_t stream_tag = 852172;
+    // The tag of the block of MIDI ids: int32 count, then count x (int32
+    // key, int32 id).
+    static constexpr int32_t controller_block_tag = fourcc("mids");
+    // After a bank chunk's stream (chunk_blocks.h): the MIDI id of every
+    // parameter whose id is not the one its document gave it (learned,
+    // changed or cleared; a learn still waiting counts as none), by key.
+    // Nothing when there is none.
+    void WriteChunkBlocks(CArchive& ar) const;
+    // After a stream of stream_tag that ReadPatchMemory took: the ids of the
+    // block go to the parameters of their keys, over the document's.
+    // Unknown blocks and keys, and ids that name no controller, change
+    // nothing.
+    void ReadChunkBlocks(CArchive& ar);
 
     patch_program_container* GetContainer() const { return container_; }
     void SetContainer(patch_program_container* c) { container_ = c; }

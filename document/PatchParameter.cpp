@@ -141,7 +141,11 @@ void PatchParameter_base::SetPlug(CPlug2* plug) {
 }
 
 void PatchParameter_base::OnFeatureChanged(generic_variable* v) {
-    if (v == &controller_id_) SendControllerId();
+    if (v == &controller_id_) {
+        // One parameter learns at a time: the one asking now takes over.
+        if (GetControllerId() == learn_request && manager_) manager_->EndLearnsBut(this);
+        SendControllerId();
+    }
     if (v == &ignore_program_change_) SendProgramValues(0, program_count - 1);
 }
 
@@ -253,6 +257,7 @@ void PatchParameter_base::Serialize(CArchive& ar) {
         ar >> ignore >> controller;
         ignore_program_change_.SetValueSilently(ignore != 0);
         controller_id_.SetValueSilently(controller);
+        stored_controller_id_ = controller;
     }
     if (v > version_with_private_flag) {
         uint8_t hidden = 0;

@@ -50,13 +50,16 @@ public:
 class PatchParameter_base : public has_features, public ui_msg_target {
 public:
     static constexpr int program_count = 128;
+    // The controller id that asks for MIDI learn (-1: none).
+    static constexpr int learn_request = -2;
 
     PatchParameter_base();
     ~PatchParameter_base() override;
 
     // --- has_features -------------------------------------------------------
     void OnControlMetadataChanged(generic_control*) override { SendMetadata(); }
-    // The controller id changed: "CCID" to the twin.
+    // The controller id changed: "CCID" to the twin; a learn request ends
+    // any other parameter's of the manager first.
     void OnFeatureChanged(generic_variable* v) override;
 
     // --- typed operations ---------------------------------------------------
@@ -139,6 +142,8 @@ public:
     void SetPrivate(bool on) { private_.SetValue(on); }
     int GetControllerId() const { return controller_id_.GetValue(); }
     void SetControllerId(int id) { controller_id_.SetValue(id); }
+    // The controller id the document gave it (-1 without a record).
+    int GetStoredControllerId() const { return stored_controller_id_; }
     bool IsHostQuiet() const { return host_quiet_ != 0; }
     CPatchManager* GetManager() const { return manager_; }
     void SetManager(CPatchManager* m) { manager_ = m; }
@@ -173,6 +178,7 @@ protected:
     variable_addin<bool, MetaData_none> ignore_program_change_;
     variable_addin<bool, MetaData_none> private_;
     variable_addin<int, MetaData_none> controller_id_;
+    int32_t stored_controller_id_ = -1;
     uint8_t host_quiet_ = 0;
     uint8_t from_dsp_ = 0;
     uint8_t binding_ = 0; // inside BindControl: the plug's value is not taken

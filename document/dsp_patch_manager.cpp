@@ -100,21 +100,32 @@ void dsp_patch_manager::SetController(dsp_patch_parameter_base* twin, int32_t mi
     auto it = std::find_if(map_.begin(), map_.end(), [twin](const auto& e) { return e.second == twin; });
     if (it != map_.end()) map_.erase(it);
     if (learn_ == twin) learn_ = nullptr;
-    if (midi_id >= 0)
+    if (midi_id >= 0) {
         map_.emplace(midi_id, twin);
-    else if (midi_id == -2)
+    } else if (midi_id == -2) {
+        // A learn that another replaces ends on both sides: a mark left on
+        // the UI side would come back as a learn at the next build.
+        if (dsp_patch_parameter_base* earlier = learn_) {
+            earlier->SetControllerId(-1);
+            SendLearned(earlier, -1);
+        }
         learn_ = twin;
+    }
+}
+
+void dsp_patch_manager::SendLearned(dsp_patch_parameter_base* twin, int32_t midi_id) {
+    lock_free_fifo* q = GetUiQueue();
+    if (!q) return;
+    my_msg_que_output_stream out(*q, twin->get_handle(), fourcc("lern"));
+    out.write_int(midi_id);
+    out.send();
 }
 
 void dsp_patch_manager::OnMidiController(uint32_t time, int32_t midi_id, float value) {
     if (dsp_patch_parameter_base* target = learn_) {
         SetController(target, midi_id);
         target->SetControllerId(midi_id);
-        if (lock_free_fifo* q = GetUiQueue()) {
-            my_msg_que_output_stream out(*q, target->get_handle(), fourcc("lern"));
-            out.write_int(midi_id);
-            out.send();
-        }
+        SendLearned(target, midi_id);
     }
     auto [first, last] = map_.equal_range(midi_id);
     for (auto it = first; it != last; ++it) it->second->OnController(time, value);

@@ -49,7 +49,8 @@ public:
     void SelectProgram(int program);
     int GetCurrentProgram() const { return current_; }
     // Unmaps the twin, ends a learn it waited for, then maps it to id (>= 0)
-    // or makes it the learn target (-2).
+    // or makes it the learn target (-2); a twin that waited before it then
+    // waits no more, and its UI side hears "lern" -1.
     void SetController(dsp_patch_parameter_base* twin, int32_t midi_id);
     // The container's MIDI automation receiver: a learn target takes the id
     // first ("lern" to its UI twin); then every twin mapped to the id moves.
@@ -65,6 +66,8 @@ public:
 
 private:
     void Init(my_input_stream& s);
+    // "lern" with the id to the twin's UI side.
+    void SendLearned(dsp_patch_parameter_base* twin, int32_t midi_id);
 
     std::vector<std::unique_ptr<dsp_patch_parameter_base>> params_;
     dsp_patch_parameter_base* learn_ = nullptr;

@@ -1,6 +1,7 @@
 #include "document/patch_chunk.h"
 
 #include "document/CPatchManager.h"
+#include "engine/byte_order.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/message_box.h"
@@ -28,6 +29,7 @@ size_t patch_chunk::Get(CPatchManager& manager, patch_program_container* contain
         {
             CArchive ar(&file, CArchive::store, archive_buffer);
             manager.WritePatchMemory(container, ar, preset);
+            if (!preset) manager.WriteChunkBlocks(ar);
             ar.Close();
         }
         size_ = static_cast<size_t>(file.GetLength());
@@ -50,6 +52,7 @@ bool read_block(CPatchManager& manager, patch_program_container* container, cons
         CMemFile file(static_cast<const uint8_t*>(data), size);
         CArchive ar(&file, CArchive::load, archive_buffer);
         const bool ok = manager.ReadPatchMemory(container, ar, preset, apply);
+        if (ok && apply && patch_chunk::HasBlocks(data, size)) manager.ReadChunkBlocks(ar);
         file.Detach();
         return ok;
     } catch (const std::exception& e) {
@@ -59,6 +62,11 @@ bool read_block(CPatchManager& manager, patch_program_container* container, cons
     }
 }
 } // namespace
+
+bool patch_chunk::HasBlocks(const void* data, size_t size) {
+    return data && size >= 4 &&
+           static_cast<int32_t>(read_le32(static_cast<const uint8_t*>(data))) == CPatchManager::stream_tag;
+}
 
 bool patch_chunk::Set(CPatchManager& manager, patch_program_container* container, const void* data,
                       size_t size, bool preset) {

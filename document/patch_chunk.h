@@ -1,8 +1,9 @@
 #pragma once
 // The state chunk of one container's programs: the patch-memory stream
-// (CPatchManager::WritePatchMemory / ReadPatchMemory) in a block of memory.
-// The host's getChunk and setChunk and the bank and program files carry
-// exactly these bytes. A bank chunk holds all 128 programs, a preset chunk
+// (CPatchManager::WritePatchMemory / ReadPatchMemory) in a block of memory,
+// a bank's followed by the manager's tagged blocks (chunk_blocks.h). The
+// host's getChunk and setChunk and the bank and program files carry exactly
+// these bytes. A bank chunk holds all 128 programs, a preset chunk
 // the current program alone. UI thread only.
 
 #include <cstddef>
@@ -34,6 +35,10 @@ public:
     // unknown tag changes nothing and answers true.
     static bool Set(CPatchManager& manager, patch_program_container* container, const void* data, size_t size,
                     bool preset);
+    // Whether blocks may follow the chunk's stream: only the stream this
+    // build writes carries them (CPatchManager::WriteChunkBlocks, written
+    // after a bank's stream).
+    static bool HasBlocks(const void* data, size_t size);
     // Whether Set would take the block, changing nothing; a refusal is
     // reported as Set reports it.
     static bool Check(CPatchManager& manager, patch_program_container* container, const void* data,

@@ -218,10 +218,18 @@ TEST(PatchTwin, LearnMapsTheNextControllerAndTellsTheUi) {
     auto* b = rig.init(DSP_PP_TYPE_FLOAT, 0x9002, -1, -1, float_bytes(0), range(0, 1));
     rig.send(0x9001, fourcc("CCID"), int_bytes(-2));
     EXPECT_EQ(rig.manager->GetLearnTarget(), a);
-    // A second twin asking replaces the first.
+    // A second twin asking replaces the first, which waits no more on
+    // either side.
     rig.send(0x9002, fourcc("CCID"), int_bytes(-2));
     EXPECT_EQ(rig.manager->GetLearnTarget(), b);
+    EXPECT_EQ(a->GetControllerId(), -1);
+    auto ended = take(rig.app);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].handle, 0x9001u);
+    EXPECT_EQ(ended[0].id, fourcc("lern"));
+    EXPECT_EQ(ended[0].payload, int_bytes(-1));
     rig.send(0x9001, fourcc("CCID"), int_bytes(-2));
+    EXPECT_EQ(b->GetControllerId(), -1);
     take(rig.app);
     rig.manager->OnMidiController(0, 0x4000123, 0.25f); // an NRPN counts too
     EXPECT_EQ(rig.manager->GetLearnTarget(), nullptr);

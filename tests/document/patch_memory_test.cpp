@@ -458,3 +458,67 @@ TEST(PatchMemory, UnknownTagChangesNothing) {
     EXPECT_EQ(cap.sink.count(), 1u);
     EXPECT_EQ(a.state(), before);
 }
+
+namespace {
+
+bytes ids_block(std::initializer_list<int32_t> key_id_pairs, int32_t tag = fourcc("mids"), int extra_length = 0) {
+    bytes payload;
+    put32(payload, static_cast<int32_t>(key_id_pairs.size() / 2));
+    for (int32_t v : key_id_pairs) put32(payload, v);
+    bytes b;
+    put32(b, tag);
+    put32(b, static_cast<int32_t>(payload.size()) + extra_length);
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
+bytes joined(bytes a, const bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+TEST(PatchMemory, ABanksLearnedIdsFollowItsStreamAndComeBackOverTheDocuments) {
+    rig plain;
+    const bytes stream = plain.get(false);
+    rig a;
+    a.f->SetControllerId(0x2000001);
+    a.b->SetControllerId(PatchParameter_base::learn_request); // not learned yet: none
+    EXPECT_EQ(a.get(false), joined(stream, ids_block({5, 0x2000001})));
+    EXPECT_EQ(a.get(true).size(), plain.get(true).size()) << "a preset carries no block";
+
+    rig b;
+    b.b->SetControllerId(0x4000012);
+    EXPECT_TRUE(b.set(a.get(false), false));
+    EXPECT_EQ(b.f->GetControllerId(), 0x2000001);
+    EXPECT_EQ(b.b->GetControllerId(), 0x4000012) << "the block holds only what differs from the document";
+    // A chunk without the block leaves the ids as they are.
+    EXPECT_TRUE(b.set(stream, false));
+    EXPECT_EQ(b.f->GetControllerId(), 0x2000001);
+}
+
+TEST(PatchMemory, BlocksAfterTheStreamThatCannotBeTakenChangeNoId) {
+    const struct {
+        const char* what;
+        bytes after;
+        int32_t id;
+    } cases[] = {
+        {"an unknown block is passed over", joined(ids_block({5, 7}, fourcc("zzzz")), ids_block({5, 0x2000002})),
+         0x2000002},
+        {"an unknown key", ids_block({77, 0x2000002}), -1},
+        {"an id that names no controller", ids_block({5, 0x2000080}), -1},
+        {"a kind that is none", ids_block({5, 0x5000001}), -1},
+        {"a block longer than what is left", ids_block({5, 0x2000002}, fourcc("mids"), 1), -1},
+        {"a count the length does not hold", ids_block({5, 0x2000002}, fourcc("mids"), -4), -1},
+        {"an NRPN", ids_block({5, 0x4003FFF}), 0x4003FFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig r;
+        qv::scoped_capture cap;
+        EXPECT_TRUE(r.set(joined(r.get(false), c.after), false));
+        EXPECT_EQ(cap.sink.count(), 0u);
+        EXPECT_EQ(r.f->GetControllerId(), c.id);
+    }
+}
