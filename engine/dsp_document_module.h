@@ -14,6 +14,7 @@
 
 class Module_Info;
 class QvAudioMaster;
+class display_array;
 class dsp_control_slots;
 class env_segment_list;
 class soundfont_bank_slot;
@@ -72,4 +73,8 @@ public:
     // A pattern sequencer's pattern copies (see pattern_snapshot.h); none
     // for every other module.
     virtual pattern_source* GetPatternSource() { return nullptr; }
+    // The arrays the document shows and its engine half fills (see
+    // display_array.h), by the module's own numbering; none past them and
+    // for every other module. Set before the engine opens.
+    virtual display_array* GetDisplayArray(int index) { (void)index; return nullptr; }
 };

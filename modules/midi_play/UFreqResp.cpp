@@ -1,5 +1,7 @@
 #include "modules/midi_play/UFreqResp.h"
 
+#include "engine/dsp_document_module.h"
+
 #include <new>
 
 ug_base* UFreqResp::create_instance() {
@@ -16,5 +18,7 @@ void UFreqResp::list_interface(InterfaceObjectArray& list) {
 
 void UFreqResp::open() {
     ug_base::open();
+    dsp_document_module* doc = get_document_module();
+    result_table_ = doc ? doc->GetDisplayArray(0) : nullptr;
     set_process(&ug_base::process_sleep);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // UFreqResp ("Freq Response Test"): the engine half of the frequency
-// response panel. It lists its pins and keeps the result table address its
-// document hands it, but measures nothing: its outputs keep their first
-// values and the table is never written.
+// response panel. It lists its pins and keeps the result table its document
+// owns (GetDisplayArray 0), but measures nothing: its outputs keep their
+// first values and the table is never written.
 //
 // Build thread.
 
 #include "engine/ug_base.h"
+
+class display_array;
 
 class UFreqResp : public ug_base {
 public:
@@ -18,10 +20,9 @@ public:
     void open() override;
 
     double test_points() const { return test_points_; }
-    void set_result_table(float* table) { result_table_ = table; }
-    const float* result_table() const { return result_table_; }
+    const display_array* result_table() const { return result_table_; }
 
 private:
-    float* result_table_ = nullptr;
+    display_array* result_table_ = nullptr;
     double test_points_ = 0.0;
 };

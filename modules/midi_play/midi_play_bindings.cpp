@@ -7,6 +7,9 @@
 #include "modules/midi_play/ug_adder_midi.h"
 #include "modules/midi_play/ug_cv_midi.h"
 #include "modules/midi_play/ug_drum_trigger.h"
+#include "modules/midi_play/ug_freq_anal.h"
+#include "modules/midi_play/ug_genprog.h"
+#include "modules/midi_play/ug_genprog_trigger.h"
 #include "modules/midi_play/ug_led.h"
 #include "modules/midi_play/ug_midi_automator.h"
 #include "modules/midi_play/ug_midi_controllers.h"
@@ -105,6 +108,9 @@ void bind_midi_play_modules(ModuleRegistry& r) {
     bind_dsp_class<ug_peak_meter>(r, "Peak Meter");
     bind_dsp_class<ug_volt_meter>(r, "Volt Meter");
     bind_dsp_class<UFreqResp>(r, "Freq Response Test");
+    bind_dsp_class<ug_freq_anal>(r, "Freq Analyser");
+    bind_dsp_class<ug_genprog>(r, "GenProg");
+    bind_dsp_class<ug_genprog_trigger>(r, "GenProg Trigger");
 
     // obsolete modules
     bind_dsp_class<ug_obs_USwitch_v1>(r, "Switch");
