@@ -238,3 +238,24 @@ TEST(DebugMonitor, OverloadTestHoldsOnlyWhenSwitchedOn) {
     off_wire.Disconnect();
     on_wire.Disconnect();
 }
+
+namespace {
+
+// "Print Time" is a double: 0.01 s is 441 samples at 44.1 kHz, where the
+// float nearest 0.01 would give 440.
+TEST(DebugMonitor, PrintTimeIsADouble) {
+    module_rig rig;
+    auto& mon = rig.add(new ug_monitor);
+    auto& src = rig.stream([](uint32_t t) { return t * 1e-4f; });
+    rig.connect(src, 0, mon, ug_monitor::pn_signal_in);
+    EXPECT_EQ(mon.get_plug(ug_monitor::pn_print_time)->datatype, DT_DOUBLE);
+    rig.set_value_text(mon, ug_monitor::pn_print_time, "0.01");
+    set_pin(mon, ug_monitor::pn_print_status_changes, false);
+    rig.start();
+    rig.run(882);
+    EXPECT_EQ(printed(rig.app).size(), 2u) << "\"Open\" and the print at 441";
+    rig.run(1);
+    EXPECT_EQ(printed(rig.app).size(), 1u) << "the print at 882";
+}
+
+} // namespace
