@@ -14,6 +14,7 @@ CString skins_folder_beside(const CString& library_folder) {
 void install_skin_services(const CString& library_folder) {
     CCorvaluneDocBase::SetSkinBlockReader([](CArchive& ar) { SkinRegistry::Instance().LoadSkins(ar); });
     CContainer::SetSkinFinder([](const CString& name) { return SkinRegistry::Instance().FindSkin(name); });
+    CContainer::SetSkinLister([] { return SkinRegistry::Instance().GetSkinNames(); });
     const CString folder = skins_folder_beside(library_folder);
     if (folder.IsEmpty()) return;
     SkinRegistry::Instance().SetSkinsFolder(folder);

@@ -2,6 +2,7 @@
 // document loads, found by name with their categories.
 #include "tests/shell/shell_fixture.h"
 
+#include "document/CContainer.h"
 #include "framework/message_box.h"
 #include "panel/SkinFontInfo.h"
 #include "panel/SkinInfo.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -69,6 +71,11 @@ TEST(ShellStoredSkins, APatchToolSkinLoadsWithItsImagesAndCategories) {
     EXPECT_EQ(heading.flags, 128u);
     EXPECT_EQ(skin->GetFontInfo("plug").size, 9);
     EXPECT_EQ(boxes.sink.count(), 0u) << boxes.sink.last_text();
+
+    // The "Skin" parameter's list is the registry's.
+    const std::vector<CString> names = CContainer::ListSkins();
+    EXPECT_EQ(names, SkinRegistry::Instance().GetSkinNames());
+    EXPECT_NE(std::find(names.begin(), names.end(), CString("Organ Skin")), names.end());
 
     // A second load finds the skin registered and keeps the one it has.
     const int skins = SkinRegistry::Instance().GetSkinCount();
