@@ -3,6 +3,7 @@
 #include "document/CContainer.h"
 #include "document/document_visuals.h"
 #include "engine/Module_Info.h"
+#include "panel/CLineWnd.h"
 #include "panel/CMyView.h"
 #include "panel/control_frame2.h"
 #include "panel/control_group_auto_size.h"
@@ -14,7 +15,7 @@ class panel_visuals : public document_visuals {
 public:
     // The structure view is never opened by the plug-in.
     CVisualOb* create_plug_label(CPlug2*) override { return nullptr; }
-    CVisualOb* create_wire_view(CLine2*) override { return nullptr; }
+    CVisualOb* create_wire_view(CLine2* wire) override { return wire ? new CLineWnd(wire) : nullptr; }
     CVisualOb* create_module_window(CUG* module, int, uint32_t flags) override {
         auto* v = new module_placeholder(module);
         v->SetFlags(flags, true);
