@@ -41,6 +41,10 @@ public:
     // An empty text measures as one blank: a line's height.
     CSize GetPreferredSize() override;
 
+protected:
+    // Bits above the ones here belong to the subclasses.
+    void SetLabelFlag(uint32_t bit, bool on) { set_label_flag(bit, on); }
+
 private:
     void set_label_flag(uint32_t bit, bool on);
 

@@ -4,7 +4,10 @@
 #include "document/document_visuals.h"
 #include "engine/Module_Info.h"
 #include "panel/CLineWnd.h"
+#include "panel/CMyTextLabel.h"
 #include "panel/CMyView.h"
+#include "panel/CPlugWnd.h"
+#include "panel/CUGWndTitle.h"
 #include "panel/control_frame2.h"
 #include "panel/control_group_auto_size.h"
 #include "panel/module_placeholder.h"
@@ -14,7 +17,7 @@ namespace {
 class panel_visuals : public document_visuals {
 public:
     // The structure view is never opened by the plug-in.
-    CVisualOb* create_plug_label(CPlug2*) override { return nullptr; }
+    CVisualOb* create_plug_label(CPlug2* plug) override { return plug ? new CPlugWnd(plug) : nullptr; }
     CVisualOb* create_wire_view(CLine2* wire) override { return wire ? new CLineWnd(wire) : nullptr; }
     CVisualOb* create_module_window(CUG* module, int, uint32_t flags) override {
         auto* v = new module_placeholder(module);
@@ -22,8 +25,7 @@ public:
         return v;
     }
     CVisualOb* create_module_frame(CUG* module) override { return new control_frame2(module); }
-    // Labels come with the text widgets.
-    void add_module_label(CVisualOb*, CUG*, const module_label&) override {}
+    void add_module_label(CVisualOb* visual, CUG* module, const module_label& label) override;
     void adopt_child(CVisualOb* visual, CVisualOb* child) override {
         if (visual && child) visual->AdoptChild(child, false);
     }
@@ -42,6 +44,26 @@ public:
     }
     void discard_visual(CVisualOb* visual) override { delete visual; }
 };
+
+void panel_visuals::add_module_label(CVisualOb* visual, CUG* module, const module_label& label) {
+    if (!visual) return;
+    CMyTextLabel* made = nullptr;
+    if (label.title_bar) {
+        auto* title = new CUGWndTitle(module);
+        title->SetMarked(label.marked);
+        made = title;
+    } else {
+        made = new CMyTextLabel(CString(), CRect(), false);
+    }
+    made->SetText(label.text);
+    if (!label.font_category.IsEmpty()) made->SetFontCategory(label.font_category);
+    if (label.transparent_centred) {
+        made->SetTransparent(true);
+        made->SetCentered(true);
+    }
+    made->SetFlags(VF_OWNED_BY_PARENT, true);
+    visual->AdoptChild(made, false);
+}
 
 void mark_owned(CVisualOb* visual) {
     if (visual) visual->SetFlags(VF_OWNED_BY_PARENT, true);
