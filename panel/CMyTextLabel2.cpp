@@ -49,8 +49,9 @@ void CMyTextLabel2::OnControlChanged(generic_control* c) {
     if (c == &style_ || c == &text_ || c == &multiline_) Repaint();
 }
 
-void CMyTextLabel2::Paint(CDC* dc) {
-    const CString text = text_.GetValue();
+void CMyTextLabel2::Paint(CDC* dc) { paint_text(dc, text_.GetValue()); }
+
+void CMyTextLabel2::paint_text(CDC* dc, const CString& text) {
     const int style = style_.GetValue();
     SkinFontSelection font(GetSkin(), dc, style);
     const SkinFontInfo& category = skin_category(GetSkin(), style);

@@ -54,6 +54,8 @@ public:
 protected:
     // The extent of "8888.8" in the style's font.
     CSize number_extent();
+    // The text drawn as the label draws its own.
+    void paint_text(CDC* dc, const CString& text);
 
 private:
     void start_inline_edit();

@@ -4,7 +4,9 @@
 #include "document/document_visuals.h"
 #include "engine/Module_Info.h"
 #include "panel/CLineWnd.h"
+#include "panel/CMyEdit2.h"
 #include "panel/CMyTextLabel.h"
+#include "panel/CMyTextLabel2.h"
 #include "panel/CMyView.h"
 #include "panel/CPlugWnd.h"
 #include "panel/CUGWndTitle.h"
@@ -75,4 +77,5 @@ void install_panel_visuals() {
     static panel_visuals maker;
     set_document_visuals(&maker);
     Module_Info2::SetOwnedMarker(&mark_owned);
+    set_inline_editor_maker(&make_inline_editor);
 }
