@@ -26,6 +26,7 @@ namespace {
 
 using event = entry_player::midi_event;
 
+// The three sliders add up on the left, "Gain" goes out on the right.
 // Host parameters, sorted by name: "Expression", "Gain", "Level", "Nrpn" and
 // "Tone"; "Gain" and "Tone" are per-program parameters from 0 to 1, and the
 // converter makes volts of "Gain" (a tenth of its value).
@@ -46,6 +47,8 @@ const char* const controllers_patch = R"({"document": {"unique_id": "QvCc", "fla
     {"from": ["io", "MIDI In"], "to": ["auto", "MIDI In"]},
     {"from": ["auto", "MIDI Out"], "to": ["io", "MIDI Out"]},
     {"from": ["level", "Signal Out"], "to": ["io", "Out Left"]},
+    {"from": ["expression", "Signal Out"], "to": ["io", "Out Left"]},
+    {"from": ["nrpn", "Signal Out"], "to": ["io", "Out Left"]},
     {"from": ["gain", "Value Out"], "to": ["volts", "Float In"]},
     {"from": ["volts", "Volts Out"], "to": ["io", "Out Right"]}],
    "programs": [{"name": "Low"}, {"name": "High", "values": {"level": "5"}}]}]}})";
@@ -92,15 +95,23 @@ TEST(CorvaluneControllers, ControllersMoveTheirSlidersAtTheirSampleAndTheHostHea
     entry_player p("Controllers", controllers_patch);
     ASSERT_EQ(p.boxes.sink.count(), 0u) << p.boxes.sink.last_text();
     ASSERT_EQ(p.fx->numParams, 5);
-    // LSBs first: the MSB carries the pair to the control.
+    // LSBs first: the MSB carries the pair to the control. Each glide
+    // (1378 samples) ends before the next controller.
     p.play(8192, {{1000, cc(7, 100)},
                   {3000, cc(43, 64)}, {3010, cc(11, 100)},
-                  {4000, cc(99, 2)}, {4010, cc(98, 44)}, {4020, cc(38, 64)}, {4030, cc(6, 63)}});
-    EXPECT_EQ(p.left[999], 0.0f);
-    const int64_t moved = first_move(p.left, 1000);
-    EXPECT_GE(moved, 1000);
-    EXPECT_LT(moved, 1000 + 128) << "within the controller's sub-block";
-    EXPECT_FLOAT_EQ(p.left.back(), pair(100, 0));
+                  {5000, cc(99, 2)}, {5010, cc(98, 44)}, {5020, cc(38, 64)}, {5030, cc(6, 63)}});
+    const struct {
+        int64_t frame;
+        float before;
+    } moves[] = {{1000, 0.0f}, {3010, pair(100, 0)}, {5030, pair(100, 0) + pair(100, 64)}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.frame);
+        EXPECT_FLOAT_EQ(p.left[static_cast<size_t>(m.frame - 1)], m.before);
+        const int64_t moved = first_move(p.left, m.frame - 20);
+        EXPECT_GE(moved, m.frame);
+        EXPECT_LT(moved, m.frame + 128) << "within the controller's sub-block";
+    }
+    EXPECT_FLOAT_EQ(p.left.back(), pair(100, 0) + pair(100, 64) + pair(63, 64));
     p.idle();
     EXPECT_FLOAT_EQ(p.fx->getParameter(p.fx, level), pair(100, 0));
     EXPECT_FLOAT_EQ(p.fx->getParameter(p.fx, expression), pair(100, 64));
@@ -125,7 +136,9 @@ TEST(CorvaluneControllers, ALearnedParameterFollowsItsControllerFromTheFirstOne)
     EXPECT_EQ(gain->GetControllerId(), cc1);
     EXPECT_NEAR(p.right.back(), 0.1f * pair(64, 0), 1e-6) << "the controller that taught it moves it";
     p.play(2048, {{3000, cc(1, 127)}});
-    EXPECT_EQ(p.right[2999], p.right[2000]);
+    const int64_t moved = first_move(p.right, 2900);
+    EXPECT_GE(moved, 3000);
+    EXPECT_LT(moved, 3000 + 128) << "within the controller's sub-block";
     EXPECT_NEAR(p.right.back(), 0.1f, 1e-6);
 }
 
