@@ -2,6 +2,7 @@
 
 #include "engine/ModuleRegistry.h"
 #include "panel/panel_visuals.h"
+#include "panel/panel_widget_factory.h"
 #include "shell/app_paths.h"
 #include "shell/module_binders.h"
 #include "shell/shell_classes.h"
@@ -16,6 +17,7 @@ void run_process_start_up() {
         register_shell_classes();
         install_skin_services(get_plugin_folder());
         install_panel_visuals();
+        install_panel_widget_factory();
         ModuleRegistry::Instance().InitFileTypes(get_plugin_folder());
     });
 }
