@@ -20,6 +20,7 @@
 #include "modules/midi_play/ug_midi_monitor.h"
 #include "modules/midi_play/ug_midi_out.h"
 #include "modules/midi_play/ug_midi_player.h"
+#include "modules/midi_play/ug_midi_recorder.h"
 #include "modules/midi_play/ug_midi_to_cv.h"
 #include "modules/midi_play/ug_monitor.h"
 #include "modules/midi_play/ug_notesource.h"
@@ -69,6 +70,7 @@ void bind_midi_play_modules(ModuleRegistry& r) {
 
     // Standard MIDI File player
     bind_dsp_class<ug_midi_player>(r, "MIDI Player");
+    bind_dsp_class<ug_midi_recorder>(r, "MIDI Recorder");
 
     // SoundFont playback
     bind_dsp_class<ug_osc_sf>(r, "Soundfont Oscillator");
