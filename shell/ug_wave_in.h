@@ -51,6 +51,8 @@ public:
     uint32_t pitch_to_increment(float pitch) const;
     uint32_t increment() const { return increment_; }
     bool is_loaded() const { return wave_ != nullptr; }
+    // The load playing (shared by the voice clones); null when none.
+    const wave_file* loaded_file() const { return wave_.get(); }
     // A load on the file worker is under way.
     bool is_loading() const;
 

@@ -3,14 +3,18 @@
 // worker when the whole-load limit is lowered.
 
 #include "../modules/module_rig_fixture.h"
+#include "engine/ModuleRegistry.h"
+#include "engine/connector.h"
 #include "engine/file_worker.h"
 #include "shell/ug_wave_in.h"
+#include "tests/modules/midi_play/voice_fixture.h"
 #include "wave_fixture.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -249,4 +253,112 @@ TEST(WavePlayer, ASlowWorkerCostsSilenceAndOneNoteNeverAWait) {
     EXPECT_EQ(out[40000], 0.0f);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].view().find("could not be read fast enough"), std::string_view::npos);
+}
+
+namespace {
+
+// A text output whose text the test changes while the engine runs, as a
+// text entry on the panel would.
+class text_source : public ug_base {
+public:
+    ug_base* create_instance() override { return new text_source; }
+    void list_interface(InterfaceObjectArray& pins) override { pin_list(pins).text_out("Text Out", &text); }
+    void set(const CString& t) {
+        text = t;
+        get_plug(0)->TransmitState(clock, ST_STATIC);
+    }
+    CString text;
+};
+
+// Runs until the player's load on the worker is over (2 s at most).
+void run_until_loaded(player_rig& p) {
+    for (int i = 0; i < 400 && p.player->is_loading(); ++i) {
+        p.rig.run(64);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace
+
+TEST(WavePlayerThreads, AFileNameSetWhileRunningLoadsOnTheWorkerSilentUntilReady) {
+    player_rig p(make_wave(3, 1, 32, float32(ramp(6000))));
+    write_bytes(p.folder.path + "/other.wav", wave_bytes(make_wave(3, 1, 32, float32(std::vector<float>(6000, -0.5f)))));
+    auto& names = p.rig.add(new text_source);
+    names.text = "take";
+    p.rig.connect(names, 0, *p.player, ug_wave_in::pn_file_name);
+    p.rig.start();
+    p.rig.run(2000);
+    EXPECT_EQ(frame_of(p.left->samples[1000]), 1001);
+
+    p.rig.engine.GetFileWorker().set_pass_delay(std::chrono::milliseconds(300));
+    const size_t changed = p.left->samples.size();
+    names.set("other");
+    p.rig.run(256);
+    EXPECT_TRUE(p.player->is_loading()); // the block did not wait for it
+    p.rig.engine.GetFileWorker().set_pass_delay(std::chrono::microseconds(0));
+    run_until_loaded(p);
+    ASSERT_FALSE(p.player->is_loading());
+    const auto& s = p.left->samples;
+    EXPECT_TRUE(std::all_of(s.begin() + static_cast<long>(changed), s.end(), [](float v) { return v == 0.0f; }));
+
+    // The new file plays from the next rise of the gate.
+    p.gate_source->set_value(p.rig.now(), 0.0f);
+    p.rig.run(64);
+    p.gate_source->set_value(p.rig.now(), 1.0f);
+    p.rig.run(1000);
+    EXPECT_NEAR(p.left->samples.back(), -0.25f, 1e-6);
+    EXPECT_TRUE(p.messages().empty());
+
+    // A name that cannot be opened: its text once, and silence.
+    names.set("absent");
+    p.rig.run(64);
+    run_until_loaded(p);
+    p.gate_source->set_value(p.rig.now(), 0.0f);
+    p.rig.run(64);
+    p.gate_source->set_value(p.rig.now(), 1.0f);
+    p.rig.run(1000);
+    EXPECT_FALSE(p.player->is_loaded());
+    EXPECT_EQ(p.left->samples.back(), 0.0f);
+    const auto texts = p.messages();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].view().find("Can't open: absent."), std::string_view::npos);
+}
+
+TEST(WavePlayer, AnEmbeddedFileIsReadInPlaceNotStreamed) {
+    // Longer than the whole-load limit, with a worker that never comes in
+    // time: from memory every frame still plays, in real time.
+    player_rig p(make_wave(3, 1, 32, float32(ramp(1000))), 1.0f, 4096);
+    p.rig.set_value_text(*p.player, ug_wave_in::pn_file_name, "embedded");
+    p.rig.app.files["embedded"] = wave_bytes(make_wave(3, 1, 32, float32(ramp(60000))));
+    p.rig.engine.GetFileWorker().set_pass_delay(std::chrono::milliseconds(300));
+    p.rig.start();
+    p.rig.run(50000, 512);
+    ASSERT_TRUE(p.player->is_loaded());
+    for (int t = 1000; t < 50000; t += 1013) EXPECT_EQ(frame_of(p.left->samples[static_cast<size_t>(t)]), t + 1) << t;
+    EXPECT_TRUE(p.messages().empty());
+}
+
+TEST(WavePlayer, VoiceClonesShareOneLoad) {
+    temp_folder folder("wave_voices");
+    write_bytes(folder.path + "/take.wav", wave_bytes(make_wave(1, 1, 16, pcm16(std::vector<int16_t>(5000, 100)))));
+    // Clones find their original through the document, as in a built patch.
+    test_document doc;
+    voice_rig rig(4);
+    rig.app.folder = folder.path;
+    doc.handle = 4242;
+    doc.engine = &rig.engine;
+    doc.type = ModuleRegistry::Instance().LookupModule("Wave Player");
+    ASSERT_NE(doc.type, nullptr);
+    auto* player = new ug_wave_player;
+    player->setup_from_document(&doc);
+    rig.synth->add_module(player);
+    player->get_plug(ug_wave_in::pn_file_name)->SetValueText("take");
+    connect_plugs(rig.source->get_plug(2), player->get_plug(ug_wave_in::pn_gate)); // one per voice
+    rig.build();
+    std::vector<const wave_file*> loads;
+    for (ug_base* m = player->get_original(); m; m = m->next_clone)
+        loads.push_back(static_cast<ug_wave_in*>(m)->loaded_file());
+    ASSERT_EQ(loads.size(), 4u);
+    EXPECT_NE(loads[0], nullptr);
+    EXPECT_EQ(std::count(loads.begin(), loads.end(), loads[0]), 4);
 }
