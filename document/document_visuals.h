@@ -17,6 +17,7 @@ class CPortal;
 class CUG;
 class CVisualOb;
 class has_features;
+class hasOwnerDrawn;
 
 // Visual flags the document side sets.
 enum : uint32_t {
@@ -72,6 +73,9 @@ public:
     virtual has_features* features_of(CVisualOb*) { return nullptr; }
     // The view of a sub-panel (CPortalWnd), which shows its source's panel.
     virtual CVisualOb* create_subpanel_view(CPortal*) { return nullptr; }
+    // The widget of an object that draws its own face: window-backed when
+    // the owner says so; ask_view when the parent has 0x20.
+    virtual CVisualOb* create_owner_drawn_widget(hasOwnerDrawn*, bool ask_view) { return (void)ask_view, nullptr; }
     // Deletes a visual nobody adopted.
     virtual void discard_visual(CVisualOb*) {}
 };

@@ -7,6 +7,8 @@
 #include "panel/CMyEdit2.h"
 #include "panel/CMyTextLabel.h"
 #include "panel/CMyTextLabel2.h"
+#include "panel/CMyOwnerDrawn.h"
+#include "panel/CMyOwnerDrawn2.h"
 #include "panel/CMyView.h"
 #include "panel/CPlugWnd.h"
 #include "panel/CUGWndTitle.h"
@@ -18,7 +20,6 @@ namespace {
 
 class panel_visuals : public document_visuals {
 public:
-    // The structure view is never opened by the plug-in.
     CVisualOb* create_plug_label(CPlug2* plug) override { return plug ? new CPlugWnd(plug) : nullptr; }
     CVisualOb* create_wire_view(CLine2* wire) override { return wire ? new CLineWnd(wire) : nullptr; }
     CVisualOb* create_module_window(CUG* module, int, uint32_t flags) override {
@@ -43,6 +44,11 @@ public:
         if (!visual) return;
         visual->SetFlags(~flags, false);
         visual->SetFlags(flags, true);
+    }
+    CVisualOb* create_owner_drawn_widget(hasOwnerDrawn* owner, bool ask_view) override {
+        if (!owner) return nullptr;
+        if (owner->IsWindowed()) return new CMyOwnerDrawn(owner, ask_view);
+        return new CMyOwnerDrawn2(owner, ask_view);
     }
     void discard_visual(CVisualOb* visual) override { delete visual; }
 };
