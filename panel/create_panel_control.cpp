@@ -2,6 +2,7 @@
 
 #include "panel/CMyBmpCtrlTinted.h"
 #include "panel/CMyButton.h"
+#include "panel/CMyListEntry.h"
 #include "panel/CMyTextLabel2.h"
 #include "panel/MyBmpCtrl_Joystick.h"
 
@@ -11,6 +12,7 @@ CVisualOb* create_panel_control(int kind) {
     case 2: return new CMyBmpCtrlTinted;
     case 3: return new MyBmpCtrl_Joystick;
     case 4: return new CMyTextLabel2;
-    default: return nullptr; // 5, the list entry, arrives with its class
+    case 5: return new CMyListEntry;
+    default: return nullptr;
     }
 }

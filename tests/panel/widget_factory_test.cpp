@@ -11,6 +11,7 @@
 #include "panel/CMyButton.h"
 #include "panel/CMyTextLabel2.h"
 #include "panel/MyBmpCtrl_Joystick.h"
+#include "panel/CMyListEntry.h"
 #include "panel/create_panel_control.h"
 #include "panel/CMyBmpCtrl.h"
 #include "panel/CMyBrowseButton.h"
@@ -151,6 +152,7 @@ TEST_F(WidgetFactory, PanelControlsByKind) {
         {2, [](CVisualOb* v) { return dynamic_cast<CMyBmpCtrlTinted*>(v) != nullptr; }},
         {3, [](CVisualOb* v) { return dynamic_cast<MyBmpCtrl_Joystick*>(v) != nullptr; }},
         {4, [](CVisualOb* v) { return dynamic_cast<CMyTextLabel2*>(v) != nullptr; }},
+        {5, [](CVisualOb* v) { return dynamic_cast<CMyListEntry*>(v) != nullptr; }},
     };
     for (const row& r : rows) {
         std::unique_ptr<CVisualOb> c(create_panel_control(r.kind));
