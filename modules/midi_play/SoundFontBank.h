@@ -13,7 +13,9 @@
 // read anywhere. Channel choices and zones change through SetChannelPreset,
 // SetChannelBank and BuildChannelZones, by one thread at a time: the audio
 // thread while a DSP module holds the bank. Those and FindZone allocate
-// nothing (the zone list gets its full capacity at load). The count is atomic.
+// nothing (the zone list gets its full capacity at load). The count, the
+// selections and the enabled flags are atomic, so the UI thread may read
+// the selections and write the flags while the audio thread plays.
 
 #include "modules/midi_play/Jzone.h"
 
@@ -80,7 +82,10 @@ public:
     // True when the preset exists.
     bool BuildChannelZones(int channel, int bank, int preset);
     const Jzone* FindZone(int channel, int key, int velocity) const;
-    const ChannelSelection& GetChannelSelection(int channel) const { return channels_[channel & 15]; }
+    ChannelSelection GetChannelSelection(int channel) const;
+    // Any thread: a disabled channel's MIDI is ignored by the players.
+    void SetChannelEnabled(int channel, bool enabled) { enabled_[channel & 15].store(enabled ? 1 : 0); }
+    bool IsChannelEnabled(int channel) const { return enabled_[channel & 15].load(std::memory_order_relaxed) != 0; }
     const std::vector<Jzone>& GetZones() const { return zones_; }
 
     // Index below SampleCount (the terminal record excluded).
@@ -142,7 +147,10 @@ private:
     uint8_t* records_[RECORD_KINDS] = {};
     std::unique_ptr<int16_t[]> samples_;
     std::atomic<int> references_{0};
-    ChannelSelection channels_[16];
+    // bank << 8 | preset, 255 each for none.
+    std::atomic<uint16_t> choices_[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                          0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    std::atomic<uint8_t> enabled_[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::vector<Jzone> zones_;
     CString load_error_;
 };

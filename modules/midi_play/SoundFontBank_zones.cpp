@@ -11,17 +11,28 @@ namespace {
 constexpr int gen_operator = 0, gen_amount = 2;
 } // namespace
 
+SoundFontBank::ChannelSelection SoundFontBank::GetChannelSelection(int channel) const {
+    const uint16_t c = choices_[channel & 15].load(std::memory_order_relaxed);
+    ChannelSelection s;
+    s.preset = static_cast<uint8_t>(c & 0xFF);
+    s.bank = static_cast<uint8_t>(c >> 8);
+    s.enabled = IsChannelEnabled(channel) ? 1 : 0;
+    return s;
+}
+
 void SoundFontBank::SetChannelPreset(int channel, int preset) {
-    ChannelSelection& s = channels_[channel & 15];
+    ChannelSelection s = GetChannelSelection(channel);
     if (s.preset == static_cast<uint8_t>(preset)) return;
     s.preset = static_cast<uint8_t>(preset);
+    choices_[channel & 15].store(static_cast<uint16_t>(s.bank << 8 | s.preset), std::memory_order_relaxed);
     BuildChannelZones(channel & 15, s.bank, s.preset);
 }
 
 void SoundFontBank::SetChannelBank(int channel, int bank) {
-    ChannelSelection& s = channels_[channel & 15];
+    ChannelSelection s = GetChannelSelection(channel);
     if (s.bank == static_cast<uint8_t>(bank)) return;
     s.bank = static_cast<uint8_t>(bank);
+    choices_[channel & 15].store(static_cast<uint16_t>(s.bank << 8 | s.preset), std::memory_order_relaxed);
     if (s.preset < 128) BuildChannelZones(channel & 15, s.bank, s.preset);
 }
 

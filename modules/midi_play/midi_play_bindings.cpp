@@ -31,6 +31,7 @@
 #include "modules/midi_play/ug_patch_param_setter.h"
 #include "modules/midi_play/ug_patch_param_watcher.h"
 #include "modules/midi_play/ug_patch_sel.h"
+#include "modules/midi_play/ug_sample_player2.h"
 #include "modules/midi_play/ug_peak_meter.h"
 #include "modules/midi_play/ug_slider.h"
 #include "modules/midi_play/ug_step_sequencer.h"
@@ -74,6 +75,8 @@ void bind_midi_play_modules(ModuleRegistry& r) {
 
     // SoundFont playback
     bind_dsp_class<ug_osc_sf>(r, "Soundfont Oscillator");
+    bind_dsp_class<ug_sample_player2>(r, "Soundfont Player");
+    bind_dsp_class<ug_sample_player>(r, "Sample Player obsolete");
 
     // patch select
     bind_dsp_class<ug_patch_sel>(r, "Patch Select");
