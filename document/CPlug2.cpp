@@ -201,7 +201,7 @@ CString CPlug2::GetName() const {
 CString CPlug2::GetEnumList() const {
     if (GetDirection() != DR_OUT) {
         const CString& range = GetPinDescription().GetRangeText();
-        return owner_ ? owner_->GetParameterSummary(range) : range;
+        return owner_ ? owner_->GetPlugEnumList(*this, range) : range;
     }
     CPlug2* far = GetConnectedPlug();
     // Two outputs wired in a loop (a corrupt document) would ask each other

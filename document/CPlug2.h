@@ -33,6 +33,7 @@ class generic_feature;
 // Codes passed along wires by Query.
 enum : int {
     QUERY_ENUM_LIST_CHANGED = 27,
+    QUERY_VALUE_CHANGED = 47,
     QUERY_BIND_FEATURE = 53,
     QUERY_UNBIND_FEATURE = 54,
 };

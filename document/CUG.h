@@ -76,6 +76,13 @@ public:
     // The enum list a plug's list text stands for: the text itself, except
     // "{AUTO}", which lists the names of the wired auto-duplicating plugs.
     virtual CString GetParameterSummary(const CString& list_text);
+    // The enum list of one of the module's inputs: GetParameterSummary of
+    // its pin's list text, unless the module lists that plug's choices
+    // itself.
+    virtual CString GetPlugEnumList(const CPlug2& plug, const CString& list_text) {
+        (void)plug;
+        return GetParameterSummary(list_text);
+    }
     // Builds the DSP object into the DSP container, wires a container I/O
     // module's plugs through the wall, and loads the plugs' values.
     virtual void BuildDsp(ug_container* dsp_container, ug_container* program_container);

@@ -7,6 +7,7 @@
 #include "framework/CString.h"
 
 class CDocOb;
+class CFile;
 class QvAudioMaster;
 class fx_file_services;
 
@@ -46,6 +47,12 @@ public:
     // The file dialog and path completion of bank and program files; none
     // without a user to ask.
     virtual fx_file_services* GetFileServices() { return nullptr; }
+    // A regular file to read, by name and file kind: on disk in the kind's
+    // folder, else one embedded in the patch; none. The caller deletes it.
+    virtual CFile* OpenFile(const CString& name, const CString& kind, unsigned open_mode) {
+        (void)name, (void)kind, (void)open_mode;
+        return nullptr;
+    }
 
 protected:
     ~application_services() = default;

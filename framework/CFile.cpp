@@ -77,12 +77,14 @@ bool CFile::Open(const CString& path, unsigned flags, CFileException* error) {
     }
     // Not blocking on a planted FIFO either; the mode is cleared once the
     // file is known to be a regular one.
-    if (flags & modeNoFollow) oflags |= O_NOFOLLOW | O_NONBLOCK;
+    const bool regular_only = (flags & (modeNoFollow | modeRegularOnly)) != 0;
+    if (flags & modeNoFollow) oflags |= O_NOFOLLOW;
+    if (regular_only) oflags |= O_NONBLOCK;
     int fd;
     do {
         fd = ::open(qv::native_path(path).c_str(), oflags, 0644);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 && (flags & modeNoFollow)) {
+    if (fd >= 0 && regular_only) {
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);

@@ -37,6 +37,9 @@ public:
         // Our own: the file must be a regular file and its last path
         // component no symbolic link (files a patch asks to be written).
         modeNoFollow = 0x20000,
+        // Our own: the file must be a regular file (a FIFO a patch names
+        // would block the reader, a device would never end).
+        modeRegularOnly = 0x40000,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 

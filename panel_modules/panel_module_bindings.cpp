@@ -7,6 +7,7 @@
 #include "panel_modules/Ctl_PatchSel.h"
 #include "panel_modules/Ctl_PushButton.h"
 #include "panel_modules/Ctl_Slider.h"
+#include "panel_modules/Ctl_Soundfont_base.h"
 #include "panel_modules/Ctl_Text.h"
 
 void register_panel_module_classes() {
@@ -22,6 +23,10 @@ void register_panel_module_classes() {
 
     // MIDI automation.
     CRuntimeClass::Register(QV_RUNTIME_CLASS(CMidiAutomator));
+
+    // SoundFont modules.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Cosc_sf));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_SamplePlay2));
 }
 
 void bind_panel_modules(ModuleRegistry& r) {
@@ -40,4 +45,8 @@ void bind_panel_modules(ModuleRegistry& r) {
 
     // MIDI automation.
     bind_doc_class<CMidiAutomator>(r, "MIDI Automator");
+
+    // SoundFont modules.
+    bind_doc_class<Cosc_sf>(r, "Soundfont Oscillator");
+    bind_doc_class<Ctl_SamplePlay2>(r, "Soundfont Player");
 }

@@ -5,7 +5,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # QV_JOBS sets the parallel build and test jobs (default: one per core).
 JOBS=${QV_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-PACKAGES="cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev ccache clang libclang-rt-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsndfile1-dev libx11-dev libxext-dev libxtst-dev libxres-dev xvfb xauth"
+PACKAGES="cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev ccache clang libclang-rt-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsndfile1-dev libx11-dev libxext-dev libxtst-dev libxres-dev xvfb xauth timgm6mb-soundfont chuck-data"
 
 install_missing() {
     local missing=""

@@ -303,7 +303,8 @@ CString CCorvaluneAppBase::MakeFullPath(const CString& name, const CString& kind
 
 CFile* CCorvaluneAppBase::OpenFile(const CString& name, const CString& kind, unsigned open_mode) {
     auto disk = std::make_unique<CFile>();
-    if (disk->Open(MakeFullPath(name, kind), open_mode)) return disk.release();
+    // Only regular files: a FIFO named in a patch would block the UI thread.
+    if (disk->Open(MakeFullPath(name, kind), open_mode | CFile::modeRegularOnly)) return disk.release();
     const CString wanted = imbedded_file::SafeFileName(name);
     if (wanted.IsEmpty()) return nullptr;
     // A name without an extension takes the kind's, as on disk ("popcorn"

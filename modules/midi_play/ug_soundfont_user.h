@@ -7,6 +7,7 @@
 
 #include "modules/midi_play/SoundFontBank.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,8 +25,9 @@ public:
     // through the 8-tap kernel: 3 words before to 4 after.
     float Interpolate(const int16_t* position, uint32_t phase) const;
 
-    // 1 while the last note start found a ROM sample (voice 0's is shown).
-    int rom_indicator = 0;
+    // 1 while the last note start found a ROM sample (voice 0's is shown;
+    // the panel reads it on the UI thread).
+    std::atomic<int> rom_indicator{0};
 
 protected:
     const Jzone* zone_ = nullptr;

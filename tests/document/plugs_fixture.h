@@ -11,6 +11,10 @@
 #include "engine/QvAudioMaster.h"
 #include "engine/ug_base.h"
 
+#include "framework/CFile.h"
+
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,12 @@ struct test_app : application_services {
     void RestartEngine() override {
         ++restarts;
         running = true;
+    }
+    // Files by name, opened as read-only memory files.
+    std::map<std::string, std::vector<uint8_t>> files;
+    CFile* OpenFile(const CString& name, const CString&, unsigned) override {
+        auto f = files.find(name.c_str());
+        return f == files.end() ? nullptr : new CMemFile(f->second.data(), f->second.size());
     }
 };
 

@@ -175,6 +175,22 @@ TEST(ShellEmbeddedFiles, OpenFilePrefersTheDiskThenTheEmbeddedBytesWhateverTheCa
     EXPECT_EQ(std::unique_ptr<CFile>(p.app.OpenFile("", "wav", CFile::modeRead)), nullptr);
 }
 
+TEST(ShellEmbeddedFiles, OpenFileTakesOnlyRegularFilesFromDisk) {
+    loaded_patch p(with_files({embedded("pipe.sf2", "RIFFembedded")}));
+    ASSERT_TRUE(p.load());
+    const fs::path modules = p.folder.path / "Organ";
+    fs::create_directories(modules);
+    // A FIFO a patch names would block the UI thread: the embedded copy
+    // answers instead, and nothing waits.
+    ASSERT_EQ(::mkfifo((modules / "pipe.sf2").c_str(), 0600), 0);
+    std::unique_ptr<CFile> f(p.app.OpenFile("pipe.sf2", "sf2", CFile::modeRead));
+    ASSERT_NE(f, nullptr);
+    char buf[32] = {};
+    EXPECT_EQ(f->Read(buf, sizeof buf), 12u);
+    fs::create_directory(modules / "dir.sf2");
+    EXPECT_EQ(std::unique_ptr<CFile>(p.app.OpenFile("dir.sf2", "sf2", CFile::modeRead)), nullptr);
+}
+
 TEST(ShellPaths, MakeFullPath) {
     const CString folder = "/plug\\Organ\\";
     struct path_case {

@@ -242,7 +242,17 @@ private:
 
     // "value": every program's value of a panel control.
     static void set_control_value(CControl* control, const value& node) {
-        if (const value* v = node.take("value")) control->SetAllSlotsText(CString(std::string_view(v->as_string())));
+        const value* v = node.take("value");
+        if (!v) return;
+        const CString text(std::string_view(v->as_string()));
+        // A SoundFont module's value names a file the builder neither has
+        // nor loads: it is stored as it is.
+        const std::string_view cls = control->GetRuntimeClass()->m_lpszClassName;
+        if (cls == "Cosc_sf" || cls == "Ctl_SamplePlay2") {
+            for (int i = 0; i < control->GetCapacity(); ++i) control->ParseSlotValue(i, text);
+            return;
+        }
+        control->SetAllSlotsText(text);
     }
 
     void add_module(CContainer* c, const value& node, std::map<std::string, CUG*>& ids,
@@ -593,7 +603,8 @@ private:
                   cls == "CMidiAutomator"))
             return module(m, cls.data());
         auto* control = dynamic_cast<CControl*>(d);
-        if (control && (cls == "CControl" || cls == "Ctl_Slider" || cls == "Ctl_Text" || cls == "Ctl_PushButton"))
+        if (control && (cls == "CControl" || cls == "Ctl_Slider" || cls == "Ctl_Text" || cls == "Ctl_PushButton" ||
+                        cls == "Cosc_sf" || cls == "Ctl_SamplePlay2"))
             return control_node(control, cls.data());
         at_.fail("the patch form cannot write objects of class " + std::string(cls));
     }
