@@ -16,9 +16,7 @@ QV_IMPLEMENT_SERIAL(Cosc_sf, Ctl_Soundfont_base, 1)
 QV_IMPLEMENT_SERIAL(Ctl_SamplePlay2, Ctl_Soundfont_base, 1)
 
 namespace {
-constexpr int percussion_channel = 9;
 constexpr int last_bank = 128;
-constexpr uint8_t no_choice = 255;
 
 CString preset_item(int preset, const CString& name) {
     return CString::Formatted("%3d - %s", preset + 1, name.c_str());
@@ -33,6 +31,12 @@ Ctl_Soundfont_base::Ctl_Soundfont_base(Module_Info* type, uint8_t mode) : CContr
 }
 
 Ctl_Soundfont_base::~Ctl_Soundfont_base() {
+    // The DSP modules reach the slot on the audio thread: the engine goes
+    // before the slot does.
+    if (GetDspObject()) {
+        application_services* app = GetApplication();
+        if (app && app->IsEngineRunning()) app->StopEngine();
+    }
     ReleaseBank();
 }
 

@@ -190,6 +190,7 @@ TEST(SoundFontDocument, ChoicesReachABankTheEngineHoldsOnlyThroughTheEngine) {
     EXPECT_EQ(dsp->bank(), s.m->GetBank());
     s.d.rig.engine.SetRunning(true);
     s.d.rig.engine.SetAudioAlive(true);
+    s.d.doc.app.running = true; // plug values wait for the next build
     s.m->ChoosePreset(2);
     EXPECT_EQ(s.m->GetBank()->GetChannelSelection(0).preset, 0); // not yet
     s.d.rig.run(16);
@@ -219,6 +220,7 @@ TEST(SoundFontDocumentThreads, SelectionsChangedWhileRenderingAreAppliedOnTheAud
     s.d.rig.build();
     s.d.rig.engine.SetRunning(true);
     s.d.rig.engine.SetAudioAlive(true);
+    s.d.doc.app.running = true; // plug values wait for the next build
     std::atomic<bool> done{false};
     std::thread audio([&] {
         int i = 0;

@@ -1,6 +1,7 @@
 // SoundFont banks through the plug-in's entry point: a "Soundfont Player"
 // of 64 voices in the patch, its bank embedded in the patch or installed on
 // the machine, rendered by the host tool's renderer.
+#include "tests/modules/midi_play/smf_bytes_fixture.h"
 #include "tests/modules/midi_play/soundfont_bytes_fixture.h"
 #include "tests/shell/patch_library_fixture.h"
 
@@ -75,7 +76,7 @@ std::string installed(const char* path) {
 
 } // namespace
 
-TEST(CorvaluneSoundFont, AnEmbeddedBankPlaysAHeldNoteInTune) {
+TEST(CorvaluneSoundFont, AnEmbeddedBankPlaysAMidiFileInTune) {
     // 20 cycles of a 441 Hz sine, the middle 18 looping, recorded at key 69.
     bank b;
     sample s;
@@ -86,8 +87,10 @@ TEST(CorvaluneSoundFont, AnEmbeddedBankPlaysAHeldNoteInTune) {
     b.presets.push_back({"Sine", 0, 0, {zone{{SF_GEN_INSTRUMENT, 0}}}});
     patch_library lib("SoundFont", player_patch("sine.sf2", R"({"class": "imbedded_file", "name": "sine.sf2", "data": ")" +
                                                                hex(b.build()) + R"("})"));
-    // Key 76 for a second.
-    const qvhost::audio_buffer out = render(lib.path, qvhost::sequence_from_notes({{76, 0.0, 1.0, 100}}), 1.5);
+    // A MIDI file: key 76 for two quarters at 120 bpm, a second.
+    const smf_bytes::bytes tune =
+        smf_bytes::smf(1, 96, {smf_bytes::chunk("MTrk", {0, 0x90, 76, 100, 0x81, 0x40, 0x80, 76, 0, 0, 0xFF, 0x2F, 0})});
+    const qvhost::audio_buffer out = render(lib.path, qvhost::read_smf(tune), 1.5);
     ASSERT_EQ(out.channels.size(), 2u);
     const double want = 441.0 * std::exp2(7.0 / 12.0);
     for (const auto& ch : out.channels) {
