@@ -11,8 +11,6 @@
 
 namespace {
 constexpr uint32_t max_increment = 255u << 24; // phase + increment never wraps
-constexpr int percussion_channel = 9;
-constexpr int percussion_bank = 128;
 
 int limit_7bit(float v) {
     if (!(v > 0.0f)) return 0;
@@ -79,16 +77,7 @@ void ug_osc_sf::open() {
 }
 
 void ug_osc_sf::TakeBank() {
-    soundfont_bank_slot* s = slot();
-    if (bank_) {
-        if (s)
-            s->release(bank_); // the audio thread frees nothing
-        else
-            bank_->Release();
-    }
-    zone_ = nullptr;
-    bank_ = s ? s->take() : nullptr;
-    if (bank_) bank_->SetChannelBank(percussion_channel, percussion_bank);
+    TakeBankFrom(slot());
 }
 
 void ug_osc_sf::on_command(int32_t command, int32_t argument) {

@@ -14,8 +14,6 @@
 
 namespace {
 constexpr double max_increment = double(255u << 24); // phase + increment never wraps
-constexpr int percussion_channel = 9;
-constexpr int percussion_bank = 128;
 constexpr int SF_GEN_ATTACK_VOL_ENV = 34;
 constexpr int SF_GEN_DECAY_VOL_ENV = 36;
 constexpr int SF_GEN_SUSTAIN_VOL_ENV = 37;
@@ -85,16 +83,7 @@ void ug_sample_player2::open() {
 }
 
 void ug_sample_player2::TakeBank() {
-    soundfont_bank_slot* s = slot();
-    if (bank_) {
-        if (s)
-            s->release(bank_); // the audio thread frees nothing
-        else
-            bank_->Release();
-    }
-    zone_ = nullptr;
-    bank_ = s ? s->take() : nullptr;
-    if (bank_) bank_->SetChannelBank(percussion_channel, percussion_bank);
+    TakeBankFrom(slot());
 }
 
 void ug_sample_player2::on_command(int32_t command, int32_t argument) {

@@ -1,5 +1,24 @@
 #include "modules/midi_play/ug_soundfont_user.h"
 
+#include "modules/midi_play/soundfont_bank_slot.h"
+
+namespace {
+constexpr int percussion_channel = 9;
+constexpr int percussion_bank = 128;
+} // namespace
+
+void ug_soundfont_user::TakeBankFrom(soundfont_bank_slot* s) {
+    if (bank_) {
+        if (s)
+            s->release(bank_);
+        else
+            bank_->Release();
+    }
+    zone_ = nullptr;
+    bank_ = s ? s->take() : nullptr;
+    if (bank_) bank_->SetChannelBank(percussion_channel, percussion_bank);
+}
+
 ug_soundfont_user::select_result ug_soundfont_user::SelectZone(int channel, int key, int velocity) {
     if (!bank_) return no_zone;
     const Jzone* zone = bank_->FindZone(channel, key, velocity);

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class soundfont_bank_slot;
+
 class ug_soundfont_user {
 public:
     enum select_result { no_zone, rom_sample, zone_found };
@@ -30,6 +32,11 @@ public:
     std::atomic<int> rom_indicator{0};
 
 protected:
+    // Hands the held bank back to the slot (the audio thread frees nothing)
+    // and takes the slot's newest, drums on channel 10; without a slot the
+    // bank is released here.
+    void TakeBankFrom(soundfont_bank_slot* s);
+
     const Jzone* zone_ = nullptr;
     SoundFontBank::sample_header sample_;
     SoundFontBank::sample_header partner_;
