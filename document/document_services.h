@@ -42,6 +42,9 @@ public:
     virtual bool IsEngineRunning() { return false; }
     virtual void StopEngine() {}
     virtual void RestartEngine() {}
+    // Stops a running engine, else builds and starts one (the space bar
+    // over a scrolled panel).
+    virtual void ToggleEngine() {}
     // The engine being built (or running); none without one.
     virtual QvAudioMaster* GetEngine() { return nullptr; }
     // The file dialog and path completion of bank and program files; none

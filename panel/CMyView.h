@@ -31,10 +31,14 @@ public:
 
     void LoadBackground();
     CAnimBitmap* GetBackground() const { return background_.get(); }
+    // The container that built the view holds a program selector module.
+    void NotePatchSelect() { has_patch_select_ = true; }
+    bool HasPatchSelect() const { return has_patch_select_; }
 
 private:
     void paint_tiled(CDC* dc, CDC& image, const CRect& clip, int w, int h);
     void paint_once(CDC* dc, CDC& image, const CRect& clip, int w, int h);
 
     SkinBitmapRef background_;
+    bool has_patch_select_ = false;
 };

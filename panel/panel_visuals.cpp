@@ -10,8 +10,11 @@
 #include "panel/CMyOwnerDrawn.h"
 #include "panel/CMyOwnerDrawn2.h"
 #include "panel/CMyView.h"
+#include "panel/CPatchSelDecorator.h"
 #include "panel/CPlugWnd.h"
+#include "panel/CPortalWnd.h"
 #include "panel/CUGWndTitle.h"
+#include "panel/ScrollDecorator.h"
 #include "panel/control_frame2.h"
 #include "panel/control_group_auto_size.h"
 #include "panel/module_placeholder.h"
@@ -36,6 +39,12 @@ public:
     CVisualOb* create_root_view(CContainer* container, int view_kind) override {
         return view_kind == VIEW_PANEL ? new CMyView(container) : nullptr;
     }
+    void note_patch_select(CVisualOb* root_view) override {
+        if (auto* view = dynamic_cast<CMyView*>(root_view)) view->NotePatchSelect();
+    }
+    CVisualOb* wrap_in_scroller(CVisualOb* visual, CPoint scroll) override;
+    CVisualOb* wrap_in_patch_select(CUG* module, CVisualOb* visual) override;
+    CVisualOb* create_subpanel_view(CPortal* portal) override { return portal ? new CPortalWnd(portal) : nullptr; }
     CVisualOb* create_auto_size_group(CContainer* container) override {
         return new control_group_auto_size(container);
     }
@@ -71,6 +80,24 @@ void panel_visuals::add_module_label(CVisualOb* visual, CUG* module, const modul
     }
     made->SetFlags(VF_OWNED_BY_PARENT, true);
     visual->AdoptChild(made, false);
+}
+
+CVisualOb* panel_visuals::wrap_in_scroller(CVisualOb* visual, CPoint scroll) {
+    if (!visual) return nullptr;
+    auto* scroller = new ScrollDecorator;
+    scroller->SetScrollBarMode(ScrollDecorator::mode_auto);
+    scroller->AdoptChild(visual, false);
+    scroller->ScrollTo(scroll.x, scroll.y);
+    return scroller;
+}
+
+CVisualOb* panel_visuals::wrap_in_patch_select(CUG* module, CVisualOb* visual) {
+    if (!visual) return nullptr;
+    auto* selector = new CPatchSelDecorator(module);
+    // The selector places the panel itself and deletes it with itself.
+    visual->SetFlags(~0u, false);
+    selector->AddItem(visual, 1, 0);
+    return selector;
 }
 
 void mark_owned(CVisualOb* visual) {

@@ -1,7 +1,8 @@
 #pragma once
 // The panel's maker of the visuals the document side asks for: panel
-// views of containers, frames of modules, self-sizing groups of
-// sub-containers. Installed once at start-up. UI thread only.
+// views of containers with their scrolling windows and program selectors,
+// frames of modules, self-sizing groups of sub-containers, sub-panels,
+// wires and labels. Installed once at start-up. UI thread only.
 
 // Installs the maker and the owned-flag setter of GUI module types;
 // calling it again does nothing.

@@ -104,7 +104,7 @@ public:
     // again when the host has resumed.
     void StartEngine(patch_container* root);
     void RestartEngine() override;
-    void ToggleEngine();
+    void ToggleEngine() override;
     // The host's half of the gate: SuspendAudio closes it and waits for the
     // audio call to leave; ResumeAudio opens it when an engine runs.
     void SuspendAudio();

@@ -154,10 +154,12 @@ TEST(ShellEngine, DocumentRoadStopsAndRestartsThroughTheGate) {
     EXPECT_TRUE(p.app.GetAudioGate().is_open());
 
     // While the host is suspended a restart builds but runs nothing.
+    // The panel reaches the toggle through the application's services.
     p.app.SuspendAudio();
-    p.app.ToggleEngine();
+    application_services& services = p.app;
+    services.ToggleEngine();
     EXPECT_EQ(p.app.GetEngine(), nullptr);
-    p.app.ToggleEngine();
+    services.ToggleEngine();
     EXPECT_NE(p.app.GetEngine(), nullptr);
     EXPECT_FALSE(p.app.GetAudioGate().is_open());
 }
