@@ -14,10 +14,10 @@
 #include "panel/CPlugWnd.h"
 #include "panel/CPortalWnd.h"
 #include "panel/CUGWndTitle.h"
+#include "panel/Ctl_Wnd.h"
 #include "panel/ScrollDecorator.h"
 #include "panel/control_frame2.h"
 #include "panel/control_group_auto_size.h"
-#include "panel/module_placeholder.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ public:
     CVisualOb* create_plug_label(CPlug2* plug) override { return plug ? new CPlugWnd(plug) : nullptr; }
     CVisualOb* create_wire_view(CLine2* wire) override { return wire ? new CLineWnd(wire) : nullptr; }
     CVisualOb* create_module_window(CUG* module, int, uint32_t flags) override {
-        auto* v = new module_placeholder(module);
+        auto* v = new Ctl_Wnd(module);
         v->SetFlags(flags, true);
         return v;
     }

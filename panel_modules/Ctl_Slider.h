@@ -35,11 +35,17 @@ public:
     bool UsesMidiControllers() const override { return true; }
     void Setup(bool loaded) override;
     ug_base* CreateDspObject() override;
+    // The title, the widget of "Appearance" (tab order 1) and, unless
+    // "Show Readout" is off, an edit box showing the value (tab order 2).
+    void PopulateVisual(CVisualOb* visual) override;
 
     // From the plugs' value texts (non-numbers read as 0).
     double GetLo() const;
     double GetHi() const;
     int GetAppearance() const;
+
+    // Appearances with a window widget rather than a skin image.
+    enum : int { plain_slider = 0, plain_button = 6 };
 
 protected:
     double EngineSlotDouble(int index) const override;
@@ -48,6 +54,9 @@ private:
     // Whichever bound is nearer, hi on a tie.
     static double Snap(double v, double lo, double hi);
     void PublishSnapRule();
+    // The widget of an appearance, watching the slider; none for -1 and
+    // unknown ones.
+    CVisualOb* MakeWidget(int appearance);
 
     std::atomic<bool> engine_snaps_{false};
     std::atomic<double> engine_lo_{0.0};

@@ -1,0 +1,84 @@
+#pragma once
+// The kit of the panel modules' face tests: a container whose modules are
+// made through the registry (or read from a patch the patch tool built),
+// its panel opened in a root window of the headless display with a skin
+// the kit makes, and what the tests look at and do there: a module's
+// face, the widgets in it, points on the screen, snapshots.
+
+#include "document/CContainer.h"
+#include "panel/CPaintObject.h"
+#include "tests/document/plugs_fixture.h"
+#include "tests/framework/gui/gui_fixture.h"
+#include "tests/panel/visual_fixture.h"
+#include "tests/panel/widget_fixture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace panel_module_test {
+
+// Every image the faces ask for, plain enough to tell frames apart: a knob
+// strip of 11 frames (frame f has f light rows from the top), a rotary
+// switch of 72 frames (5 degrees each), buttons and LEDs of two frames
+// (off, lit), sliders, arrows. Font categories: "control_label",
+// "control_edit", "selector_text" and a 10-pixel "switch_label".
+struct face_skin : widget_test::test_skin {
+    face_skin();
+    static constexpr int knob_frames = 11, rotary_frames = 72, frame_size = 16;
+    static constexpr COLORREF switch_label_colour = RGB(200, 40, 40);
+};
+
+class panel_rig : public qv::gui::test::gui_test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A module of that type as the registry makes it, added to the shown
+    // container at (x, y) of its panel.
+    CUG* add(const char* type, int x = 4, int y = 4);
+    template <class T> T* add_as(const char* type, int x = 4, int y = 4) { return dynamic_cast<T*>(add(type, x, y)); }
+    // A wire between two modules' plugs, drawn as an edit draws it.
+    bool wire(CUG* from, const char* out, CUG* to, const char* in);
+    // The patch the patch tool builds from the description, read back; its
+    // first container becomes the shown one.
+    void load(const std::string& description);
+    CUG* module_titled(const char* title) const;
+
+    // The root window of w x h at (50, 50) on the screen, the container's
+    // panel view filling it.
+    void open_panel(int w = 220, int h = 160);
+    // The module's visual on the panel; none without one.
+    CPaintObject* face_of(CUG* m);
+    // Every descendant of that class under a visual, in tree order.
+    template <class T> static std::vector<T*> find(CVisualOb* under) {
+        std::vector<T*> found;
+        walk(under, [&](CVisualOb* v) {
+            if (auto* t = dynamic_cast<T*>(v)) found.push_back(t);
+        });
+        return found;
+    }
+    template <class T> T* find_one(CVisualOb* under) {
+        std::vector<T*> all = find<T>(under);
+        return all.size() == 1 ? all.front() : nullptr;
+    }
+    // A point of a visual (its own coordinates; default its middle) on
+    // the screen.
+    static CPoint on_screen(CVisualOb* v);
+    static CPoint on_screen(CVisualOb* v, CPoint inside);
+    // The visual's rect in the root window's coordinates.
+    static CRect in_window(CVisualOb* v);
+    void click(CVisualOb* v) { hl->click(on_screen(v)); }
+    CBitmap snapshot();
+
+    face_skin skin;
+    plug_test::test_doc doc;
+    std::unique_ptr<CContainer> root;
+    CContainer* box = nullptr; // the container shown
+    visual_test::root_window window;
+
+private:
+    static void walk(CVisualOb* v, const std::function<void(CVisualOb*)>& visit);
+};
+
+} // namespace panel_module_test
