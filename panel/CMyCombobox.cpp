@@ -4,6 +4,7 @@
 #include "engine/InterfaceObject.h"
 #include "engine/helpers.h"
 #include "engine/it_enum_list.h"
+#include "framework/diagnostic_log.h"
 #include "framework/gui/system_metrics.h"
 #include "panel/SkinFontInfo.h"
 #include "panel/SkinInfo.h"
@@ -39,6 +40,10 @@ void combo_widget::Fill(const CString& list) {
     ResetContent();
     it_enum_list it(list);
     for (it.First(); !it.IsDone(); it.Next()) {
+        if (GetCount() == max_items) {
+            qv::log_line(CString::Formatted("A drop-down list shows the first %d of its entries", max_items));
+            return;
+        }
         const int i = AddString(it.CurrentItem()->text.c_str());
         SetItemData(i, uintptr_t(intptr_t(it.CurrentItem()->value)));
     }

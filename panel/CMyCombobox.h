@@ -22,12 +22,16 @@ class combo_widget : public CWidgetWnd<CComboBox> {
 public:
     static constexpr UINT control_id = 33;
     static constexpr int list_height = 100;
+    // As many entries as a 14-bit range has; a longer list (a "range" from
+    // a patch can be huge) shows its first ones.
+    static constexpr int max_items = 16384;
 
     ~combo_widget() override;
     void SetWidthInChars(int n) { width_chars_ = n; }
     // The item whose data is the value; the first when none is.
     void SelectByValue(int value);
-    // Every entry of an enumeration list text, its value as item data.
+    // Every entry of an enumeration list text, its value as item data, up
+    // to max_items (said in the log once per fill).
     void Fill(const CString& list);
     // The data of the selected item; 0 with none.
     int SelectedValue() const;

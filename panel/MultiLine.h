@@ -25,6 +25,9 @@ public:
     void Open() override;
     bool HitTest(CPoint p) override;
     int GetLayer() override { return 0; }
+    // The size its points were fitted to, so that a group sizing its
+    // children to what they prefer keeps the whole line.
+    CSize GetPreferredSize() override { return GetRect().Size(); }
     void Paint(CDC* dc) override;
 
     const std::vector<CPoint>& GetPoints() const { return points_; }

@@ -4,6 +4,7 @@
 #include "panel_modules/CFeedbackDelay.h"
 #include "panel_modules/CMidiAutomator.h"
 #include "panel_modules/CSwitch.h"
+#include "panel_modules/Ctl_Combo.h"
 #include "panel_modules/Ctl_PatchSel.h"
 #include "panel_modules/Ctl_PushButton.h"
 #include "panel_modules/Ctl_Slider.h"
@@ -18,6 +19,7 @@ void register_panel_module_classes() {
     // Panel controls and the program selector.
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_Slider));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_Text));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_Combo));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_PushButton));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_PatchSel));
 
@@ -40,6 +42,7 @@ void bind_panel_modules(ModuleRegistry& r) {
     // Panel controls and the program selector.
     bind_doc_class<Ctl_Slider>(r, "Slider");
     bind_doc_class<Ctl_Text>(r, "Text Entry");
+    bind_doc_class<Ctl_Combo>(r, "List Entry");
     bind_doc_class<Ctl_PushButton>(r, "Button");
     bind_doc_class<Ctl_PatchSel>(r, "Patch Select");
 

@@ -13,6 +13,7 @@
 #include "tools/patchbuilder/patch_builder.h"
 
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 namespace panel_module_test {
@@ -23,7 +24,9 @@ constexpr uint32_t invisible = 0xFF000000;
 constexpr uint32_t dark = 0x00303848, light = 0x00E8E070;
 
 // Frame f lights its first f rows.
-uint32_t knob_pixel(int frame, int, int y) { return y < frame ? light : dark; }
+uint32_t knob_pixel(int frame, int, int y) {
+    return y < frame ? light : dark;
+}
 
 // Off and lit.
 uint32_t lamp_pixel(int frame, int x, int y) {
@@ -46,20 +49,41 @@ uint32_t track_or_handle(int frame, int x, int y) {
     return 0x00C04020u + uint32_t(x + y);
 }
 
+const PinDescription list_pins[] = {
+    {u"List 4", DR_IN, DT_ENUM, u"0", u"A,B,C,D", 0},
+    {u"List 12", DR_IN, DT_ENUM, u"0", u"Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec", 0},
+    {u"List 13", DR_IN, DT_ENUM, u"0",
+     u"one,two,three,four,five,six,seven,eight,nine,ten,eleven,twelve,thirteen", 0},
+    {u"Long List", DR_IN, DT_ENUM, u"0", u"range 0,2000000000", 0},
+    {u"Wave File", DR_IN, DT_TEXT, u"", u"wav", IO_FILENAME},
+    {u"Text", DR_IN, DT_TEXT, u"", u"", 0},
+};
+
+void register_face_lists_type() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ModuleRegistry::Instance().RegisterDescription({0, face_lists_type, 0, 0, nullptr, nullptr,
+                                                        MT_STRUCTURE_VIEW, list_pins,
+                                                        static_cast<int32_t>(std::size(list_pins))});
+    });
+}
+
 } // namespace
 
 face_skin::face_skin() {
-    strip("knob_med", frame_size, frame_size, knob_frames, "type knob\nmouse_response vertical\n", knob_pixel);
+    strip("knob_med", frame_size, frame_size, knob_frames, "type knob\nmouse_response vertical\n",
+          knob_pixel);
     strip("knob_sm", 12, 12, knob_frames, "type knob\nmouse_response vertical\n", knob_pixel);
-    strip("vslider_med", 12, 40, 2, "type slider\norientation vertical\nhandle_rect 0 40 12 48\nhandle_range 0 32\n",
-          track_or_handle);
+    strip("vslider_med", 12, 40, 2,
+          "type slider\norientation vertical\nhandle_rect 0 40 12 48\nhandle_range 0 32\n", track_or_handle);
     // The horizontal handle lies right of its track: it is drawn at its
     // own top.
     std::vector<uint32_t> hslider;
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 48; ++x) hslider.push_back(track_or_handle(x < 40 ? 0 : 1, x, y));
-    image("hslider_med", 48, 12, hslider,
-          "frame_size 40 12\ntype slider\norientation horizontal\nhandle_rect 40 0 48 12\nhandle_range 0 32\n");
+    image(
+        "hslider_med", 48, 12, hslider,
+        "frame_size 40 12\ntype slider\norientation horizontal\nhandle_rect 40 0 48 12\nhandle_range 0 32\n");
     image("background", 8, 8, std::vector<uint32_t>(64, 0x00D8DCE4), "tiled t\n");
     for (const char* lamp : {"button", "button_sm", "led", "arrow_left", "arrow_right"})
         strip(lamp, 10, 10, 2, "type knob\nmouse_response click\n", lamp_pixel);
@@ -76,6 +100,7 @@ face_skin::face_skin() {
 void panel_rig::SetUp() {
     gui_test::SetUp();
     plug_test::register_test_types();
+    register_face_lists_type();
     register_panel_module_classes();
     install_panel_visuals();
     install_panel_widget_factory();
@@ -139,7 +164,8 @@ CUG* panel_rig::module_titled(const char* title) const {
 
 void panel_rig::open_panel(int w, int h) {
     window.SetFlags(VF_NO_SCROLLER, true);
-    ASSERT_TRUE(window.CreateIn(static_cast<CWnd*>(nullptr), CRect(50, 50, 50 + w, 50 + h), WS_POPUP | WS_VISIBLE));
+    ASSERT_TRUE(
+        window.CreateIn(static_cast<CWnd*>(nullptr), CRect(50, 50, 50 + w, 50 + h), WS_POPUP | WS_VISIBLE));
     box->PopulateView(&window);
     ASSERT_EQ(window.children.size(), 1u);
     window.children.front()->SetRect(CRect(0, 0, w, h));
@@ -169,7 +195,9 @@ CPoint panel_rig::on_screen(CVisualOb* v) {
     return on_screen(v, r.CenterPoint());
 }
 
-CPoint panel_rig::on_screen(CVisualOb* v, CPoint inside) { return v->ClientToScreen(inside); }
+CPoint panel_rig::on_screen(CVisualOb* v, CPoint inside) {
+    return v->ClientToScreen(inside);
+}
 
 CRect panel_rig::in_window(CVisualOb* v) {
     const CPoint at = v->ClientToScreen(CPoint(0, 0)) - CPoint(50, 50);

@@ -18,6 +18,12 @@
 
 namespace panel_module_test {
 
+// A module type with inputs of known lists for the faces to drive: "List
+// 4" (A..D), "List 12" (the months), "List 13" (one..thirteen), "Long
+// List" (range 0,2000000000), "Wave File" (a file name of type "wav") and
+// "Text". Registered by the rig; it has no DSP side and no face.
+constexpr const char* face_lists_type = "Face Test Lists";
+
 // Every image the faces ask for, plain enough to tell frames apart: a knob
 // strip of 11 frames (frame f has f light rows from the top), a rotary
 // switch of 72 frames (5 degrees each), buttons and LEDs of two frames
@@ -37,7 +43,9 @@ protected:
     // A module of that type as the registry makes it, added to the shown
     // container at (x, y) of its panel.
     CUG* add(const char* type, int x = 4, int y = 4);
-    template <class T> T* add_as(const char* type, int x = 4, int y = 4) { return dynamic_cast<T*>(add(type, x, y)); }
+    template <class T> T* add_as(const char* type, int x = 4, int y = 4) {
+        return dynamic_cast<T*>(add(type, x, y));
+    }
     // A wire between two modules' plugs, drawn as an edit draws it.
     bool wire(CUG* from, const char* out, CUG* to, const char* in);
     // The patch the patch tool builds from the description, read back; its

@@ -49,12 +49,12 @@ TEST_F(SliderFace, EachAppearanceBuildsItsWidgetAndImageWithTheReadoutAndTitle) 
         bool toggle;
         const char* readout;
     } cases[] = {
-        {-1, nullptr, nullptr, false, "1"},        {0, "track", nullptr, false, "1"},
-        {1, "bitmap", "vslider_med", false, "1"},  {2, "bitmap", "hslider_med", false, "1"},
-        {3, "bitmap", "knob_med", false, "1"},     {4, "bitmap", "button", false, "1"},
-        {5, "bitmap", "button", true, "1"},        {6, "button", nullptr, false, "1"},
-        {7, "bitmap", "knob_sm", false, "1"},      {8, "bitmap", "button_sm", false, "1"},
-        {9, "bitmap", "button_sm", true, "1"},     {10, nullptr, nullptr, false, "1"},
+        {-1, nullptr, nullptr, false, "1"},       {0, "track", nullptr, false, "1"},
+        {1, "bitmap", "vslider_med", false, "1"}, {2, "bitmap", "hslider_med", false, "1"},
+        {3, "bitmap", "knob_med", false, "1"},    {4, "bitmap", "button", false, "1"},
+        {5, "bitmap", "button", true, "1"},       {6, "button", nullptr, false, "1"},
+        {7, "bitmap", "knob_sm", false, "1"},     {8, "bitmap", "button_sm", false, "1"},
+        {9, "bitmap", "button_sm", true, "1"},    {10, nullptr, nullptr, false, "1"},
         {3, "bitmap", "knob_med", false, "0"},
     };
     std::vector<Ctl_Slider*> sliders;

@@ -604,7 +604,7 @@ private:
             return module(m, cls.data());
         auto* control = dynamic_cast<CControl*>(d);
         if (control && (cls == "CControl" || cls == "Ctl_Slider" || cls == "Ctl_Text" || cls == "Ctl_PushButton" ||
-                        cls == "Cosc_sf" || cls == "Ctl_SamplePlay2"))
+                        cls == "Ctl_Combo" || cls == "Cosc_sf" || cls == "Ctl_SamplePlay2"))
             return control_node(control, cls.data());
         at_.fail("the patch form cannot write objects of class " + std::string(cls));
     }

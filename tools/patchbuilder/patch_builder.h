@@ -17,10 +17,11 @@
 //            and for the type "Container" the CONTAINER keys as well.
 //            "class" stores a plain module under another class whose
 //            record is a module's alone ("CUG" or "CUG_with_patches"). A
-//            panel control ("Slider", "Text Entry", "Button", "Soundfont
-//            Player", "Soundfont Oscillator") also takes "value": its value
-//            text for every program (a SoundFont module's: the file name,
-//            optionally followed by its channel table). Its keys are applied
+//            panel control ("Slider", "Text Entry", "List Entry", "Button",
+//            "Soundfont Player", "Soundfont Oscillator") also takes
+//            "value": its value text for every program (a SoundFont
+//            module's: the file name, optionally followed by its channel
+//            table). Its keys are applied
 //            after its container's wires, so they win over what a control
 //            takes from the input its first wire drives (title, range,
 //            value). Likewise "values" of outputs that hold a value (those
