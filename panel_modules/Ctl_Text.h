@@ -29,6 +29,10 @@ public:
     CString GetEnumList() const override;
     int GetEnumHighValue() const override;
 
+    // The title and an edit box of the text; with a browse button beside
+    // it while the wired input takes a file name.
+    void PopulateVisual(CVisualOb* visual) override;
+
 private:
     bool IsProgramNameList() const;
     CPlug2* WiredInput() const;

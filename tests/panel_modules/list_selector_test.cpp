@@ -246,7 +246,7 @@ TEST_F(ListSelector, AChangedPeerListRebuildsAStackAndRefillsAComboBox) {
         ASSERT_TRUE(wire(source, "Audio Out", peer, "Spare"));
         peer->UpdateAutoEnumLists();
     }
-    EXPECT_EQ(face_of(stack), stack_face);
+    ASSERT_EQ(face_of(stack), stack_face);
     EXPECT_EQ(images(stack, "button_sm").size(), 2u);
     EXPECT_EQ(find_one<CMyCombobox>(face_of(box)), combo) << "refilled, not rebuilt";
     EXPECT_EQ(combo->GetCount(), 2);

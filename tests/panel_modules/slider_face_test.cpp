@@ -147,7 +147,7 @@ TEST_F(SliderFace, ChangingHiValueMovesTheWidgetsAndAppearanceRebuildsTheFace) {
     EXPECT_EQ(find_one<CMyEdit>(face)->GetText(), "5.00");
 
     s->FindPlugByName("Appearance")->SetValueText("0");
-    EXPECT_EQ(face_of(s), face) << "the same window, built again";
+    ASSERT_EQ(face_of(s), face) << "the same window, built again";
     EXPECT_TRUE(find<CMyBmpCtrl>(face).empty());
     auto* track = find_one<CMySliderCtrl>(face);
     ASSERT_NE(track, nullptr);
