@@ -167,3 +167,12 @@ TEST_F(SliderFace, APanelOfSliderFaces) {
     open_panel(300, 150);
     qv::gui::test::expect_golden(snapshot(), "slider_faces");
 }
+
+TEST_F(SliderFace, ItsWindowsToolTipIsTheHintAndTheValue) {
+    Ctl_Slider* s = slider(3, 20, 20);
+    s->SetSlotDouble(-1, 2.5);
+    open_panel();
+    EXPECT_EQ(face_of(s)->GetToolTipText(), "2.50");
+    s->SetHint("Cutoff");
+    EXPECT_EQ(face_of(s)->GetToolTipText(), "Cutoff : 2.50");
+}
