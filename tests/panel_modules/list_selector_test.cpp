@@ -241,10 +241,10 @@ TEST_F(ListSelector, AChangedPeerListRebuildsAStackAndRefillsAComboBox) {
     ASSERT_NE(combo, nullptr);
     ASSERT_EQ(images(stack, "button_sm").size(), 1u) << "<none>";
     ASSERT_EQ(combo->GetCount(), 1);
+    // Each new wire tells the selectors through their input.
     for (CUG* peer : peers) {
         ASSERT_TRUE(wire(source, "Audio Out", peer, "Spare"));
         ASSERT_TRUE(wire(source, "Audio Out", peer, "Spare"));
-        peer->UpdateAutoEnumLists();
     }
     ASSERT_EQ(face_of(stack), stack_face);
     EXPECT_EQ(images(stack, "button_sm").size(), 2u);
