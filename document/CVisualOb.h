@@ -46,6 +46,7 @@ public:
         CVisualOb* last_click_object = nullptr; // a double click needs the same object
         uint32_t last_click_ms = 0;
         CPoint drag_point; // window coordinates
+        bool menu_pending = false; // a context menu is up and its command not yet come
         CString tool_tip_text;
         uint32_t tool_tip_seen = 0; // the handle of the tip window told last
     };

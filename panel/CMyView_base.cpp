@@ -16,7 +16,7 @@ CMyView_base::~CMyView_base() {
     if (container_) container_->RemoveListener(this);
 }
 
-int CMyView_base::GetGridSize() { return panel_snaps_to_grid() ? snap_grid : 1; }
+int CMyView_base::GetGridSize() { return panel_snaps_to_grid(GetDocument()) ? snap_grid : 1; }
 
 CVisualOb* CMyView_base::child_showing(intptr_t object) {
     for (CVisualOb* c : children_)

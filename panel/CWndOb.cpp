@@ -106,6 +106,10 @@ void CWndOb::Close() {
 
 void CWndOb::SetRect(const CRect& r) {
     CVisualOb::SetRect(r);
+    place_window();
+}
+
+void CWndOb::place_window() {
     if (!has_window()) return;
     CRect w = GetRectInWindow();
     GetWnd()->CalcWindowRect(&w);
@@ -234,7 +238,7 @@ void CWndOb::ShowContextMenu(CPoint client, CPoint screen) {
         const CPoint q = to_child(target, client);
         target->FillContextMenu(&menu, q.x, q.y);
     }
-    menu.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, GetOwnerWnd());
+    s.menu_pending = menu.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, GetOwnerWnd());
 }
 
 void CWndOb::RouteMenuCommand(int id) {

@@ -69,6 +69,8 @@ public:
 
 protected:
     shared_state* OwnState() override { return &state_; }
+    // Moves and sizes the window to GetRect (SetRect's second half).
+    void place_window();
     void window_pending_scroll(CPoint p) override { ApplyPendingScroll(p); }
     void window_take_focus() override;
 

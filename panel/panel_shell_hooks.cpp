@@ -16,4 +16,6 @@ CString panel_about_text(document_services* document) {
     return installed.about_text && document ? installed.about_text(document) : CString();
 }
 
-bool panel_snaps_to_grid() { return installed.snap_to_grid ? installed.snap_to_grid() : true; }
+bool panel_snaps_to_grid(document_services* document) {
+    return installed.snap_to_grid ? installed.snap_to_grid(document) : true;
+}

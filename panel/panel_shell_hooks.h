@@ -13,7 +13,8 @@ struct panel_shell_hooks {
     CString (*about_text)(document_services* document) = nullptr;
     // Shows the box on a thread of its own; owner is the panel's window.
     void (*show_about_box)(document_services* document, CWnd* owner) = nullptr;
-    bool (*snap_to_grid)() = nullptr;
+    // The application's setting for the document's panels.
+    bool (*snap_to_grid)(document_services* document) = nullptr;
 };
 
 // Answers the hooks installed before.
@@ -21,4 +22,4 @@ panel_shell_hooks set_panel_shell_hooks(const panel_shell_hooks& hooks);
 const panel_shell_hooks& current_panel_shell_hooks();
 
 CString panel_about_text(document_services* document);
-bool panel_snaps_to_grid();
+bool panel_snaps_to_grid(document_services* document);

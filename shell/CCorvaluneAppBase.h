@@ -165,6 +165,10 @@ public:
     patch_origin* GetPatchOrigin() override { return &origin_; }
 
     UndoManager& GetUndoManager() { return undo_; }
+    // Panels snap moved objects to an 8-pixel grid while it is set (set
+    // from construction).
+    bool GetSnapToGrid() const { return snap_to_grid_; }
+    void SetSnapToGrid(bool on) { snap_to_grid_ = on; }
 
     // The root container the document is about to delete: any engine built
     // from it goes first.
@@ -200,6 +204,7 @@ private:
     audio_call_gate gate_;
     bool audio_resumed_ = false;
     bool pumping_ = false;
+    bool snap_to_grid_ = true;
     int shutdown_waits_ = 300;
     int shutdown_wait_ms_ = 10;
     double sample_rate_ = 44100.0;

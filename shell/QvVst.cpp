@@ -15,6 +15,7 @@
 #include "shell/container_top_module.h"
 #include "document/CContainer.h"
 #include "shell/patch_container.h"
+#include "shell/qv_vst_editor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -98,8 +99,8 @@ bool QvVst::construct(const CString& library_path) {
     hasVu(false);
     hasClip(false);
     isSynth((doc->GetFlags() & CCorvaluneDocBase::flag_instrument) != 0);
-    // The panel editor is not part of this build: the host sees none.
-    setEditor(nullptr);
+    setEditor(new qv_vst_editor(this, app_, top_container_ ? top_container_->AsDocOb() : nullptr,
+                                CSize(doc->GetPanelWidth(), doc->GetPanelHeight())));
     setUniqueID(text_to_fourcc(doc->GetUniqueId()));
     return true;
 }
@@ -127,6 +128,11 @@ void QvVst::collect_parameters() {
 
 QvVst::~QvVst() {
     suspend();
+    // The panel goes before the document it shows.
+    if (AEffEditor* e = getEditor()) {
+        setEditor(nullptr);
+        delete e;
+    }
     Watch(nullptr);
     // The parameters let go of the document's objects while those still live.
     while (!params_.empty()) params_.pop_back();
@@ -420,8 +426,9 @@ VstInt32 QvVst::canDo(char* text) {
 }
 
 VstInt32 QvVst::fxIdle() {
-    // Without an open panel view nothing else pumps the engine's messages.
-    app_.PumpMessages();
+    // An open panel's idle call pumps them.
+    auto* panel = dynamic_cast<qv_vst_editor*>(getEditor());
+    if (!panel || !panel->view_flag_8()) app_.PumpMessages();
     report_dropped_events();
     return 1;
 }

@@ -1,14 +1,13 @@
 #pragma once
 // The undo front: panel and document commands pass through it with a text
 // that would describe them for undo. The plug-in records nothing, so both
-// queries answer false and the text is ignored. The panel's form (a visual
-// object, a command id and a point) joins when the panel has its visual
-// objects. UI thread.
+// queries answer false and the text is ignored. UI thread.
 
 #include "framework/CString.h"
 
 class CCorvaluneAppBase;
 class CDocOb;
+class CVisualOb;
 
 class UndoManager {
 public:
@@ -16,6 +15,9 @@ public:
 
     // The object's command operation with the id.
     void DoCommand(CDocOb* ob, int command_id, const CString& description);
+    // The visual object's command operation with the id and the point (in
+    // its own coordinates).
+    void DoVisualCommand(CVisualOb* ob, int command_id, const CString& description, int x, int y);
     bool CanUndo() const { return false; }
     bool CanRedo() const { return false; }
 

@@ -5,6 +5,7 @@
 #include "panel/panel_widget_factory.h"
 #include "shell/app_paths.h"
 #include "shell/module_binders.h"
+#include "shell/panel_shell_services.h"
 #include "shell/shell_classes.h"
 #include "shell/skin_services.h"
 
@@ -18,6 +19,7 @@ void run_process_start_up() {
         install_skin_services(get_plugin_folder());
         install_panel_visuals();
         install_panel_widget_factory();
+        install_panel_shell_services();
         ModuleRegistry::Instance().InitFileTypes(get_plugin_folder());
     });
 }

@@ -210,7 +210,7 @@ TEST(PanelViewGrid, DraggedObjectsSnapCentreAndTopToTheGridWhileTheSettingIsOn) 
     bool snap = true;
     static bool* setting = nullptr;
     setting = &snap;
-    hooks_scope hooks({nullptr, nullptr, [] { return *setting; }});
+    hooks_scope hooks({nullptr, nullptr, [](document_services*) { return *setting; }});
     struct {
         bool snap;
         CRect from;

@@ -131,10 +131,10 @@ TEST(ShellEffect, RecordFollowsTheDocumentAndTheTopModule) {
     };
     const record_case cases[] = {
         {R"("title": "Synth", "outputs": 2, "patch_select": true)", R"("flags": 1, "can_mono": 1,)", 8, 0, 2,
-         effFlagsProgramChunks | effFlagsCanReplacing | effFlagsIsSynth | effFlagsCanMono,
-         effFlagsHasEditor | effFlagsHasVu | effFlagsHasClip},
+         effFlagsProgramChunks | effFlagsCanReplacing | effFlagsIsSynth | effFlagsCanMono | effFlagsHasEditor,
+         effFlagsHasVu | effFlagsHasClip},
         {R"("title": "Fx", "inputs": 2, "outputs": 4)", R"("flags": 0, "can_mono": 0,)", 1, 2, 4,
-         effFlagsProgramChunks | effFlagsCanReplacing, effFlagsIsSynth | effFlagsCanMono | effFlagsHasEditor},
+         effFlagsProgramChunks | effFlagsCanReplacing | effFlagsHasEditor, effFlagsIsSynth | effFlagsCanMono},
     };
     for (const record_case& c : cases) {
         SCOPED_TRACE(c.module);

@@ -1,0 +1,66 @@
+#include "shell/qv_vst_editor.h"
+
+#include "document/CDocOb.h"
+#include "framework/gui/window_manager.h"
+#include "shell/CCorvaluneAppBase.h"
+#include "shell/CCorvaluneViewVST.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int max_coordinate = 32767;
+
+VstInt16 coordinate(int v) { return static_cast<VstInt16>(std::clamp(v, 0, max_coordinate)); }
+} // namespace
+
+qv_vst_editor::qv_vst_editor(AudioEffect* effect, CCorvaluneAppBase& app, CDocOb* top, CSize panel)
+    : AEffEditor(effect), app_(app), top_(top) {
+    rect_.top = 0;
+    rect_.left = 0;
+    rect_.bottom = coordinate(panel.cy);
+    rect_.right = coordinate(panel.cx);
+}
+
+qv_vst_editor::~qv_vst_editor() { close(); }
+
+bool qv_vst_editor::getRect(ERect** rect) {
+    if (!rect) return false;
+    *rect = &rect_;
+    return true;
+}
+
+bool qv_vst_editor::view_flag_8() const { return view_ && view_->IsOpen(); }
+
+bool qv_vst_editor::open(void* parent) {
+    if (!parent || !app_.IsUiThread()) return false;
+    close();
+    if (!session_.open(reinterpret_cast<native_window>(parent))) return false;
+    systemWindow = parent;
+    view_ = std::make_unique<CCorvaluneViewVST>(&app_.GetUndoManager());
+    view_->SetDocOb(top_);
+    // A panel without a size still gets a window.
+    view_->SetRect(CRect(0, 0, std::max<int>(rect_.right, 1), std::max<int>(rect_.bottom, 1)));
+    view_->SetHostWindow(reinterpret_cast<native_window>(parent));
+    if (top_) top_->PopulateView(view_.get());
+    view_->Open();
+    if (view_->IsOpen()) return true;
+    close();
+    return false;
+}
+
+void qv_vst_editor::close() {
+    if (view_) {
+        view_->Close();
+        view_.reset();
+    }
+    session_.close();
+    systemWindow = nullptr;
+}
+
+void qv_vst_editor::idle() {
+    if (!app_.IsUiThread()) return;
+    AEffEditor::idle();
+    if (!view_flag_8()) return;
+    app_.PumpMessages();
+    qv::gui::pump();
+}

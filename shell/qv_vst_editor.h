@@ -1,0 +1,56 @@
+#pragma once
+// The effect's editor: the panel of the patch's top module in the host's
+// window. Nothing of the window layer starts before the host opens it, so a
+// host without a display never needs one; on X the layer embeds in the
+// host's window, in tests and tools it uses the headless display already
+// running. While the panel is open the editor's idle call pumps the
+// engine's messages and the display's events; while it is closed the
+// effect's idle call pumps the messages.
+//
+// Threads: every call on the effect's UI thread; open and idle called on
+// another thread do nothing (open answers 0).
+
+#include "framework/gui/x11/editor_session.h"
+#include "framework/vst2/AEffEditor.h"
+#include "framework/geometry.h"
+
+#include <memory>
+
+class CCorvaluneAppBase;
+class CCorvaluneViewVST;
+class CDocOb;
+
+class qv_vst_editor : public AEffEditor {
+public:
+    // The panel of top (not owned) at the panel size given, which the
+    // rectangle holds cut to 0..32767.
+    qv_vst_editor(AudioEffect* effect, CCorvaluneAppBase& app, CDocOb* top, CSize panel);
+    // Closes an open panel first.
+    ~qv_vst_editor() override;
+
+    // The panel's size; answers true, open or not.
+    bool getRect(ERect** rect) override;
+    // Fills a new view with the top module's panel in the host's window;
+    // an open view closes first. False, the effect working on, for a null
+    // parent, one the display does not know, or a window the layer refuses.
+    bool open(void* parent) override;
+    // Closes the view, its menus, tool tips and dialogs; nothing when closed.
+    void close() override;
+    bool isOpen() const override { return view_flag_8(); }
+    void idle() override;
+    // Keys reach the panel as window messages: not used here.
+    VstInt32 onKeyDown(VstKeyCode&) override { return 0; }
+    VstInt32 onKeyUp(VstKeyCode&) override { return 0; }
+
+    // The view is open (its visual-object flag 8).
+    bool view_flag_8() const;
+    // The view while it is open; none else.
+    CCorvaluneViewVST* GetView() const { return view_.get(); }
+
+private:
+    CCorvaluneAppBase& app_;
+    CDocOb* top_;
+    ERect rect_{};
+    std::unique_ptr<CCorvaluneViewVST> view_;
+    qv::gui::editor_session session_;
+};
