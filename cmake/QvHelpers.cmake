@@ -46,14 +46,15 @@ function(qv_add_plugin target)
 endfunction()
 
 # qv_add_corvalune_plugin(TARGET [PATCH description.json] [PATCH_TOOL tool]
-#                         [SOURCES ...] [LIBRARIES ...]): the plug-in library
+#                         [SOURCES ...] [LIBRARIES ...] [PATCH_FILES ...]): the plug-in library
 # itself, with the entry point of shell/plugin. With PATCH, the patch tool
 # (qvpatch, or PATCH_TOOL: one that knows the library's own module types)
 # turns the description into the patch and the library carries it as
 # resource ("QV1", 165); without, the library reads the ".dat" named after
-# it. SOURCES and LIBRARIES add further code (test classes, say).
+# it. SOURCES and LIBRARIES add further code (test classes, say);
+# PATCH_FILES are files the description names (skin images).
 function(qv_add_corvalune_plugin target)
-  cmake_parse_arguments(ARG "" "PATCH;PATCH_TOOL" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "PATCH;PATCH_TOOL" "SOURCES;LIBRARIES;PATCH_FILES" ${ARGN})
   if(NOT ARG_PATCH_TOOL)
     set(ARG_PATCH_TOOL qvpatch)
   endif()
@@ -65,7 +66,7 @@ function(qv_add_corvalune_plugin target)
     add_custom_command(
       OUTPUT ${dat}
       COMMAND ${ARG_PATCH_TOOL} ${json} ${dat}
-      DEPENDS ${ARG_PATCH_TOOL} ${json}
+      DEPENDS ${ARG_PATCH_TOOL} ${json} ${ARG_PATCH_FILES}
       VERBATIM)
     qv_embed_resource(${target} QV1 165 ${dat})
   endif()

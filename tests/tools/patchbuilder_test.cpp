@@ -187,6 +187,10 @@ TEST(ToolPatchBuilder, MistakesNameTheirPlace) {
          R"({"patch": {"modules": [{"id": "p", "type": "Plug Test"}], "programs": [{"values": {"p": "1"}}]}})"},
         {"a control's unknown key",
          R"({"patch": {"modules": [{"id": "s", "type": "Slider", "valeu": "1"}]}})"},
+        {"a panel rect of three numbers",
+         R"({"patch": {"modules": [{"id": "s", "type": "Slider", "panel_rect": [1, 2, 3]}]}})"},
+        {"a panel rect for a module that is no control",
+         R"({"patch": {"modules": [{"id": "o", "type": "Oscillator", "panel_rect": [1, 2, 3, 4]}]}})"},
     };
     plug_test::register_test_types();
     for (const row& r : rows) EXPECT_THROW(qv::patch::build_patch(r.json), qv::json::error) << r.what;
@@ -337,7 +341,7 @@ TEST(ToolPatchBuilder, PanelControlsKeepTheirValuesPerProgram) {
       {"id": "top", "type": "Container", "title": "Top",
        "modules": [
          {"id": "cut", "type": "Slider", "title": "Brightness", "value": "4",
-          "values": {"Lo Value": "1", "Hi Value": "9", "Appearance": "3"}},
+          "values": {"Lo Value": "1", "Hi Value": "9", "Appearance": "3"}, "panel_rect": [10, 20, 60, 90]},
          {"id": "res", "type": "Slider"},
          {"id": "name", "type": "Text Entry", "title": "Name", "value": "kick.wav"},
          {"id": "button", "type": "Button", "value": "1"},
@@ -374,6 +378,7 @@ TEST(ToolPatchBuilder, PanelControlsKeepTheirValuesPerProgram) {
         // A wired slider without a value of its own takes its input's.
         EXPECT_DOUBLE_EQ(res->GetSlotDouble(s.program), 2.0);
     }
+    EXPECT_EQ(cut->GetRect(VIEW_PANEL), CRect(10, 20, 60, 90));
     EXPECT_EQ(cut->FindPlugByName("Lo Value")->GetValueText(), "1");
     EXPECT_EQ(cut->FindPlugByName("Hi Value")->GetValueText(), "9");
     EXPECT_EQ(cut->FindPlugByName("Signal Out")->GetLineCount(), 1);

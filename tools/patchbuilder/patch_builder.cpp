@@ -169,6 +169,7 @@ private:
         for (const pending_control& p : controls) {
             set_module_fields(p.control, *p.node);
             set_control_value(p.control, *p.node);
+            set_panel_rect(p.control, *p.node);
             refuse_unused(*p.node, "a module");
         }
         if (const value* programs = body.take("programs")) read_programs(c, *programs, ids);
@@ -253,6 +254,21 @@ private:
             return;
         }
         control->SetAllSlotsText(text);
+    }
+
+    // "panel_rect": where a panel control sits on its container's panel.
+    static void set_panel_rect(CControl* control, const value& node) {
+        const value* r = node.take("panel_rect");
+        if (!r) return;
+        const auto& a = r->as_array();
+        if (a.size() != 4) r->fail("a panel rect is [left, top, right, bottom]");
+        int32_t e[4];
+        for (size_t i = 0; i < 4; ++i) {
+            const int64_t n = a[i].as_int();
+            if (n < INT32_MIN || n > INT32_MAX) a[i].fail("a 32-bit integer");
+            e[i] = static_cast<int32_t>(n);
+        }
+        control->SetRect(VIEW_PANEL, CRect(e[0], e[1], e[2], e[3]));
     }
 
     void add_module(CContainer* c, const value& node, std::map<std::string, CUG*>& ids,
@@ -606,6 +622,8 @@ private:
         if (control && (cls == "CControl" || cls == "Ctl_Slider" || cls == "Ctl_Text" || cls == "Ctl_PushButton" ||
                         cls == "Ctl_Combo" || cls == "Cosc_sf" || cls == "Ctl_SamplePlay2"))
             return control_node(control, cls.data());
+        // Controls of tests' own classes, whose records are a control's.
+        if (control && default_class_writers().find(cls)) return control_node(control, cls.data());
         at_.fail("the patch form cannot write objects of class " + std::string(cls));
     }
 

@@ -24,7 +24,9 @@
 //            table). Its keys are applied
 //            after its container's wires, so they win over what a control
 //            takes from the input its first wire drives (title, range,
-//            value). Likewise "values" of outputs that hold a value (those
+//            value). A panel control takes "panel_rect" [l, t, r, b] too,
+//            its place on the container's panel. Likewise "values" of
+//            outputs that hold a value (those
 //            of "Fixed Values") are set after the wires, which would else
 //            give them the value of the input they drive.
 // WIRE:      {"from": ["osc", "Audio Out"], "to": ["filter", "Signal"]}

@@ -10,6 +10,7 @@
 //                  "outputs" int32, "midi_in" bool, "midi_out" bool,
 //                  "patch_select" bool, "programs" (text array),
 //                  "params" (text array; a leading '>' marks an output)
+//   CTestKnob      schema 1: a panel control's record (control_writers.cpp)
 #include "tools/patchwriter/class_writers.h"
 
 namespace qv::patch {
@@ -58,6 +59,7 @@ void register_test_class_writers(class_writer_table& t) {
     t.add({"CTestItem", 1, &write_item});
     t.add({"CTestGroup", 1, &write_group});
     t.add({"CTestVersioned", 3, &write_versioned});
+    t.add({"CTestKnob", 1, &write_control_part});
     t.add({"CTestContainer", 1, &write_test_container});
     t.add({"CTestModule", 1, &write_test_module});
     t.add({"CTestHostModule", 1, &write_test_host_module});
