@@ -16,6 +16,8 @@
 #include "document/CContainer.h"
 #include "shell/patch_container.h"
 #include "shell/qv_vst_editor.h"
+#include "shell/test_display_service.h"
+#include "framework/vst2/test_display_abi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -128,7 +130,8 @@ void QvVst::collect_parameters() {
 
 QvVst::~QvVst() {
     suspend();
-    // The panel goes before the document it shows.
+    // The panel goes before the document it shows, with a display it asked for.
+    qv::test_display::release(this, getEditor());
     if (AEffEditor* e = getEditor()) {
         setEditor(nullptr);
         delete e;
@@ -431,6 +434,11 @@ VstInt32 QvVst::fxIdle() {
     if (!panel || !panel->view_flag_8()) app_.PumpMessages();
     report_dropped_events();
     return 1;
+}
+
+VstIntPtr QvVst::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float) {
+    if (index != qv::test_display::test_display_index || !app_.IsUiThread()) return 0;
+    return qv::test_display::handle_request(this, getEditor(), value, ptr);
 }
 
 void QvVst::OnValueChanged() {

@@ -82,6 +82,9 @@ public:
     VstInt32 getVendorVersion() override { return 1; }
     VstInt32 canDo(char* text) override;
     VstInt32 fxIdle() override;
+    // The headless display host tools ask for (test_display_abi.h); UI
+    // thread only.
+    VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 
     // The watched "Program" parameter changed: a program number the top
     // module is not at selects that program and tells the host to redraw.

@@ -35,8 +35,9 @@ TEST(QvhostValidate, TheGoodInstrumentPassesTheFullRun) {
     run_result r = validate({QV_TEST_SYNTH, "--seed", "7", "--level", "7"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("seed 7, level 7\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("9 checks: 9 passed, 0 failed, 0 warnings"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("10 checks: 10 passed, 0 failed, 0 warnings"), std::string::npos) << r.out;
     EXPECT_TRUE(has_line(r.out, "  1 loading +pass")) << r.out;
+    EXPECT_NE(r.out.find("note: skipped: the effect has no editor"), std::string::npos) << r.out;
     EXPECT_TRUE(has_line(r.out, "note: loads in [0-9.]+ ms, opens in [0-9.]+ ms")) << r.out;
 }
 
@@ -93,6 +94,14 @@ TEST(QvhostValidate, EachFaultyPluginFailsItsCheck) {
     }
 }
 
+TEST(QvhostValidate, TheEditorOpensAndClosesWhileTheAudioRuns) {
+    run_result r = validate({QV_CORVALUNE_EDITOR, "--quick", "--check", "editor"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, " 10 the editor while audio runs +pass")) << r.out;
+    EXPECT_NE(r.out.find("note: the editor opened and closed 20 times while the audio ran"), std::string::npos)
+        << r.out;
+}
+
 TEST(QvhostValidate, AllowedAllocationSourcesAreWarnings) {
     run_result r = validate({QV_ALLOC_SYNTH, "--quick", "--check", "allocation", "--allow-audio-allocation",
                              "test_synth::processReplacing"});
@@ -107,7 +116,7 @@ TEST(QvhostValidate, LibrariesThatDoNotLoadStopTheRun) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("no entry point named VSTPluginMain"), std::string::npos) << r.out;
     EXPECT_TRUE(has_line(r.out, "  2 info and parameters +not run \\(the library does not load\\)")) << r.out;
-    EXPECT_NE(r.out.find("9 checks: 0 passed, 1 failed, 8 not run"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("10 checks: 0 passed, 1 failed, 9 not run"), std::string::npos) << r.out;
 
     const struct {
         command_args args;

@@ -275,7 +275,7 @@ int run_validate(const command_args& args, std::ostream& out, std::ostream&) {
         if (opts.is("--help", "-h")) {
             out << validate_help;
             for (size_t i = 0; i < validate_checks().size(); ++i)
-                out << qv::format_c("  %zu %-12s ", i + 1, validate_checks()[i].name)
+                out << qv::format_c("  %2zu %-12s ", i + 1, validate_checks()[i].name)
                     << validate_checks()[i].title << "\n";
             return 0;
         } else if (opts.is("--check")) {
@@ -313,7 +313,7 @@ int run_validate(const command_args& args, std::ostream& out, std::ostream&) {
     const auto t0 = clock_type::now();
     for (size_t i : chosen) {
         const validate_check& c = validate_checks()[i];
-        out << qv::format_c("  %zu %-32s ", i + 1, c.title) << std::flush;
+        out << qv::format_c("  %2zu %-32s ", i + 1, c.title) << std::flush;
         if (!loads) {
             out << "not run (the library does not load)\n";
             ++not_run;

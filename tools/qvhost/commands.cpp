@@ -15,7 +15,7 @@ int run_help(const command_args&, std::ostream& out, std::ostream&) {
     for (const command& c : command_table())
         if (c.summary) out << "  qvhost " << c.name << " " << c.usage << "\n      " << c.summary << "\n";
     out << "\nexit codes: 0 done, 1 failed, 2 bad command line, 3 library missing or not loadable,\n"
-           "4 no entry point, 5 the effect refused to open\n";
+           "4 no entry point, 5 the effect refused to open, 6 the editor refused to open\n";
     return 0;
 }
 
@@ -36,6 +36,11 @@ const std::vector<command>& command_table() {
         {"validate", "PLUGIN.so [--quick] [--seed N] [--level 1..10] [--check NAMES]",
          "run the torture suite of checks on the effect, each in a process of its own", run_validate},
         {"validate-check", "CHECK PLUGIN.so --report-fd FD [options]", nullptr, run_validate_check},
+        {"editor",
+         "PLUGIN.so [set-up options] [--size WxH] [--script FILE] --png FILE | --x11",
+         "open the effect's editor headless, play a script on it and save its picture (--x11: show it on the X "
+         "display)",
+         run_editor},
         {"help", "", "print this text", run_help},
     };
     return table;

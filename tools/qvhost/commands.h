@@ -30,6 +30,7 @@ int run_chunk(const command_args& args, std::ostream& out, std::ostream& err);
 int run_fxp(const command_args& args, std::ostream& out, std::ostream& err);
 int run_fxb(const command_args& args, std::ostream& out, std::ostream& err);
 int run_validate(const command_args& args, std::ostream& out, std::ostream& err);
+int run_editor(const command_args& args, std::ostream& out, std::ostream& err);
 int run_validate_check(const command_args& args, std::ostream& out, std::ostream& err);
 
 // The program validate starts for each check: qvhost itself (main sets

@@ -14,6 +14,7 @@ enum class exit_code : int {
     no_library = 3, // the library is missing or cannot be loaded
     no_entry = 4,   // neither VSTPluginMain nor main
     refused = 5,    // the entry point answered no effect
+    editor_refused = 6, // the effect has no editor, or it refused to open
 };
 
 class host_error : public std::runtime_error {

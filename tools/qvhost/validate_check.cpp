@@ -29,6 +29,7 @@ const std::vector<validate_check>& validate_checks() {
         {"lifecycle", "lifecycle", check_lifecycle},
         {"allocation", "allocation on the audio thread", check_allocation},
         {"threads", "threads at once", check_threads},
+        {"editor", "the editor while audio runs", check_editor},
     };
     return checks;
 }

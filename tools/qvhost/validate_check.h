@@ -154,6 +154,7 @@ void check_habits(check_context& cx);
 void check_lifecycle(check_context& cx);
 void check_allocation(check_context& cx);
 void check_threads(check_context& cx);
+void check_editor(check_context& cx);
 
 // The threads check's probe (validate_check_threads.cpp), also run by the
 // tests for longer: audio, UI and automation threads calling the effect at

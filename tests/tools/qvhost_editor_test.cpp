@@ -1,0 +1,119 @@
+// qvhost editor: the editor test plug-in's panel on its headless display,
+// the golden picture, a scripted knob drag heard as automation and measured
+// in a render, the script's mistakes and an effect without an editor.
+#include "tests/framework/gui/gui_fixture.h"
+
+#include "framework/gui/CBitmap.h"
+#include "framework/gui/png_codec.h"
+#include "tools/qvhost/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace qvhost;
+
+namespace {
+
+std::string temp_path(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("qv_editor_" + std::to_string(getpid()) + "_" + name)).string();
+}
+
+struct run_result {
+    int code;
+    std::string out, err;
+};
+
+run_result run_tool(const command_args& args) {
+    std::ostringstream out, err;
+    const int code = run_qvhost(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string write_script(const std::string& name, const std::string& text) {
+    const std::string path = temp_path(name);
+    std::ofstream(path) << text;
+    return path;
+}
+
+CBitmap read_picture(const std::string& path) {
+    qv::gui::rgba_image image;
+    CBitmap b;
+    if (!qv::gui::read_png_file(path.c_str(), image)) return b;
+    b.CreateSection(image.width, image.height);
+    for (size_t i = 0; i < image.pixels.size(); ++i) b.GetBits()[i] = image.pixels[i] & 0xFFFFFF;
+    return b;
+}
+
+} // namespace
+
+TEST(QvhostEditor, ThePanelMatchesItsGoldenPicture) {
+    const std::string png = temp_path("panel.png");
+    const run_result r = run_tool({"editor", QV_CORVALUNE_EDITOR, "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("editor 320 x 200 in a window of 320 x 200"), std::string::npos) << r.out;
+    qv::gui::test::expect_golden(read_picture(png), "editor_panel");
+    std::filesystem::remove(png);
+}
+
+TEST(QvhostEditor, AKnobDraggedUpIsHeardAsAutomationAndRenderedAsItsNewValue) {
+    const std::string png = temp_path("dragged.png"), snap = temp_path("before.png");
+    const std::string script = write_script("drag.txt", "snapshot " + snap +
+                                                            "\n# the knob's centre, up 60 pixels: 30 of 100 positions\n"
+                                                            "drag 36 58 36 -2 6\nidle 3\nrender 0.1\n");
+    const run_result r = run_tool({"editor", QV_CORVALUNE_EDITOR, "--script", script, "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("automate 0 0.800000\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("channel 1 peak 0.800000 last 0.800000 channel 2 peak 0.800000 last 0.800000"),
+              std::string::npos)
+        << r.out;
+    // The knob and the edit box show the new value; nothing else changed.
+    const CBitmap before = read_picture(snap), after = read_picture(png);
+    ASSERT_EQ(before.GetSize(), after.GetSize());
+    CRect changed;
+    for (int y = 0; y < after.GetHeight(); ++y)
+        for (int x = 0; x < after.GetWidth(); ++x)
+            if (before.GetPixel(x, y) != after.GetPixel(x, y)) changed.UnionRect(changed, CRect(x, y, x + 1, y + 1));
+    EXPECT_FALSE(changed.IsRectEmpty());
+    const CRect knob_and_edit(20, 42, 166, 74);
+    EXPECT_TRUE(changed.left >= knob_and_edit.left && changed.top >= knob_and_edit.top &&
+                changed.right <= knob_and_edit.right && changed.bottom <= knob_and_edit.bottom)
+        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
+}
+
+TEST(QvhostEditor, MistakesAndEffectsWithoutAnEditorGetTheirExitCodes) {
+    const std::string png = temp_path("never.png");
+    struct {
+        const char* what;
+        std::string script;
+        command_args extra;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"an unknown step", "idle 2\nhover 3 4\n", {}, 2, "drag.txt:2: unknown step 'hover'"},
+        {"a point that is no number", "click 3 four\n", {}, 2, "drag.txt:1: 'four' is not a number"},
+        {"an unknown key", "key Hyper\n", {}, 2, "drag.txt:1: no key 'Hyper'"},
+        {"words after a step", "idle 1 2\n", {}, 2, "drag.txt:1: '2' after the step"},
+        {"a bad size", "", {"--size", "20x"}, 2, "--size takes WIDTHxHEIGHT"},
+        {"no picture", "", {"--png"}, 2, "needs a value"},
+    };
+    for (auto& c : cases) {
+        const std::string script = write_script("drag.txt", c.script);
+        command_args args = {"editor", QV_CORVALUNE_EDITOR, "--script", script};
+        if (c.extra.empty() || c.extra[0] != "--png") args.insert(args.end(), {"--png", png});
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const run_result r = run_tool(args);
+        EXPECT_EQ(r.code, c.code) << c.what;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+        std::filesystem::remove(script);
+    }
+    const run_result none = run_tool({"editor", QV_TEST_SYNTH, "--png", png});
+    EXPECT_EQ(none.code, 6);
+    EXPECT_NE(none.err.find("the effect has no editor"), std::string::npos) << none.err;
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
