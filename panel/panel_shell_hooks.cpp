@@ -19,3 +19,7 @@ CString panel_about_text(document_services* document) {
 bool panel_snaps_to_grid(document_services* document) {
     return installed.snap_to_grid ? installed.snap_to_grid(document) : true;
 }
+
+void panel_open_pattern_copy(pattern_copy_target* target, CWnd* owner) {
+    if (installed.open_pattern_copy && target) installed.open_pattern_copy(target, owner);
+}

@@ -1,13 +1,15 @@
 #pragma once
 // What the panel asks of the application and its document that the panel
-// library cannot reach itself: the about text and box, and the snapping
-// setting. The editor installs them; until then there is no about text and
-// moved objects snap (the application's default). UI thread only.
+// library cannot reach itself: the about text and box, the snapping
+// setting and the pattern-copy dialog. The shell installs them at start-up;
+// until then there is no about text, no dialog opens and moved objects snap
+// (the application's default). UI thread only.
 
 #include "framework/CString.h"
 
 class CWnd;
 class document_services;
+class pattern_copy_target;
 
 struct panel_shell_hooks {
     CString (*about_text)(document_services* document) = nullptr;
@@ -15,6 +17,9 @@ struct panel_shell_hooks {
     void (*show_about_box)(document_services* document, CWnd* owner) = nullptr;
     // The application's setting for the document's panels.
     bool (*snap_to_grid)(document_services* document) = nullptr;
+    // Opens the dialog for the sequencer and returns at once; owner (may be
+    // none) is the panel's window, which the dialog goes with.
+    void (*open_pattern_copy)(pattern_copy_target* target, CWnd* owner) = nullptr;
 };
 
 // Answers the hooks installed before.
@@ -23,3 +28,4 @@ const panel_shell_hooks& current_panel_shell_hooks();
 
 CString panel_about_text(document_services* document);
 bool panel_snaps_to_grid(document_services* document);
+void panel_open_pattern_copy(pattern_copy_target* target, CWnd* owner);

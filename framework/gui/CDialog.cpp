@@ -1,6 +1,7 @@
 #include "framework/gui/CDialog.h"
 
 #include "framework/gui/CButton.h"
+#include "framework/gui/CEdit.h"
 #include "framework/gui/system_metrics.h"
 #include "framework/message_box.h"
 
@@ -130,4 +131,20 @@ int CDialog::GetDlgItemInt(int id, bool* ok) const {
     bool good = end != s && *end == '\0' && v >= INT32_MIN && v <= INT32_MAX;
     if (ok) *ok = good;
     return good ? int(v) : 0;
+}
+
+bool CDialog::GetDlgItemIntInRange(int id, int lo, int hi, int& value) {
+    bool ok = false;
+    const int v = GetDlgItemInt(id, &ok);
+    if (ok && v >= lo && v <= hi) {
+        value = v;
+        return true;
+    }
+    qv::message_box(CString::Formatted("Please enter an integer between %d and %d.", lo, hi), "Corvalune",
+                    qv::MB_OK | qv::MB_ICONEXCLAMATION);
+    if (CWnd* item = GetDlgItem(id)) {
+        GotoDlgCtrl(item);
+        if (auto* edit = dynamic_cast<CEdit*>(item)) edit->SetSel(0, -1);
+    }
+    return false;
 }

@@ -34,6 +34,10 @@ public:
     int GetDlgItemText(int id, CString& text) const;
     void SetDlgItemInt(int id, int value);
     int GetDlgItemInt(int id, bool* ok = nullptr) const;
+    // The item's whole number when it lies from lo to hi; else the message
+    // "Please enter an integer between LO and HI." (to the message sink),
+    // the focus to the item with its text selected, and false.
+    bool GetDlgItemIntInRange(int id, int lo, int hi, int& value);
 
     bool PreTranslateMessage(MSG* msg) override;
 

@@ -280,6 +280,17 @@ TEST_F(ShellEditor, TheAboutItemAndTheSnapGridComeFromTheShell) {
     EXPECT_EQ(panel()->GetGridSize(), 1);
 }
 
+TEST_F(ShellEditor, TheAboutCommandShowsThePatchsTextOverThePanelUntilTheEditorCloses) {
+    ASSERT_TRUE(open());
+    for (int i = 0; i < 2; ++i) {
+        view()->State().menu_target = panel();
+        view()->SendMessage(WM_COMMAND, WPARAM(CMyView::about_command), 0);
+    }
+    EXPECT_EQ(visible_roots(), 3) << "the view and two boxes";
+    call(e, effEditClose);
+    EXPECT_EQ(visible_roots(), 0) << "the boxes closed with the editor";
+}
+
 TEST_F(ShellEditor, AnEffectClosedWithItsEditorOpenClosesTheEditorFirst) {
     ASSERT_TRUE(open());
     hl->click(at(300, 300), 2);
