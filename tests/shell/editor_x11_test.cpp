@@ -1,0 +1,90 @@
+// The editor test plug-in on a real X display (an X server of the test's
+// own; skipped where none starts): embedded in a host's window it shows
+// what its headless display shows, and a drag on its knob reaches the
+// host as automation.
+#include "tests/framework/gui/x11/xvfb_fixture.h"
+
+#include "tools/qvhost/editor_display.h"
+#include "tools/qvhost/host_context.h"
+#include "tools/qvhost/plugin_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+using namespace qvhost;
+using qv::gui::test::x_host;
+using qv::gui::test::x_picture;
+
+namespace {
+
+constexpr int width = 320, height = 200;
+
+bool pump_until(plugin_instance& plugin, const std::function<bool()>& done, int ms = 3000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        plugin.idle();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+int differing(const x_picture& shown, const std::vector<uint32_t>& drawn) {
+    int n = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) n += shown.at(x, y) != drawn[size_t(y) * width + size_t(x)];
+    return n;
+}
+
+} // namespace
+
+TEST(EditorX11, EmbeddedInAHostsWindowItShowsItsHeadlessPictureAndTakesADrag) {
+    qv::gui::test::xvfb_server server;
+    if (!server.start()) GTEST_SKIP() << "no X server (Xvfb) starts here";
+    x_host host;
+    if (!host.ok()) GTEST_SKIP() << "the X server " << server.display() << " does not answer";
+
+    host_context context;
+    plugin_instance plugin(QV_CORVALUNE_EDITOR, context);
+    plugin.open();
+    // The headless picture, with the fonts the X display will use too.
+    std::vector<uint32_t> headless;
+    {
+        editor_display display(plugin);
+        ASSERT_TRUE(display.start(width, height, ""));
+        ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, display.host_window()), 1);
+        plugin.idle();
+        headless = display.picture();
+        ASSERT_EQ(headless.size(), size_t(width * height));
+    }
+
+    const unsigned long parent = host.make_window(50, 40, width, height);
+    ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parent))), 1);
+    EXPECT_EQ(host.children_of(parent), 1) << "the editor is a child of the host's window";
+    int differ = -1;
+    ASSERT_TRUE(pump_until(plugin, [&] {
+        host.sync();
+        differ = differing(host.read(parent, 0, 0, width, height), headless);
+        return differ == 0;
+    })) << differ << " pixels differ from the headless picture";
+
+    // The knob's centre (36, 58), up 60 pixels: 5 V to 8.
+    host.move(50 + 36, 40 + 58);
+    host.button(1, true);
+    for (int dy = 10; dy <= 60; dy += 10) host.move(50 + 36, 40 + 58 - dy);
+    host.button(1, false);
+    ASSERT_TRUE(pump_until(plugin, [&] {
+        const auto a = context.automation();
+        return !a.empty() && a.back().value > 0.79f;
+    })) << "no automation from the drag";
+    EXPECT_NEAR(context.automation().back().value, 0.8f, 1e-6f);
+    EXPECT_NEAR(plugin.parameter(0), 0.8f, 1e-6f);
+
+    plugin.dispatch(effEditClose);
+    EXPECT_EQ(host.children_of(parent), 0);
+    host.destroy_window(parent);
+}
