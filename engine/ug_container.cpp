@@ -349,6 +349,10 @@ void ug_container::BindPatchParamModules(service_factory setter, service_factory
     make_watcher = watcher;
 }
 
+std::pair<ug_container::service_factory, ug_container::service_factory> ug_container::PatchParamModules() {
+    return {make_setter, make_watcher};
+}
+
 void ug_container::flatten() {
     std::vector<ug_container*> subs;
     for (const Voice* v : voices_)

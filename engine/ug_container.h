@@ -99,6 +99,7 @@ public:
     // bound once by the folder that builds them.
     using service_factory = ug_base* (*)();
     static void BindPatchParamModules(service_factory make_setter, service_factory make_watcher);
+    static std::pair<service_factory, service_factory> PatchParamModules();
 
     // --- controller routing (engine's thread) ------------------------------------
     // Files the control under its controller id: not at all when negative or

@@ -265,7 +265,17 @@ TEST(ContainerFanIn, AnAdderThatCannotBeMadeFailsTheBuild) {
 
 // --- service modules ---------------------------------------------------------
 
+// The setter and watcher classes are bound process-wide once the module
+// binders ran (other tests in this process); this test wants none.
+struct no_patch_param_modules {
+    std::pair<ug_container::service_factory, ug_container::service_factory> saved =
+        ug_container::PatchParamModules();
+    no_patch_param_modules() { ug_container::BindPatchParamModules(nullptr, nullptr); }
+    ~no_patch_param_modules() { ug_container::BindPatchParamModules(saved.first, saved.second); }
+};
+
 TEST(ContainerServices, UnwiredInputsTakeTheirValuesFromTheIoModule) {
+    no_patch_param_modules unbound;
     container_rig rig;
     auto* m = rig.add<recording_module>();
     m->get_plug(pin_a)->SetValueText("0.25");
