@@ -10,4 +10,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/default_instrument.json
               ${PROJECT_SOURCE_DIR}/examples/default_instrument_64.json
               ${PROJECT_SOURCE_DIR}/examples/filter_effect.json ${PROJECT_SOURCE_DIR}/examples/demo_phrase.mid
         DESTINATION share/corvalune/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/default_skin/background.png
+              ${PROJECT_SOURCE_DIR}/examples/default_skin/background_64.png
+              ${PROJECT_SOURCE_DIR}/examples/default_skin/knob_med.png
+        DESTINATION share/corvalune/examples/default_skin)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/modules.md DESTINATION share/doc/corvalune)

@@ -29,7 +29,8 @@ struct example_engine {
 
     explicit example_engine(const std::string& name) {
         write_file(folder.file("Example.dat"),
-                   qv::patch::build_patch(read_file(std::string(QV_SOURCE_DIR) + "/examples/" + name)));
+                   qv::patch::build_patch(read_file(std::string(QV_SOURCE_DIR) + "/examples/" + name),
+                                          QV_SOURCE_DIR "/examples"));
         if (!app.LoadDocument(folder.file("Example.so").c_str())) {
             ADD_FAILURE() << name << " does not load";
             return;

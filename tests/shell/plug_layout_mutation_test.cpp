@@ -36,6 +36,18 @@ void for_each_plug(value& v, const std::function<void(value&)>& fn) {
     }
 }
 
+// The skin's pictures hold no plug records: the hundreds of loads below
+// would only decode them again and again.
+void drop_skins(value& v) {
+    if (v.is_array()) {
+        for (value& item : v.as_array()) drop_skins(item);
+    } else if (v.is_object()) {
+        auto& m = v.members();
+        std::erase_if(m, [](const value::member& k) { return k.first == "skin_block"; });
+        for (auto& [key, item] : m) drop_skins(item);
+    }
+}
+
 struct mutation {
     int plug;         // the n-th plug record
     std::string key;  // "pin", "direction" or "datatype"
@@ -123,7 +135,8 @@ float play(const std::string& library) {
 class PlugLayoutMutation : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PlugLayoutMutation, EveryFieldOfTheDefaultPatchIsSafe) {
-    const value clean = qv::patch::build_description(read_file(QV_SOURCE_DIR "/examples/default_instrument.json"));
+    value clean = qv::patch::build_description(read_file(QV_SOURCE_DIR "/examples/default_instrument.json"));
+    drop_skins(clean);
     value counting = clean;
     const std::vector<mutation> all = mutations_of(counting, GetParam());
     ASSERT_GT(all.size(), 20u);

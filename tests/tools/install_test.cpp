@@ -1,6 +1,6 @@
 // The installation as a user gets it: `cmake --install` of this build
 // under a prefix of its own, then the installed patch tool making a plug-in
-// from an installed example with the installed player.
+// from the installed examples with the installed player.
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,10 +25,13 @@ TEST(Install, PutsThePlugInsAndToolsWhereTheyWork) {
     const fs::path vst = prefix / "my_vst";
     fs::create_directories(vst);
     const std::string bin = (prefix / "bin").string();
-    const std::string make = "\"" + bin + "/qvpatch\" plugin \"" +
-                             (prefix / "share/corvalune/examples/filter_effect.json").string() + "\" \"" +
-                             vst.string() + "\" >/dev/null && \"" + bin + "/qvhost\" info \"" +
-                             (vst / "filter_effect.so").string() + "\" >/dev/null";
-    EXPECT_EQ(std::system(make.c_str()), 0) << make;
+    // The default instrument's description finds its skin's pictures beside it.
+    for (const char* example : {"filter_effect", "default_instrument"}) {
+        const std::string make = "\"" + bin + "/qvpatch\" plugin \"" +
+                                 (prefix / "share/corvalune/examples" / (std::string(example) + ".json")).string() +
+                                 "\" \"" + vst.string() + "\" >/dev/null && \"" + bin + "/qvhost\" info \"" +
+                                 (vst / (std::string(example) + ".so")).string() + "\" >/dev/null";
+        EXPECT_EQ(std::system(make.c_str()), 0) << make;
+    }
     fs::remove_all(prefix);
 }
