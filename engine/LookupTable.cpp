@@ -18,20 +18,22 @@ template <class T> void replace_entries(T*& data, int32_t& size, int32_t n) {
 // --- ULookup -----------------------------------------------------------------
 
 ULookup::~ULookup() {
-    delete[] data;
+    if (!constant_) delete[] data;
 }
 
 ULookup::ULookup(ULookup&& other) noexcept
-    : LookupTable(std::move(other)), data(std::exchange(other.data, nullptr)) {
+    : LookupTable(std::move(other)), data(std::exchange(other.data, nullptr)),
+      constant_(std::exchange(other.constant_, false)) {
     other.size = 0;
     other.filled = false;
 }
 
 ULookup& ULookup::operator=(ULookup&& other) noexcept {
     if (this != &other) {
-        delete[] data;
+        if (!constant_) delete[] data;
         LookupTable::operator=(std::move(other));
         data = std::exchange(other.data, nullptr);
+        constant_ = std::exchange(other.constant_, false);
         other.size = 0;
         other.filled = false;
     }
@@ -39,7 +41,18 @@ ULookup& ULookup::operator=(ULookup&& other) noexcept {
 }
 
 void ULookup::SetSize(int32_t n) {
+    if (constant_) {
+        data = nullptr;
+        constant_ = false;
+    }
     replace_entries(data, size, n);
+}
+
+void ULookup::UseConstantEntries(const float* entries, int32_t n) {
+    if (!constant_) delete[] data;
+    data = const_cast<float*>(entries); // never written: SetSize comes first
+    size = n;
+    constant_ = true;
 }
 
 void ULookup::SetValue(int32_t index, float value) {

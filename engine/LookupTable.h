@@ -47,6 +47,10 @@ public:
     // n new entries in place of the old ones (a negative n gives none); they
     // start at 0.
     void SetSize(int32_t n);
+    // The table reads the n entries in place: constant data that outlives it
+    // and that it never frees or writes (tables computed when the library
+    // was built). SetSize gives it entries of its own again.
+    void UseConstantEntries(const float* entries, int32_t n);
     // Values whose magnitude is below 1e-20 are stored as 0, so that tables
     // never feed denormals into recursions.
     void SetValue(int32_t index, float value);
@@ -58,6 +62,9 @@ public:
     float GetValueInterpolated(float x) const;
 
     float* data = nullptr;
+
+private:
+    bool constant_ = false; // data is another's constant entries
 };
 
 // Entries are unsigned: the oscillators' phase increments use all 32 bits.

@@ -1,6 +1,8 @@
 #include "modules/signal/level_curves.h"
 
 #include "engine/ug_base.h"
+#include "modules/signal/compiled_curves.h"
+#include "modules/signal/curve_formulas.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -9,62 +11,43 @@ namespace level_curves {
 
 namespace {
 
-constexpr int table_size = 514;
-constexpr float step = 0.001953125f; // 1 / 512
+using curve_formulas::decibel_curve;
+using curve_formulas::decibel_old_curve;
+using curve_formulas::exponential_curve;
 
-template <class F> ULookup* fetch(ug_base& module, const char* name, F entry) {
+// The entries were computed when the library was built; the table reads
+// them in place.
+ULookup* fetch(ug_base& module, const char* name, const float* entries) {
     ULookup* t = nullptr;
     module.get_shared_lookup(name, t, -1);
     if (!t) throw std::logic_error("level curves: a shared table needs the module's engine");
     if (!t->filled) {
-        t->SetSize(table_size);
-        for (int i = 0; i < table_size; ++i) t->SetValue(i, static_cast<float>(entry(i)));
+        t->UseConstantEntries(entries, curve_formulas::table_size);
         t->filled = true;
     }
     return t;
 }
 
-double exponential_curve(double x) {
-    return 1.0 - (1.0 - std::exp(-3.0 * (1.0 - x))) / (1.0 - std::exp(-3.0));
-}
-
-double decibel_curve(double x) {
-    double d = (x - 1.0) * 3.8888888;
-    if (d < -3.5) d = (d + 3.5) * 2.0 - 3.5;
-    return std::pow(10.0, d * 0.5);
-}
-
-double decibel_old_curve(double x) {
-    double d = (x - 1.0) * 5.0;
-    if (d < -4.0) d = (d + 4.0) * 3.0 - 4.0;
-    return std::pow(10.0, d);
-}
-
 } // namespace
 
 ULookup* exponential_table(ug_base& module) {
-    return fetch(module, "UVCA Trunc Exp Curve", [](int i) { return exponential_curve(i * double{step}); });
+    return fetch(module, "UVCA Trunc Exp Curve", compiled_curves::exponential);
 }
 
 ULookup* decibel_table(ug_base& module) {
-    return fetch(module, "db Curve", [](int i) { return i == 0 ? 0.0 : decibel_curve(i * double{step}); });
+    return fetch(module, "db Curve", compiled_curves::decibel);
 }
 
 ULookup* decibel_old_table(ug_base& module) {
-    return fetch(module, "db Curve - old", [](int i) {
-        if (i == 0) return 0.0;
-        double a = i * 0.09765625 - 50.0;
-        if (a < -40.0) a = (a + 40.0) * 3.0 - 40.0;
-        return std::pow(10.0, a * 0.1);
-    });
+    return fetch(module, "db Curve - old", compiled_curves::decibel_old);
 }
 
 ULookup* equal_power_table(ug_base& module) {
-    return fetch(module, "Equal Power Curve", [](int i) { return std::sqrt(i * double{step}); });
+    return fetch(module, "Equal Power Curve", compiled_curves::equal_power);
 }
 
 ULookup* sin_equal_power_table(ug_base& module) {
-    return fetch(module, "Sin Equal Power Curve", [](int i) { return std::sin(i * double{0.0030679617f}); });
+    return fetch(module, "Sin Equal Power Curve", compiled_curves::sin_equal_power);
 }
 
 float vca_gain(float x, int16_t response) {

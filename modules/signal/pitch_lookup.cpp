@@ -3,16 +3,15 @@
 #include "engine/LookupTable.h"
 #include "engine/QvAudioMaster.h"
 #include "engine/ug_base.h"
+#include "modules/signal/compiled_curves.h"
 
 #include <cmath>
 
 void fill_pitch_lookup(uint32_t* entries, double sample_rate) {
+    static_assert(pitch_lookup_size == curve_formulas::table_size);
     for (int i = 0; i < pitch_lookup_size; ++i) {
-        // Octaves above 440 Hz, in single precision so that 5 V lands on
-        // exactly 440 Hz.
-        const float octaves = (static_cast<float>(i) * 0.0001953125f + 0.8f) * 10.0f - 5.0f;
-        const double inc =
-            std::round(440.0 * std::exp2(static_cast<double>(octaves)) * 4294967296.0 / sample_rate);
+        // curve_formulas::pitch_lookup_hz, as the build computed it.
+        const double inc = std::round(compiled_curves::pitch_lookup_hz[i] * 4294967296.0 / sample_rate);
         // Very low rates would overflow the top of the octave: hold it.
         entries[i] = inc >= 4294967295.0 ? largest_increment : inc > 0.0 ? static_cast<uint32_t>(inc) : 0;
     }

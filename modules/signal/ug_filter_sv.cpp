@@ -1,6 +1,7 @@
 #include "modules/signal/ug_filter_sv.h"
 
 #include "engine/connector.h"
+#include "modules/signal/compiled_curves.h"
 #include "modules/signal/filter_support.h"
 #include "modules/signal/finite_values.h"
 
@@ -21,7 +22,8 @@ constexpr float lowest_static_f = 0.00001f;
 void fill_cutoff(ULookup& t, double fs) {
     t.SetSize(filter::table_size);
     for (int i = 0; i < filter::table_size; ++i) {
-        const double hz = std::min(440.0 * std::pow(2.0, i * 0.01953125 - 5.0), 0.5 * fs);
+        // curve_formulas::sv_cutoff_hz, as the build computed it.
+        const double hz = std::min(compiled_curves::sv_cutoff_hz[i], 0.5 * fs);
         t.SetValue(i, static_cast<float>(filter::two_pi * hz / fs));
     }
 }
