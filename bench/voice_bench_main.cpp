@@ -1,10 +1,13 @@
-// qv_voice_bench [PLUGIN.so]: the default instrument against its yardstick.
+// qv_voice_bench [--first-resume] [PLUGIN.so]: the default instrument
+// against its yardstick.
 // Loads the plug-in as a host does, times its first resume (the process's
 // first: tables included), then plays a fixed score of 16 voices through it
 // and through the plain reference voice compiled here, block by block in
 // turn, and prints the cost per voice-sample of each and their ratio.
 // Without an argument it plays the build's corvalune.so; give an older
-// build's library to compare.
+// build's library to compare. --first-resume stops after the first resume,
+// so that a script can take its median over many fresh processes; the page
+// faults it prints are most of that time on a machine where each is dear.
 //
 // Costs are the thread's processor time, not the wall clock, so a busy
 // machine that takes the processor away now and then does not count
@@ -29,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr double sample_rate = 44100.0;
@@ -48,6 +53,12 @@ double thread_seconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+long page_faults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt + u.ru_majflt;
 }
 
 double wall_seconds() {
@@ -161,17 +172,27 @@ double ns_per_voice_sample(double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string plugin_path = argc > 1 ? argv[1] : QV_VOICE_BENCH_PLUGIN;
+    int arg = 1;
+    const bool first_resume_only = argc > arg && std::string(argv[arg]) == "--first-resume";
+    if (first_resume_only) ++arg;
+    const std::string plugin_path = argc > arg ? argv[arg] : QV_VOICE_BENCH_PLUGIN;
     try {
         qvhost::host_context host;
         qvhost::plugin_instance plugin(plugin_path, host);
         plugin.open();
         plugin.set_sample_rate(sample_rate);
         plugin.set_block_size(block);
+        const long faults = page_faults();
         const double t = wall_seconds(), cpu = thread_seconds();
         plugin.resume();
         const double first_resume = wall_seconds() - t, first_resume_cpu = thread_seconds() - cpu;
+        const long first_resume_faults = page_faults() - faults;
         plugin.suspend();
+        if (first_resume_only) {
+            std::printf("first resume %.3f ms (processor time %.3f ms, %ld page faults)\n",
+                        first_resume * 1e3, first_resume_cpu * 1e3, first_resume_faults);
+            return 0;
+        }
 
         costs best;
         for (int run = 0; run < runs; ++run) {
@@ -182,8 +203,8 @@ int main(int argc, char** argv) {
         std::printf("voice benchmark: %s\n%d voices, %.0f Hz, blocks of %d, %.1f s score, fastest of %d\n",
                     plugin_path.c_str(), voices, sample_rate, block,
                     static_cast<double>(score_frames) / sample_rate, runs);
-        std::printf("first resume           %8.2f ms (processor time %.2f ms)\n", first_resume * 1e3,
-                    first_resume_cpu * 1e3);
+        std::printf("first resume           %8.2f ms (processor time %.2f ms, %ld page faults)\n",
+                    first_resume * 1e3, first_resume_cpu * 1e3, first_resume_faults);
         std::printf("default instrument     %8.2f ns per voice-sample\n",
                     ns_per_voice_sample(best.instrument));
         std::printf("plain reference voice  %8.2f ns per voice-sample\n",

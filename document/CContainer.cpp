@@ -28,6 +28,10 @@ bool is_unused_spare_of(const CPlug2* p, int direction, int datatype) {
     return p->GetDirection() == direction && p->GetDatatype() == datatype && !p->IsUnusedSpare();
 }
 
+CUG* module_of(CDocOb* child) {
+    return child ? child->AsModule() : nullptr;
+}
+
 } // namespace
 
 void CContainer::SetSkinFinder(skin_finder find) {
@@ -143,7 +147,7 @@ CUG* CContainer::EnsureIoModule() {
 
 int CContainer::GetFirstModulePosition() const {
     for (size_t i = 0; i < children_.size(); ++i)
-        if (dynamic_cast<CUG*>(children_[i])) return static_cast<int>(i);
+        if (module_of(children_[i])) return static_cast<int>(i);
     return -1;
 }
 
@@ -152,10 +156,10 @@ CUG* CContainer::GetNextModule(int& pos) const {
         pos = -1;
         return nullptr;
     }
-    auto* m = dynamic_cast<CUG*>(children_[static_cast<size_t>(pos)]);
+    CUG* m = module_of(children_[static_cast<size_t>(pos)]);
     int next = -1;
     for (size_t i = static_cast<size_t>(pos) + 1; i < children_.size(); ++i)
-        if (dynamic_cast<CUG*>(children_[i])) {
+        if (module_of(children_[i])) {
             next = static_cast<int>(i);
             break;
         }

@@ -20,6 +20,7 @@
 
 class CArchive;
 class CMenu;
+class CUG;
 class CPatchManager;
 class CVisualOb;
 class Module_Info;
@@ -58,6 +59,9 @@ public:
     // leaves the object without one and is reported once per load.
     void Serialize(CArchive& ar) override;
 
+    // This object as a module (CUG answers itself); none for the others.
+    // Walks over a container's children ask it of every child.
+    virtual CUG* AsModule() { return nullptr; }
     virtual bool HasPanelFrame() const { return false; }
     // Run after the object was created (false) or read (true).
     virtual void Setup(bool loaded) { (void)loaded; }

@@ -415,7 +415,8 @@ void CUG::on_message(int32_t id, my_input_stream&) {
 
 CUG* CUG::GetParentModule() const {
     doc_parent* parent = GetParent();
-    return parent ? dynamic_cast<CUG*>(parent->ParentObject()) : nullptr;
+    CDocOb* ob = parent ? parent->ParentObject() : nullptr;
+    return ob ? ob->AsModule() : nullptr;
 }
 
 application_services* CUG::GetApplication() {

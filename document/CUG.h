@@ -72,6 +72,8 @@ public:
     // container wall), without plug-change notices.
     ~CUG() override;
 
+    CUG* AsModule() override { return this; }
+
     // --- operations of modules, overridden by the module kinds -------------
     // The enum list a plug's list text stands for: the text itself, except
     // "{AUTO}", which lists the names of the wired auto-duplicating plugs.

@@ -11,6 +11,7 @@
 // engine's thread.
 
 #include "engine/InterfaceObject.h"
+#include "engine/connector_list.h"
 #include "engine/state_type.h"
 #include "framework/CString.h"
 
@@ -72,15 +73,15 @@ public:
     void MarkUpstream();
 
     plug_owner* owner;
-    int index_hint = -1; // where the owner put it; GetIndex checks it first
     void* data = nullptr;             // the value: the module's variable or own storage
     float** buffer_pointer = nullptr; // module member pointed at the block on open
+    UPlug* linked_plug = nullptr;     // a container I/O plug's partner across the wall
+    UPlug* alias = nullptr;           // wires made to this plug go to the alias
+    connector_list connectors;
+    int index_hint = -1; // where the owner put it; GetIndex checks it first
     int32_t direction;
     int32_t datatype;
-    UPlug* linked_plug = nullptr; // a container I/O plug's partner across the wall
     uint32_t flags = 0;
-    UPlug* alias = nullptr; // wires made to this plug go to the alias
-    std::vector<connector*> connectors;
     // Inline value of enum, bool, float and int plugs without a variable; an
     // audio input's source block.
     union {

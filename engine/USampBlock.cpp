@@ -5,19 +5,18 @@
 #include <new>
 #include <stdexcept>
 
-namespace {
-constexpr std::align_val_t block_alignment{16};
-}
+// Plain new already gives 16 bytes here, without the aligned road's cost.
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "sample blocks are 16-byte aligned");
 
 USampBlock::USampBlock(int sub_block_size) : size_(sub_block_size) {
     if (sub_block_size < 1) throw std::invalid_argument("USampBlock: sub-block size below 1");
     const size_t n = static_cast<size_t>(sub_block_size + spare);
-    buffer_ = static_cast<float*>(::operator new(n * sizeof(float), block_alignment));
+    buffer_ = static_cast<float*>(::operator new(n * sizeof(float)));
     std::memset(buffer_, 0, n * sizeof(float));
 }
 
 USampBlock::~USampBlock() {
-    ::operator delete(buffer_, block_alignment);
+    ::operator delete(buffer_);
 }
 
 void USampBlock::FillRange(int start, int count, float v) {

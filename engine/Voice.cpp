@@ -54,7 +54,7 @@ void insert_junction_adders(ug_container& container, ug_base* m) {
         if (out->direction != DR_OUT) continue;
         // No other datatype has an adder: those inputs stay voice 0's.
         if (out->datatype != DT_AUDIO && out->datatype != DT_MIDI) continue;
-        const std::vector<connector*> wires = out->connectors;
+        const std::vector<connector*> wires(out->connectors.begin(), out->connectors.end());
         for (connector* w : wires) {
             if (w->source != out) continue;
             UPlug* in = w->destination;

@@ -17,7 +17,9 @@ lock_free_fifo::lock_free_fifo(int size, int wait_tries, int wait_ms)
     : size_(size), read_(size), write_(size), published_(size), wait_tries_(std::max(0, wait_tries)),
       wait_ms_(std::max(0, wait_ms)) {
     if (size < 2) throw std::invalid_argument("lock_free_fifo: size below 2");
-    buffer_ = std::make_unique<unsigned char[]>(static_cast<size_t>(size));
+    // Left uncleared: only published bytes are ever read, and pages the
+    // ring has not reached yet cost nothing.
+    buffer_.reset(new unsigned char[static_cast<size_t>(size)]);
 }
 
 lock_free_fifo::~lock_free_fifo() = default;

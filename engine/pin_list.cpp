@@ -1,8 +1,15 @@
 #include "engine/pin_list.h"
 
+#include <cstring>
+
 namespace {
 thread_local bool texts_skipped = false;
+thread_local pin_name_finder* name_finder = nullptr;
 } // namespace
+
+bool pin_text::equals(const char* s) const {
+    return string_ ? *string_ == s : std::strcmp(chars_, s) == 0;
+}
 
 pin_texts_skipped::pin_texts_skipped() : was_(texts_skipped) {
     texts_skipped = true;
@@ -12,12 +19,29 @@ pin_texts_skipped::~pin_texts_skipped() {
     texts_skipped = was_;
 }
 
-pin_list::pin_list(InterfaceObjectArray& pins) : pins_(pins), texts_(!texts_skipped) {
+pin_name_finder::pin_name_finder(const char* const* names, int* pins, int n)
+    : names_(names), pins_(pins), count_(n), was_(name_finder) {
+    for (int j = 0; j < n; ++j) pins_[j] = -1;
+    name_finder = this;
+}
+
+pin_name_finder::~pin_name_finder() {
+    name_finder = was_;
+}
+
+void pin_name_finder::see(const pin_text& name, int pin) {
+    ++seen_;
+    for (int j = 0; j < count_; ++j)
+        if (pins_[j] < 0 && name.equals(names_[j])) pins_[j] = pin;
+}
+
+pin_list::pin_list(InterfaceObjectArray& pins) : pins_(pins), texts_(!texts_skipped), finder_(name_finder) {
     pins_.reserve(pins_.size() + 16);
 }
 
 pin_list::pin pin_list::append(pin_text name, int32_t direction, int32_t datatype, void* variable,
                                float** buffer) {
+    if (finder_) finder_->see(name, static_cast<int>(pins_.size()));
     pins_.emplace_back(variable, pin_value_type::none, texts_ ? name.get() : CString(), direction, datatype,
                        CString(), CString(), 0, CString(), buffer);
     return pin(pins_, pins_.size() - 1, texts_);

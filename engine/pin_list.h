@@ -32,6 +32,7 @@ public:
     pin_text(const char* s) : chars_(s) {}
     pin_text(const CString& s) : string_(&s) {}
     CString get() const { return string_ ? *string_ : CString(chars_); }
+    bool equals(const char* s) const;
 
 private:
     const char* chars_ = nullptr;
@@ -49,6 +50,32 @@ public:
 
 private:
     bool was_;
+};
+
+// While one lives, listings made through pin_list on this thread note the
+// pin index at which each of the given names first appears (-1 where none
+// does), and keep no texts: finding a few pins by name then allocates no
+// text at all.
+class pin_name_finder {
+public:
+    // pins[j] for names[j]; both arrays outlive the finder.
+    pin_name_finder(const char* const* names, int* pins, int n);
+    ~pin_name_finder();
+    pin_name_finder(const pin_name_finder&) = delete;
+    pin_name_finder& operator=(const pin_name_finder&) = delete;
+
+    void see(const pin_text& name, int pin);
+    // Pins listed through pin_list while it lived: a listing that appends
+    // some of its pins by other means lists more than this.
+    int seen() const { return seen_; }
+
+private:
+    const char* const* names_;
+    int* pins_;
+    int count_;
+    int seen_ = 0;
+    pin_name_finder* was_;
+    pin_texts_skipped no_texts_;
 };
 
 class pin_list {
@@ -122,4 +149,5 @@ private:
 
     InterfaceObjectArray& pins_;
     bool texts_;
+    pin_name_finder* finder_;
 };

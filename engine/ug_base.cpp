@@ -270,8 +270,9 @@ void ug_base::open() {
     for (int i = plug_count() - 1; i >= 0; --i)
         if (UPlug* p = plugs_[static_cast<size_t>(i)]; p->buffer_pointer)
             *p->buffer_pointer = p->GetSamplePtr();
-    for (int i = plug_count() - 1; i >= 0; --i) {
-        UPlug* p = plugs_[static_cast<size_t>(i)];
+    // In plug order: the queue keeps state changes of one time in plug
+    // order, so each lands at its end.
+    for (UPlug* p : plugs_) {
         if (!is_input_side(p)) continue;
         for (connector* c : p->connectors) {
             const UPlug* src = c->source;
@@ -384,7 +385,10 @@ void ug_base::connect_clone_plugs(ug_base* original, clone_lookup& lookup) {
         UPlug* source;
         UPlug* destination;
     };
+    size_t count = 0;
+    for (const UPlug* p : original->plugs_) count += p->connectors.size();
     std::vector<wire> wires;
+    wires.reserve(count);
     for (int i = original->plug_count() - 1; i >= 0; --i) {
         UPlug* p = original->plugs_[static_cast<size_t>(i)];
         for (connector* c : p->connectors) wires.push_back({i, c->source, c->destination});
@@ -591,16 +595,33 @@ UPlug* ug_base::get_plug_by_name(const CString& name) {
 
 void ug_base::get_plugs_by_name(const char* const* names, UPlug** found, int n) {
     std::fill_n(found, n, nullptr);
-    InterfaceObjectArray pins;
-    list_interface(pins);
-    for (int j = 0; j < n; ++j) {
-        for (size_t k = 0; k < pins.size(); ++k) {
-            if (!(pins[k].GetName() == names[j])) continue;
-            for (size_t i = 0; i < plugs_.size() && !found[j]; ++i)
-                if (origins_[i].kind == plug_origin::listed_pin && origins_[i].pin == static_cast<int32_t>(k))
-                    found[j] = plugs_[i];
-            break;
+    constexpr int most = 8;
+    if (n > most) {
+        for (int j = 0; j < n; j += most) get_plugs_by_name(names + j, found + j, std::min(most, n - j));
+        return;
+    }
+    int pins[most];
+    bool all_seen;
+    {
+        InterfaceObjectArray listed;
+        const pin_name_finder finder(names, pins, n);
+        list_interface(listed);
+        all_seen = finder.seen() == static_cast<int>(listed.size());
+    }
+    if (!all_seen) {
+        // Some pins were listed past pin_list: compare the listed names.
+        InterfaceObjectArray listed;
+        list_interface(listed);
+        for (int j = 0; j < n; ++j) {
+            pins[j] = -1;
+            for (size_t k = 0; k < listed.size() && pins[j] < 0; ++k)
+                if (listed[k].GetName() == names[j]) pins[j] = static_cast<int>(k);
         }
+    }
+    for (int j = 0; j < n; ++j) {
+        if (pins[j] < 0) continue;
+        for (size_t i = 0; i < plugs_.size() && !found[j]; ++i)
+            if (origins_[i].kind == plug_origin::listed_pin && origins_[i].pin == pins[j]) found[j] = plugs_[i];
     }
 }
 

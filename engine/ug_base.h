@@ -88,6 +88,8 @@ class dsp_document_module;
 class ULookup;
 class Voice;
 class ULookup_Integer;
+class voice_note_source;
+class voice_watcher;
 class my_input_stream;
 struct connector;
 
@@ -216,6 +218,10 @@ public:
     // kept as a module and reached through them.
     virtual ug_container* as_container() { return nullptr; }
     virtual plug_container* as_plug_container() { return nullptr; }
+    // The voice links of the note sources and voice monitors
+    // (voice_links.h), asked of every module a voice takes.
+    virtual voice_note_source* as_note_source() { return nullptr; }
+    virtual voice_watcher* as_voice_watcher() { return nullptr; }
 
     // --- set-up -------------------------------------------------------------
     // Plugs from the document plugs (document_plug_layout: records that fit

@@ -35,15 +35,15 @@ struct ug_event {
     uint32_t timestamp = 0; // absolute engine sample time
     int32_t kind = 0;       // ug_event_type
     int32_t parm1 = 0;
-    intptr_t pointer = 0; // object reference or small integer, per kind
     int32_t parm2 = 0;
+    intptr_t pointer = 0; // object reference or small integer, per kind
     // Zero-terminated UTF-16 text owned by the event (new char16_t[]),
     // freed with it; null for every kind but UET_SET_PIN.
     char16_t* extra = nullptr;
 
     ug_event() = default;
     ug_event(uint32_t t, int32_t k, int32_t p1, int32_t p2, intptr_t ptr, char16_t* x)
-        : timestamp(t), kind(k), parm1(p1), pointer(ptr), parm2(p2), extra(x) {}
+        : timestamp(t), kind(k), parm1(p1), parm2(p2), pointer(ptr), extra(x) {}
 
     template <class T> T* pointer_as() const { return reinterpret_cast<T*>(pointer); }
 };

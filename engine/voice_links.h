@@ -2,7 +2,7 @@
 // What the voice code needs of the modules that own voices and watch them,
 // which live in the module folders: the note source (its class family turns
 // MIDI notes into voices) and the voice monitor. The engine finds them by
-// their class (a cross-cast from ug_base), never by type id.
+// their class (ug_base::as_note_source, as_voice_watcher), never by type id.
 //
 // Build thread, except add_envelope, which runs wherever modules open (the
 // audio thread for voices added during a block).
@@ -28,8 +28,9 @@ public:
     // stop reaches them (no duplicate check; the list only grows).
     virtual void add_envelope(ug_base* envelope) = 0;
 
-    // The note-source part of a module; none for other modules.
-    static voice_note_source* of(ug_base* module) { return dynamic_cast<voice_note_source*>(module); }
+    // The note-source part of a module; none for other modules. A module
+    // class that is a note source answers itself from as_note_source.
+    static voice_note_source* of(ug_base* module) { return module ? module->as_note_source() : nullptr; }
 };
 
 class voice_watcher {
@@ -38,5 +39,6 @@ public:
     // The voice whose release and silence it watches.
     virtual void watch_voice(Voice* voice) = 0;
 
-    static voice_watcher* of(ug_base* module) { return dynamic_cast<voice_watcher*>(module); }
+    // A module class that watches voices answers itself from as_voice_watcher.
+    static voice_watcher* of(ug_base* module) { return module ? module->as_voice_watcher() : nullptr; }
 };

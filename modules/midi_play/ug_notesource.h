@@ -59,6 +59,7 @@ public:
 
     // --- voice_note_source --------------------------------------------------------
     bool allocates_voices_per_note() override { return true; }
+    voice_note_source* as_note_source() override { return this; }
     void add_envelope(ug_base* envelope) override { envelopes_.push_back(envelope); }
 
     // --- what subclasses play ---------------------------------------------------------

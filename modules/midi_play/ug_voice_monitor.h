@@ -23,6 +23,7 @@ public:
     // The clone watches the container's newest voice (the one being made).
     ug_base* clone(clone_lookup& lookup) override;
     void watch_voice(Voice* voice) override { voice_ = voice; }
+    voice_watcher* as_voice_watcher() override { return this; }
     // Computes nothing; the input check runs 4 samples from now.
     void open() override;
     // Input state changes only update the check.

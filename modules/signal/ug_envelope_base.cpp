@@ -59,13 +59,7 @@ void ug_envelope_base::open() {
     register_for_hard_stops();
     rate = 0.0f;
     current_segment = static_cast<int16_t>(last_segment());
-    const char* const names[] = {"Signal Out", "Gate", "Overall Level"};
-    UPlug* found[3];
-    get_plugs_by_name(names, found, 3);
-    auto index_of = [](const UPlug* p) { return p ? p->GetIndex() : -1; };
-    signal_out_index = index_of(found[0]);
-    gate_index = index_of(found[1]);
-    overall_index = index_of(found[2]);
+    find_named_plugs();
     auto buffer_of = [this](int i) {
         return silence_.or_silence(i >= 0 ? get_plug(i)->GetSamplePtr() : nullptr, *this);
     };
@@ -74,6 +68,31 @@ void ug_envelope_base::open() {
     gate_buffer = buffer_of(gate_index);
     reset_sleep_countdown();
     start_segment();
+}
+
+void ug_envelope_base::find_named_plugs() {
+    if (named_plugs_found_) return;
+    const char* const names[] = {"Signal Out", "Gate", "Overall Level"};
+    UPlug* found[3];
+    get_plugs_by_name(names, found, 3);
+    auto index_of = [](const UPlug* p) { return p ? p->GetIndex() : -1; };
+    signal_out_index = index_of(found[0]);
+    gate_index = index_of(found[1]);
+    overall_index = index_of(found[2]);
+    named_plugs_found_ = true;
+}
+
+ug_base* ug_envelope_base::clone(clone_lookup& lookup) {
+    find_named_plugs();
+    ug_base* c = ug_control::clone(lookup);
+    // Made by this module's own create_instance: an envelope of its class.
+    if (auto* e = static_cast<ug_envelope_base*>(c)) {
+        e->signal_out_index = signal_out_index;
+        e->gate_index = gate_index;
+        e->overall_index = overall_index;
+        e->named_plugs_found_ = true;
+    }
+    return c;
 }
 
 void ug_envelope_base::register_for_hard_stops() {

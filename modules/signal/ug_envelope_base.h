@@ -40,6 +40,9 @@ public:
     void handle_event(ug_event* e) override;
     // A resumed voice restarts silent: level 0, resting at the end.
     void wake() override;
+    // The clone's plugs are laid out like this module's, so it takes the
+    // plugs found here by name instead of looking again.
+    ug_base* clone(clone_lookup& lookup) override;
     // Registers with the voice's note source, finds "Signal Out", "Gate" and
     // "Overall Level" by name and starts resting at the end segment.
     void open() override;
@@ -136,9 +139,12 @@ private:
     // a count of 0).
     void produce(int offset, int count);
     void register_for_hard_stops();
+    // "Signal Out", "Gate" and "Overall Level", found once.
+    void find_named_plugs();
 
     segment_routine segment_ = &ug_envelope_base::seg_idle;
     silent_block silence_;
     bool registered_ = false;
+    bool named_plugs_found_ = false;
     float fs_ = 44100.0f;
 };

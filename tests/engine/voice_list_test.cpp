@@ -35,6 +35,7 @@ public:
                           "", &out_[1]);
     }
     bool allocates_voices_per_note() override { return per_note; }
+    voice_note_source* as_note_source() override { return this; }
     void assign_voice_numbers() override {
         for (int k = 0; k < 2; ++k)
             for (connector* c : get_plug(k)->connectors)

@@ -52,6 +52,39 @@ TEST(PinListing, WithoutTextsEveryModuleGivesTheSameVariablesAndKinds) {
     EXPECT_GT(listed, 50);
 }
 
+// Finding pins by name lists without texts; every name of every module must
+// still lead to the first pin of that name in the full listing.
+TEST(PinListing, NameFinderGivesTheFirstPinOfEachName) {
+    for (const auto& [id, type] : bound_registry().Types()) {
+        if (!type->HasDspFactory()) continue;
+        std::unique_ptr<ug_base> module(type->CreateDspObject());
+        if (!module) continue;
+        InterfaceObjectArray full;
+        module->list_interface(full);
+        for (size_t k = 0; k < full.size(); ++k) {
+            const CString name = full[k].GetName();
+            const char* names[] = {name.c_str(), "no such pin"};
+            int pins[2] = {7, 7};
+            {
+                InterfaceObjectArray listed;
+                const pin_name_finder finder(names, pins, 2);
+                module->list_interface(listed);
+                EXPECT_TRUE(listed.empty() || listed[0].GetName().IsEmpty()) << id;
+            }
+            size_t first = 0;
+            while (!(full[first].GetName() == name)) ++first;
+            EXPECT_EQ(pins[0], static_cast<int>(first)) << id << " pin " << k;
+            EXPECT_EQ(pins[1], -1) << id;
+        }
+    }
+    // Listings after the finder has gone keep their texts again.
+    std::unique_ptr<ug_base> module(bound_registry().LookupModule("ADSR")->CreateDspObject());
+    InterfaceObjectArray after;
+    module->list_interface(after);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[1].GetName(), "Attack");
+}
+
 TEST(PinListing, TextsComeBackWhenTheSkippingEnds) {
     std::unique_ptr<ug_base> module(bound_registry().LookupModule("ADSR")->CreateDspObject());
     InterfaceObjectArray after;

@@ -171,6 +171,7 @@ public:
     }
     bool allocates_voices_per_note() override { return true; }
     void add_envelope(ug_base*) override {}
+    voice_note_source* as_note_source() override { return this; }
 
 private:
     float* out_ = nullptr;
