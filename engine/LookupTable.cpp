@@ -60,17 +60,6 @@ void ULookup::SetValue(int32_t index, float value) {
     data[index] = value;
 }
 
-float ULookup::GetValueInterpolated(float x) const {
-    if (size <= 0) return 0.0f;
-    const int32_t last = size - 1;
-    // Negative (by its sign bit, so -0 too) and not-a-number read entry 0.
-    if (std::signbit(x) || std::isnan(x)) return data[0];
-    const float p = x * 512.0f;
-    if (!(p < static_cast<float>(last))) return data[last];
-    const auto k = static_cast<int32_t>(p); // truncates
-    return data[k] + (data[k + 1] - data[k]) * (p - static_cast<float>(k));
-}
-
 // --- ULookup_Integer ---------------------------------------------------------
 
 ULookup_Integer::~ULookup_Integer() {

@@ -20,6 +20,7 @@
 // GetValueInterpolated on the audio thread. No index is checked by
 // SetValue/GetValue.
 
+#include <cmath>
 #include <cstdint>
 
 class LookupTable {
@@ -58,8 +59,17 @@ public:
     // The table read at x * 512 with linear interpolation (x over 0..1 covers
     // entries 0..512, so such tables have 514 entries). A negative position or
     // one that is not a number reads entry 0; one past the table reads the
-    // last entry.
-    float GetValueInterpolated(float x) const;
+    // last entry. Inline: curves are read per sample.
+    float GetValueInterpolated(float x) const {
+        if (size <= 0) return 0.0f;
+        const int32_t last = size - 1;
+        // Negative (by its sign bit, so -0 too) and not-a-number read entry 0.
+        if (std::signbit(x) || std::isnan(x)) return data[0];
+        const float p = x * 512.0f;
+        if (!(p < static_cast<float>(last))) return data[last];
+        const auto k = static_cast<int32_t>(p); // truncates
+        return data[k] + (data[k + 1] - data[k]) * (p - static_cast<float>(k));
+    }
 
     float* data = nullptr;
 

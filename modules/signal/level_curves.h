@@ -8,6 +8,8 @@
 
 #include "engine/LookupTable.h"
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 class ug_base;
@@ -31,6 +33,26 @@ float vca_gain(float x, int16_t response);
 // The pan's volume factor: the "db Curve" up to 10 V, the exact decibel
 // curve above; not a number gives 0.
 float pan_volume(float x, const ULookup& db_curve);
+// ULookup::GetValueInterpolated at four positions at once (SSE2, the x86-64
+// baseline), for tables of at least 514 entries and positions not above
+// 1.0 (a negative one or one that is not a number reads entry 0): the same
+// operations in the same order, so each lane equals the one-at-a-time read
+// bit for bit.
+inline __m128 curve_at4(const ULookup& table, __m128 x) {
+    const __m128 entry0 = _mm_or_ps(_mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(x), 31)),
+                                    _mm_cmpunord_ps(x, x));
+    const __m128 p = _mm_mul_ps(_mm_andnot_ps(entry0, x), _mm_set1_ps(512.0f));
+    const __m128i k = _mm_cvttps_epi32(p); // truncates
+    const __m128 fraction = _mm_sub_ps(p, _mm_cvtepi32_ps(k));
+    alignas(16) int32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), k);
+    const float* d = table.data;
+    const __m128 a = _mm_setr_ps(d[i[0]], d[i[1]], d[i[2]], d[i[3]]);
+    const __m128 b = _mm_setr_ps(d[i[0] + 1], d[i[1] + 1], d[i[2] + 1], d[i[3] + 1]);
+    const __m128 read = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction));
+    return _mm_or_ps(_mm_and_ps(entry0, _mm_set1_ps(d[0])), _mm_andnot_ps(entry0, read));
+}
+
 // Fade position w = 0.5 - p, kept within 0..1 (not a number gives 0).
 inline float fade_position(float p) {
     const float w = 0.5f - p;

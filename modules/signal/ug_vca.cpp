@@ -1,13 +1,14 @@
 #include "modules/signal/ug_vca.h"
 
 #include "engine/connector.h"
+#include "modules/signal/curve_formulas.h"
 #include "modules/signal/level_curves.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <new>
-
-namespace {}
 
 ug_vca::ug_vca() {
     set_process(&ug_vca::process_static);
@@ -124,9 +125,24 @@ void ug_vca::process_curve_stream(int offset, int count) {
     const float* vol = volume_ + offset;
     float* out = out_ + offset;
     const ULookup& table = *table_;
-    for (int i = 0; i < count; ++i) {
+    auto one = [&](int i) {
         const float v = vol[i];
         const float g = v > 1.0f ? level_curves::vca_gain(v, response_) : table.GetValueInterpolated(v);
         out[i] = g * in[i];
+    };
+    int i = 0;
+    // Four at a time while no volume lies above 10 V (the exact curve
+    // takes those one by one); bit for bit the samples one() gives.
+    if (table.size >= curve_formulas::table_size) {
+        const __m128 ten_volts = _mm_set1_ps(1.0f);
+        for (; i + 4 <= count; i += 4) {
+            const __m128 v = _mm_loadu_ps(vol + i);
+            if (_mm_movemask_ps(_mm_cmpgt_ps(v, ten_volts))) {
+                for (int j = i; j < i + 4; ++j) one(j);
+                continue;
+            }
+            _mm_storeu_ps(out + i, _mm_mul_ps(level_curves::curve_at4(table, v), _mm_loadu_ps(in + i)));
+        }
     }
+    for (; i < count; ++i) one(i);
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,6 +104,36 @@ TEST(VcaModule, TenVoltsIsGainOneInEveryResponseStaticOrStreaming) {
             for (uint32_t t = 1; t < 256; t += 17)
                 ASSERT_FLOAT_EQ(r.out()[t], wobble(t))
                     << "response " << response << (streaming ? " streaming" : "");
+        }
+    }
+}
+
+// A streaming volume is read through the curve four samples at a time; every
+// sample must be the one-at-a-time read (the exact curve above 10 V), at any
+// position in the block and for the awkward values.
+TEST(VcaModule, AStreamingVolumeReadsItsCurveAtEverySample) {
+    const float volumes[] = {0.5f,     -0.0f, 0.0f,  -0.25f,       NAN,  1e-4f, 0.3f, 0.99999994f,
+                             1.0f,     1.0001f, 1.5f, INFINITY,   0.75f, 2e-3f, 0.125f};
+    constexpr int n = sizeof volumes / sizeof volumes[0]; // not a multiple of 4
+    const auto volume = [&](uint32_t t) { return volumes[t % n]; };
+    const auto signal = [](uint32_t t) { return 0.5f + wobble(t); };
+    for (const int16_t response : {level_curves::decibel_old, level_curves::exponential, level_curves::decibel}) {
+        SCOPED_TRACE(response);
+        level_rig<ug_vca> r;
+        r.feed_stream(ug_vca::pn_signal, signal);
+        r.feed_stream(ug_vca::pn_volume, volume);
+        const std::string text = std::to_string(response);
+        r.start({ug_vca::pn_output}, {{ug_vca::pn_response, text.c_str()}});
+        r.run(3 * 64 + 7);
+        const ULookup& table = *(response == level_curves::exponential ? level_curves::exponential_table(*r.m)
+                                 : response == level_curves::decibel    ? level_curves::decibel_table(*r.m)
+                                                                        : level_curves::decibel_old_table(*r.m));
+        ASSERT_EQ(r.out().size(), 3u * 64 + 7);
+        for (uint32_t t = 0; t < r.out().size(); ++t) {
+            const float v = volume(t);
+            const float g = v > 1.0f ? level_curves::vca_gain(v, response) : table.GetValueInterpolated(v);
+            const float want = g * signal(t);
+            ASSERT_EQ(std::memcmp(&r.out()[t], &want, 4), 0) << "sample " << t << ": " << r.out()[t] << " not " << want;
         }
     }
 }
