@@ -33,11 +33,24 @@ void Ctl_Combo::QueryPlug(CPlug2* plug, CPlug2* origin, int code) {
         }
         return;
     case QUERY_VALUE_CHANGED:
-        if (origin) SetValueText(origin->GetValueText());
+        if (origin) {
+            struct following_scope {
+                bool& f;
+                ~following_scope() { f = false; }
+            } scope{following_ = true};
+            SetValueText(origin->GetValueText());
+        }
         return;
     default:
         CControl::QueryPlug(plug, origin, code);
     }
+}
+
+void Ctl_Combo::NotifyValueChanged(bool send) {
+    if (!send || !following_) return CControl::NotifyValueChanged(send);
+    if (GetSlotCount() == 0) return;
+    NotifyValueRefreshed();
+    SendValueToDsp();
 }
 
 int Ctl_Combo::GetAppearance() const {

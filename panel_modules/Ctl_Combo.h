@@ -41,9 +41,14 @@ public:
     ug_base* CreateDspObject() override;
     // 27: the driven input's list changed: the face is rebuilt (the
     // drop-down list refills itself); 47: the driven module picked an
-    // entry (the querying plug's value).
+    // entry (the querying plug's value), which the DSP side gets and the
+    // listeners hear as a refresh: it was not the user's choice here (a
+    // SoundFont module follows MIDI this way), so the host is not told.
     void QueryPlug(CPlug2* plug, CPlug2* origin, int code) override;
+    void NotifyValueChanged(bool send) override;
     bool UsesMidiControllers() const override { return true; }
+    // The host records the user's choices and hears of them.
+    bool CanBeAutomated() const override { return true; }
     // The title, then the face of "Appearance"; above 7 or negative only
     // the title.
     void PopulateVisual(CVisualOb* visual) override;
@@ -58,4 +63,6 @@ private:
     // The selector and the up/down selector.
     void AddStepper(CVisualOb* visual, int kind);
     void AddRotary(CVisualOb* visual, bool labelled);
+
+    bool following_ = false; // taking the driven module's pick
 };

@@ -12,4 +12,6 @@ class Ctl_PushButton : public CControl {
 
 public:
     explicit Ctl_PushButton(Module_Info* type = nullptr);
+    // Its value is a number: the host records the user's presses.
+    bool CanBeAutomated() const override { return true; }
 };

@@ -33,6 +33,8 @@ public:
     // A wired input's range becomes "Lo Value" and "Hi Value".
     void SetRange(const pin_range& range) override;
     bool UsesMidiControllers() const override { return true; }
+    // The host records the user's turns of it and hears of them.
+    bool CanBeAutomated() const override { return true; }
     void Setup(bool loaded) override;
     ug_base* CreateDspObject() override;
     // The title, the widget of "Appearance" (tab order 1) and, unless

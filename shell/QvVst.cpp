@@ -372,6 +372,14 @@ VstInt32 QvVst::setChunk(void* data, VstInt32 byte_size, bool is_preset) {
     if (!top_ || !data || byte_size <= 0) return 0;
     // The chunk brings its own values and program: older host words give way.
     slots_->supersede_all();
+    // What the chunk changes is the host's doing: nothing is reported back.
+    struct restoring_scope {
+        decltype(params_)& params;
+        ~restoring_scope() {
+            for (auto& p : params) p->set_host_restoring(false);
+        }
+    } restoring{params_};
+    for (auto& p : params_) p->set_host_restoring(true);
     const VstInt32 answer = top_->SetChunk(data, byte_size, is_preset);
     for (auto& p : params_) p->reread_value();
     const int program = top_->GetCurrentPatch();

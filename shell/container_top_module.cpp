@@ -29,6 +29,7 @@ public:
     bool is_output() override { return p_->is_output(); }
     void attach(AudioEffect* effect, int host_index) override { p_->attach(effect, host_index); }
     void reread_value() override { p_->reread_value(); }
+    void set_host_restoring(bool on) override { p_->set_host_restoring(on); }
 
 private:
     std::unique_ptr<vst_parameter> p_;

@@ -43,4 +43,7 @@ public:
     virtual void attach(AudioEffect* effect, int host_index) = 0;
     // UI thread, after a state chunk was set: the value is the patch's again.
     virtual void reread_value() {}
+    // UI thread, on while the host sets a state chunk: the changes it makes
+    // are the host's own, not reported back as automation.
+    virtual void set_host_restoring(bool on) { (void)on; }
 };

@@ -78,6 +78,7 @@ void param_info::OnNotify(Notifier* sender, int code, intptr_t datum) {
     const float now = parameter_->GetValueNormalised();
     if (now == get_value()) return;
     value_.store(now, std::memory_order_relaxed);
-    if (!parameter_->IsHostOutput() && (datum == 1 || setting_ || !parameter_->CanBeAutomated())) return;
+    if (!parameter_->IsHostOutput() && (datum == 1 || setting_ || restoring_ || !parameter_->CanBeAutomated()))
+        return;
     if (effect_ && host_index_ >= 0) effect_->hostCall(audioMasterAutomate, host_index_, 0, nullptr, host_normalised(now));
 }

@@ -43,6 +43,7 @@ public:
     bool is_output() const override;
     void attach(AudioEffect* effect, int32_t host_index) override;
     void reread_value() override;
+    void set_host_restoring(bool on) override { restoring_ = on; }
 
     // Code 8 forgets the parameter; code 31 reports a changed value.
     void OnNotify(Notifier* sender, int code, intptr_t datum) override;
@@ -59,5 +60,6 @@ private:
     // not replaced by the text's changes, until a chunk sets the patch.
     bool carries_value_ = true;
     bool setting_ = false;
+    bool restoring_ = false; // a state chunk of the host's
     bool listening_ = false;
 };

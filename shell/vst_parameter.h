@@ -48,4 +48,7 @@ public:
     // UI thread, after a state chunk was set: the cached value is the
     // patch's again, also where the chunk changed nothing the entry hears.
     virtual void reread_value() {}
+    // UI thread, on while the host sets a state chunk: the changes it makes
+    // are the host's own, not reported back.
+    virtual void set_host_restoring(bool on) { (void)on; }
 };

@@ -1,16 +1,20 @@
 // Document halves of "Slider", "Text Entry" and "Button": values per
 // program, button snapping on both sides, normalised positions and their
 // texts, bounds, the file type of the wired input and the program-name
-// list.
+// list; which controls the host may automate, and which of a list
+// selector's changes count as the user's.
 
+#include "panel_modules/Ctl_Combo.h"
 #include "panel_modules/Ctl_PushButton.h"
 #include "panel_modules/Ctl_Slider.h"
 #include "panel_modules/Ctl_Text.h"
 
+#include "document/CPlug2.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/connector.h"
 #include "engine/it_enum_list.h"
 #include "engine/notification_codes.h"
+#include "engine/ug_combobox.h"
 #include "modules/midi_play/ug_slider.h"
 
 #include "tests/document/control_fixture.h"
@@ -39,15 +43,18 @@ TEST(PanelControlDocs, TypesMakeTheirDocumentClasses) {
         const char* id;
         const std::type_info& cls;
         int slot_type;
-    } types[] = {{"Slider", typeid(Ctl_Slider), SLOT_DOUBLE},
-                 {"Text Entry", typeid(Ctl_Text), SLOT_TEXT},
-                 {"Button", typeid(Ctl_PushButton), SLOT_DOUBLE}};
+        bool automated; // a number the host can record; a text is none
+    } types[] = {{"Slider", typeid(Ctl_Slider), SLOT_DOUBLE, true},
+                 {"Text Entry", typeid(Ctl_Text), SLOT_TEXT, false},
+                 {"Button", typeid(Ctl_PushButton), SLOT_DOUBLE, true},
+                 {"List Entry", typeid(Ctl_Combo), SLOT_INT, true}};
     for (const auto& t : types) {
         SCOPED_TRACE(t.id);
         CUG* m = d.add(t.id);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(typeid(*m), t.cls);
         EXPECT_EQ(static_cast<CControl*>(m)->GetSlotType(), t.slot_type);
+        EXPECT_EQ(static_cast<CControl*>(m)->CanBeAutomated(), t.automated);
     }
     EXPECT_TRUE(d.add("Slider")->UsesMidiControllers());
     EXPECT_FALSE(d.add("Text Entry")->UsesMidiControllers());
@@ -160,6 +167,35 @@ TEST(PanelSlider, NewBoundsMoveEveryWidgetAndAWiredRangeSetsThem) {
     s->SetRange(range);
     EXPECT_EQ(plug(s, "Lo Value")->GetStoredValueText(), "-5.000");
     EXPECT_EQ(plug(s, "Hi Value")->GetStoredValueText(), "5.000");
+}
+
+TEST(PanelListEntry, TheDrivenModulesPickReachesTheEngineAsARefreshAndTheUsersChoiceAsAChange) {
+    doc_rig d;
+    auto* c = dynamic_cast<Ctl_Combo*>(d.add("List Entry"));
+    ASSERT_NE(c, nullptr);
+    auto* dsp = dynamic_cast<ug_combobox*>(d.build(c));
+    ASSERT_NE(dsp, nullptr);
+    d.rig.build();
+    d.rig.run(16);
+    plug_test::listener heard;
+    static_cast<generic_parameter*>(c)->AddListener(&heard);
+
+    // A plug holding 3 picks, as a driven module's input does (a SoundFont
+    // module following a MIDI bank select): not the user's choice, so the
+    // host must not hear it as one.
+    CPlug2* pick = plug(add_slider(d, "3", "0", "10"), "Appearance");
+    c->QueryPlug(nullptr, pick, QUERY_VALUE_CHANGED);
+    ASSERT_EQ(heard.count(NOTIFY_VALUE_CHANGED), 1);
+    EXPECT_EQ(heard.data.back(), 1);
+    d.rig.run(16);
+    EXPECT_EQ(dsp->get_value(), 3) << "the engine has it all the same";
+
+    c->SetValueText("2"); // the user's
+    ASSERT_EQ(heard.count(NOTIFY_VALUE_CHANGED), 2);
+    EXPECT_EQ(heard.data.back(), 0);
+    d.rig.run(16);
+    EXPECT_EQ(dsp->get_value(), 2);
+    static_cast<generic_parameter*>(c)->RemoveListener(&heard);
 }
 
 TEST(PanelText, TheWiredInputsFileTypeDecidesTheBrowseButton) {

@@ -2,9 +2,9 @@
 // A small panel control for the editor's tests: "Test Knob", a slider whose
 // panel face is a skinned knob bound to its value, its title as a label, an
 // edit box showing the value and a list of its "Appearance" plug. The knob
-// image is the skin's "knob". Unlike the library's controls it can be
-// automated, so the host hears of its user changes. Its class is known to
-// archives and its type to the module registry after register_test_knob().
+// image is the skin's "knob". Like the slider, it can be automated, so the
+// host hears of its user changes. Its class is known to archives and its
+// type to the module registry after register_test_knob().
 
 #include "panel_modules/Ctl_Slider.h"
 
@@ -15,7 +15,6 @@ public:
     explicit CTestKnob(Module_Info* type = nullptr) : Ctl_Slider(type) {}
     // On the panel, the face; elsewhere the slider's.
     CVisualOb* CreateVisual(int view_kind) override;
-    bool CanBeAutomated() const override { return true; }
 };
 
 // Where the face's parts sit inside the module's panel rect.

@@ -20,6 +20,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace qvhost;
 
@@ -139,11 +140,11 @@ TEST(ExampleEditors, DraggingTheResonanceKnobUpMovesItsHostParameterAndTheFilter
 
     EXPECT_NEAR(plugin.parameter(resonance), 0.7f, 1e-6);
     EXPECT_EQ(plugin.parameter_display(resonance), "7.000");
-    // Whatever the host is told of names the knob's parameter at its new place.
-    for (const host_context::automation_record& a : host.automation()) {
-        EXPECT_EQ(a.index, resonance);
-        EXPECT_NEAR(a.value, 0.7f, 1e-6);
-    }
+    // The host hears the drag as the knob's parameter, ending at its new place.
+    const std::vector<host_context::automation_record> heard = host.automation();
+    ASSERT_FALSE(heard.empty());
+    for (const host_context::automation_record& a : heard) EXPECT_EQ(a.index, resonance);
+    EXPECT_NEAR(heard.back().value, 0.7f, 1e-6);
     const levels dragged = levels_of(render(plugin, one_note, note_render()));
     plugin.dispatch(effEditClose);
     display.stop();
