@@ -1,6 +1,7 @@
-// qvhost editor: the editor test plug-in's panel on its headless display,
-// the golden picture, a scripted knob drag heard as automation and measured
-// in a render, the script's mistakes and an effect without an editor.
+// qvhost editor: the editor test plug-ins' panels on their headless
+// display (the test knob's, and the library's "Slider" as a knob), the
+// golden pictures, a scripted knob drag heard as automation and measured in
+// a render, the script's mistakes and an effect without an editor.
 #include "tests/framework/gui/gui_fixture.h"
 
 #include "framework/gui/CBitmap.h"
@@ -49,6 +50,19 @@ CBitmap read_picture(const std::string& path) {
     return b;
 }
 
+// The smallest rectangle holding every pixel that differs.
+CRect changed_area(const CBitmap& before, const CBitmap& after) {
+    CRect changed;
+    for (int y = 0; y < after.GetHeight(); ++y)
+        for (int x = 0; x < after.GetWidth(); ++x)
+            if (before.GetPixel(x, y) != after.GetPixel(x, y)) changed.UnionRect(changed, CRect(x, y, x + 1, y + 1));
+    return changed;
+}
+
+bool inside(const CRect& r, const CRect& within) {
+    return r.left >= within.left && r.top >= within.top && r.right <= within.right && r.bottom <= within.bottom;
+}
+
 } // namespace
 
 TEST(QvhostEditor, ThePanelMatchesItsGoldenPicture) {
@@ -74,14 +88,33 @@ TEST(QvhostEditor, AKnobDraggedUpIsHeardAsAutomationAndRenderedAsItsNewValue) {
     // The knob and the edit box show the new value; nothing else changed.
     const CBitmap before = read_picture(snap), after = read_picture(png);
     ASSERT_EQ(before.GetSize(), after.GetSize());
-    CRect changed;
-    for (int y = 0; y < after.GetHeight(); ++y)
-        for (int x = 0; x < after.GetWidth(); ++x)
-            if (before.GetPixel(x, y) != after.GetPixel(x, y)) changed.UnionRect(changed, CRect(x, y, x + 1, y + 1));
+    const CRect changed = changed_area(before, after);
     EXPECT_FALSE(changed.IsRectEmpty());
-    const CRect knob_and_edit(20, 42, 166, 74);
-    EXPECT_TRUE(changed.left >= knob_and_edit.left && changed.top >= knob_and_edit.top &&
-                changed.right <= knob_and_edit.right && changed.bottom <= knob_and_edit.bottom)
+    EXPECT_TRUE(inside(changed, CRect(20, 42, 166, 74)))
+        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
+}
+
+TEST(QvhostEditor, TheSlidersKnobShowsAsItsGoldenPictureAndADragIsHeardAndRendered) {
+    const std::string png = temp_path("slider_dragged.png"), snap = temp_path("slider_before.png");
+    const std::string script = write_script("slider_drag.txt", "snapshot " + snap +
+                                                                   "\n# the knob's centre, up 60 pixels: 30 of 100 "
+                                                                   "positions\ndrag 41 46 41 -14 6\nidle 3\nrender 0.1\n");
+    const run_result r = run_tool({"editor", QV_CORVALUNE_SLIDER_EDITOR, "--script", script, "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("editor 160 x 120 in a window of 160 x 120"), std::string::npos) << r.out;
+    const CBitmap before = read_picture(snap), after = read_picture(png);
+    qv::gui::test::expect_golden(before, "slider_editor_panel");
+    EXPECT_NE(r.out.find("automate 0 0.800000\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("channel 1 peak 0.800000 last 0.800000 channel 2 peak 0.800000 last 0.800000"),
+              std::string::npos)
+        << r.out;
+    // The knob and the readout below it show the new value; the title and
+    // the rest of the panel stay.
+    ASSERT_EQ(before.GetSize(), after.GetSize());
+    const CRect changed = changed_area(before, after);
+    EXPECT_FALSE(changed.IsRectEmpty());
+    EXPECT_TRUE(inside(changed, CRect(20, 30, 63, 77)))
         << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
 }
