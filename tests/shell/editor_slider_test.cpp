@@ -72,7 +72,7 @@ TEST(EditorSlider, OnlyTheUsersTurnOfTheKnobIsHeardAsAutomation) {
     EXPECT_NEAR(heard.back().value, 0.1f, 1e-6f);
     o.changes.clear();
     o.seconds = 0.05;
-    EXPECT_NEAR(render(p, midi_sequence{}, o).channels[0].back(), 0.1f, 1e-6f);
+    EXPECT_NEAR(render(p, midi_sequence(), o).channels[0].back(), 0.1f, 1e-6f);
     EXPECT_EQ(host.automation().size(), heard.size());
     p.dispatch(effEditClose);
 }

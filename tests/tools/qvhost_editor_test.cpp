@@ -134,6 +134,7 @@ TEST(QvhostEditor, MistakesAndEffectsWithoutAnEditorGetTheirExitCodes) {
         {"words after a step", "idle 1 2\n", {}, 2, "drag.txt:1: '2' after the step"},
         {"a bad size", "", {"--size", "20x"}, 2, "--size takes WIDTHxHEIGHT"},
         {"no picture", "", {"--png"}, 2, "needs a value"},
+        {"a font file that is not there", "", {"--fonts", "no/such/fonts.conf"}, 2, "'no/such/fonts.conf' is none"},
     };
     for (auto& c : cases) {
         const std::string script = write_script("drag.txt", c.script);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <thread>
@@ -49,6 +50,16 @@ void read_size(const std::string& text, editor_options& o) {
     o.height = static_cast<int>(h);
 }
 
+// The plug-in's font library reads the file from its own folder: hand it an
+// absolute path, and refuse one that is not there rather than draw no text.
+std::string font_config_path(const std::string& text) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(text, ec);
+    if (ec || !std::filesystem::is_regular_file(p, ec))
+        throw host_error(exit_code::usage, "--fonts takes a font configuration file ('" + text + "' is none)");
+    return p.string();
+}
+
 editor_options read_options(const command_args& args) {
     editor_options o;
     option_reader opts(args);
@@ -57,7 +68,7 @@ editor_options read_options(const command_args& args) {
         if (opts.is("--size")) read_size(opts.value(), o);
         else if (opts.is("--script")) o.script = opts.value();
         else if (opts.is("--png")) o.png = opts.value();
-        else if (opts.is("--fonts")) o.fonts = opts.value();
+        else if (opts.is("--fonts")) o.fonts = font_config_path(opts.value());
         else if (opts.is("--x11")) o.x11 = true;
         else if (opts.is("--rate", "-r")) o.sample_rate = opts.number_value();
         else if (opts.is("--block", "-b")) o.block_size = static_cast<VstInt32>(opts.integer_value());
