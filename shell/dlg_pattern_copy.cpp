@@ -11,17 +11,6 @@ namespace {
 
 constexpr int width_units = 152, height_units = 70;
 
-CRect placement(CWnd* owner) {
-    const CSize size(dialog_units::x(width_units), dialog_units::y(height_units));
-    CPoint at(60, 60);
-    if (owner && owner->GetSafeHwnd()) {
-        CRect o;
-        owner->GetWindowRect(&o);
-        at = CPoint(o.left + (o.Width() - size.cx) / 2, o.top + (o.Height() - size.cy) / 2);
-    }
-    return CRect(at, size);
-}
-
 } // namespace
 
 dlg_pattern_copy* dlg_pattern_copy::open(pattern_copy_target* target, CWnd* owner) {
@@ -29,7 +18,7 @@ dlg_pattern_copy* dlg_pattern_copy::open(pattern_copy_target* target, CWnd* owne
     auto* d = new dlg_pattern_copy;
     d->set_sequencer(target);
     d->creating_ = true;
-    const bool made = d->CreateModeless("Pattern Copy", placement(owner), owner);
+    const bool made = d->CreateModeless("Pattern Copy", dialog_units::centred_over(owner, width_units, height_units, CPoint(60, 60)), owner);
     d->creating_ = false;
     if (made) return d;
     if (d->GetSafeHwnd()) d->DestroyWindow();

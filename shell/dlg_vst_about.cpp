@@ -11,25 +11,13 @@ namespace {
 
 constexpr int width_units = 186, height_units = 167;
 
-// Centred over the owner's window, else near the screen's corner.
-CRect placement(CWnd* owner) {
-    const CSize size(dialog_units::x(width_units), dialog_units::y(height_units));
-    CPoint at(40, 40);
-    if (owner && owner->GetSafeHwnd()) {
-        CRect o;
-        owner->GetWindowRect(&o);
-        at = CPoint(o.left + (o.Width() - size.cx) / 2, o.top + (o.Height() - size.cy) / 2);
-    }
-    return CRect(at, size);
-}
-
 } // namespace
 
 dlg_vst_about* dlg_vst_about::open(const CString& text, CWnd* owner) {
     if (text.IsEmpty() || !qv::gui::started()) return nullptr;
     auto* box = new dlg_vst_about(text);
     box->creating_ = true;
-    const bool made = box->CreateModeless("", placement(owner), owner, WS_POPUP | WS_BORDER | WS_VISIBLE);
+    const bool made = box->CreateModeless("", dialog_units::centred_over(owner, width_units, height_units, CPoint(40, 40)), owner, WS_POPUP | WS_BORDER | WS_VISIBLE);
     box->creating_ = false;
     if (made) return box;
     if (box->GetSafeHwnd()) box->DestroyWindow();
