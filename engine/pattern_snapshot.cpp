@@ -30,5 +30,6 @@ const pattern_snapshot* pattern_snapshot_exchange::take_newest() {
     if (!(middle_.load(std::memory_order_acquire) & fresh)) return nullptr;
     const int mine = front_ < 0 ? spare_front_ : front_;
     front_ = middle_.exchange(mine, std::memory_order_acq_rel) & ~fresh;
+    ++takes_;
     return &buffers_[front_];
 }

@@ -58,10 +58,16 @@ public:
     void publish();
 
     // Engine thread: the newest copy when one was published since the last
-    // call (it stays the engine's until the next call), else none.
+    // call (it stays the engine's until the next call), else none. Every
+    // engine object of the document (a module's voice clones, the module of
+    // a rebuilt engine) calls it and then plays current(), on that thread:
+    // a copy one of them took is the copy for all.
     const pattern_snapshot* take_newest();
     // Engine thread: the copy taken last; none before the first.
     const pattern_snapshot* current() const { return front_ < 0 ? nullptr : &buffers_[front_]; }
+    // Engine thread: how many copies were taken, so each object knows when
+    // current() is a copy it has not played from yet.
+    uint64_t takes() const { return takes_; }
 
 private:
     static constexpr int fresh = 4;
@@ -70,6 +76,7 @@ private:
     int front_ = -1;                // engine thread's
     std::atomic<int> middle_{1};    // index, plus `fresh` when not yet taken
     int spare_front_ = 2;           // the engine's buffer before its first take
+    uint64_t takes_ = 0;            // engine thread's
 };
 
 // A document that hands its patterns over this way. Build thread for

@@ -156,12 +156,16 @@ void ug_step_sequencer::walk(bar_cursor& c) {
 void ug_step_sequencer::load_next_bar() {
     tick_counter_ = 0;
     if (snapshots_) {
-        if (const pattern_snapshot* newer = snapshots_->take_newest()) {
-            snapshot_ = newer;
+        // The document's other engine objects take copies too: play the one
+        // taken last, whoever took it.
+        snapshots_->take_newest();
+        if (snapshots_->takes() != seen_takes_) {
+            seen_takes_ = snapshots_->takes();
+            snapshot_ = snapshots_->current();
             // Buffers filled from the older copy are stale, whatever pattern
             // they hold; a cursor still walking one keeps its events.
             for (MidiBar& b : bars_) b.pattern = -99;
-            set_period(newer->tempo);
+            if (snapshot_) set_period(snapshot_->tempo);
         }
     }
     int32_t p = snapshot_ ? snapshot_->current_pattern : -1;

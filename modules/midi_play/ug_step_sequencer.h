@@ -83,6 +83,7 @@ private:
 
     pattern_snapshot_exchange* snapshots_ = nullptr;
     const pattern_snapshot* snapshot_ = nullptr;
+    uint64_t seen_takes_ = 0; // the exchange's takes when snapshot_ was set
     MidiBar bars_[2];
     MidiBar* current_bar_ = &bars_[0];
     bar_cursor cursors_[2];

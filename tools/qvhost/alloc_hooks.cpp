@@ -4,7 +4,7 @@
 // replace the C allocator's entry points (and the C++ ones, which use them)
 // with thin wrappers around the C library's own; sanitizer builds, whose
 // runtime owns the allocator, use its hooks instead. Linked into the qvhost
-// program only, never into a library: the test program keeps its allocator.
+// program and the test program, never into a library.
 
 #include "tools/qvhost/alloc_tracker.h"
 

@@ -31,25 +31,32 @@ sequencer_bench::sequencer_bench(int16_t sync, int16_t channel) {
     doc.handle = 4300;
     doc.type = &type; // lists its own pins
     doc.engine = &rig.engine;
-    seq = new ug_step_sequencer;
+    seq = &add_sequencer(log, sync, channel);
+}
+
+ug_step_sequencer& sequencer_bench::add_sequencer(midi_log*& log_out, int16_t sync, int16_t channel) {
+    auto* s = new ug_step_sequencer;
     InterfaceObjectArray pins;
-    seq->list_interface(pins);
-    for (size_t i = 0; i < pins.size(); ++i) {
-        document_plug_info p;
-        p.direction = pins[i].GetDirection();
-        p.datatype = pins[i].GetDatatype();
-        p.pin_index = static_cast<int>(i);
-        p.flags = pins[i].GetFlags();
-        doc.plugs.push_back(p);
+    s->list_interface(pins);
+    if (doc.plugs.empty()) {
+        for (size_t i = 0; i < pins.size(); ++i) {
+            document_plug_info p;
+            p.direction = pins[i].GetDirection();
+            p.datatype = pins[i].GetDatatype();
+            p.pin_index = static_cast<int>(i);
+            p.flags = pins[i].GetFlags();
+            doc.plugs.push_back(p);
+        }
     }
-    seq->set_engine(&rig.engine);
-    seq->setup_from_document(&doc);
-    seq->allocate_plug_data();
-    rig.adopt(seq);
-    *static_cast<int16_t*>(seq->get_plug(ug_step_sequencer::pn_clock_sync)->data) = sync;
-    *static_cast<int16_t*>(seq->get_plug(ug_step_sequencer::pn_channel)->data) = channel;
-    log = &rig.add(new midi_log);
-    rig.connect(*seq, ug_step_sequencer::pn_midi_out, *log, 0);
+    s->set_engine(&rig.engine);
+    s->setup_from_document(&doc);
+    s->allocate_plug_data();
+    rig.adopt(s);
+    *static_cast<int16_t*>(s->get_plug(ug_step_sequencer::pn_clock_sync)->data) = sync;
+    *static_cast<int16_t*>(s->get_plug(ug_step_sequencer::pn_channel)->data) = channel;
+    log_out = &rig.add(new midi_log);
+    rig.connect(*s, ug_step_sequencer::pn_midi_out, *log_out, 0);
+    return *s;
 }
 
 void sequencer_bench::midi_in(uint32_t word, int after) {

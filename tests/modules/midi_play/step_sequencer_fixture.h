@@ -53,6 +53,10 @@ struct sequencer_bench {
 
     // The sequencer in the given sync, fed the published document.
     explicit sequencer_bench(int16_t sync = ug_step_sequencer::internal_clock, int16_t channel = -1);
+    // Before the first run: one more engine object of the same document, as
+    // a voice's clone is, playing into a log of its own.
+    ug_step_sequencer& add_sequencer(midi_log*& log_out, int16_t sync = ug_step_sequencer::internal_clock,
+                                     int16_t channel = -1);
     // A MIDI word into "MIDI In" now, then n samples.
     void midi_in(uint32_t word, int after = 1);
 };

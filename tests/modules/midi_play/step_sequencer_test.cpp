@@ -153,3 +153,21 @@ TEST(StepSequencer, BarsOfNoLengthStillEnd) {
                                       {tick_time(12), midi_word(0x90, 60, 100)}};
     EXPECT_EQ(b.log->notes(), expected);
 }
+
+// Voice clones and the module of a rebuilt engine share the document's
+// copies: each plays the copy taken last, whichever of them took it.
+TEST(StepSequencer, EveryEngineObjectOfTheDocumentPlaysTheCopyTakenLast) {
+    sequencer_bench b;
+    midi_log* clone_log = nullptr;
+    b.add_sequencer(clone_log);
+    one_pattern(b.doc, {ev(0, midi_word(0x90, 60, 100))}, 6);
+    run_to(b, tick_time(6) + 1);
+    one_pattern(b.doc, {ev(0, midi_word(0x90, 61, 100))}, 6); // during the second bar
+    run_to(b, tick_time(12) + 1);
+    const std::vector<entry> expected{{0, 0xFA},
+                                      {0, midi_word(0x90, 60, 100)},
+                                      {tick_time(6), midi_word(0x90, 60, 100)},
+                                      {tick_time(12), midi_word(0x90, 61, 100)}};
+    EXPECT_EQ(b.log->notes(), expected);
+    EXPECT_EQ(clone_log->notes(), expected);
+}
