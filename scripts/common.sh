@@ -4,6 +4,15 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # QV_JOBS sets the parallel build and test jobs (default: one per core).
 JOBS=${QV_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# ccache keys compiles by paths relative to the checkout, so a fresh clone
+# anywhere reuses what an earlier clone of the same layout compiled (the
+# debug information of a reused object then names the folder of the clone
+# that compiled it first). Paths compiled into the code, such as the tests'
+# QV_SOURCE_DIR, are part of what it hashes: each clone keeps its own.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
+if [ -z "${CCACHE_HASHDIR+set}" ] && [ -z "${CCACHE_NOHASHDIR+set}" ]; then
+    export CCACHE_NOHASHDIR=true
+fi
 
 PACKAGES="cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev ccache clang libclang-rt-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsndfile1-dev libx11-dev libxext-dev libxtst-dev libxres-dev xvfb xauth timgm6mb-soundfont chuck-data"
 
@@ -20,10 +29,15 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
 }
 
-# build_config DIR [cmake options...]
-build_config() {
+# configure DIR [cmake options...]
+configure() {
     local dir=$1
     shift
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$JOBS"
+}
+
+# build_config DIR [cmake options...]: configures and builds everything.
+build_config() {
+    configure "$@"
+    cmake --build "$1" -j "$JOBS"
 }

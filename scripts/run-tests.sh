@@ -20,12 +20,15 @@ build_config "$OUT/asan" -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_BE
 ctest --test-dir "$OUT/asan" -j "$JOBS" --output-on-failure
 
 echo "== ThreadSanitizer (threading tests)"
-build_config "$OUT/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON -DQV_BUILD_BENCH=OFF
+# The test program and what it runs and loads (its build dependencies).
+configure "$OUT/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON -DQV_BUILD_BENCH=OFF
+cmake --build "$OUT/tsan" -j "$JOBS" --target qv_tests
 ctest --test-dir "$OUT/tsan" -j "$JOBS" --output-on-failure -R 'Threads'
 
 echo "== fuzz smoke"
-build_config "$OUT/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+configure "$OUT/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
+cmake --build "$OUT/fuzz" -j "$JOBS" --target qv_fuzz_targets
 # The targets run side by side, one per job; each keeps its own log.
 fuzz_one() {
     local f=$1 name corpus
