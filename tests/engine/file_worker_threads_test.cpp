@@ -6,6 +6,7 @@
 #include "engine/file_worker.h"
 #include "engine/file_write_stream.h"
 #include "framework/CFile.h"
+#include "tests/engine/held_file_fixture.h"
 
 #include <atomic>
 #include <chrono>
@@ -190,15 +191,15 @@ TEST(FileWorkerThreads, WaitingReadsAreCompleteEvenFromASlowWorker) {
 
 TEST(FileWorkerThreads, AStalledWorkerCostsZerosNeverAWait) {
     const std::vector<uint8_t> data = patterned(1 << 18);
-    auto file = std::make_shared<CMemFile>(data.data(), data.size());
+    auto hold = std::make_shared<file_hold>();
+    auto file = std::make_shared<held_file<CMemFile>>(hold, data.data(), data.size());
     file_worker worker;
-    worker.set_pass_delay(std::chrono::milliseconds(200));
     file_read_stream stream(worker, file, 0, data.size());
     std::vector<uint8_t> buf(4096, 1);
-    const auto t0 = std::chrono::steady_clock::now();
     size_t got = 0;
     for (int i = 0; i < 20; ++i) got += stream.read(static_cast<uint64_t>(i) * buf.size(), buf.data(), buf.size());
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    hold->release();
+    EXPECT_FALSE(hold->gave_up()) << "a read waited for the worker";
     EXPECT_EQ(stream.missing_bytes(), 20 * buf.size() - got);
     EXPECT_GT(stream.missing_bytes(), 0u);
 }

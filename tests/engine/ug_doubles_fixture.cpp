@@ -16,7 +16,7 @@ CString test_application::MakeFullPath(const CString& name, const CString& kind)
 }
 
 CFile* test_application::OpenFile(const CString& name, const CString& kind, unsigned open_mode) {
-    auto f = std::make_unique<CFile>();
+    std::unique_ptr<CFile> f = make_file ? make_file() : std::make_unique<CFile>();
     const CString path = MakeFullPath(name, kind);
     if (!path.IsEmpty() && f->Open(path, open_mode)) return f.release();
     const auto embedded = files.find(name.c_str());

@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct test_application : engine_application {
     std::string folder;
     CString MakeFullPath(const CString& name, const CString& kind) const override;
     CFile* OpenFile(const CString& name, const CString& kind, unsigned open_mode) override;
+    // The object a file of the folder is opened into (a plain CFile when
+    // unset), for tests that slow the disk down.
+    std::function<std::unique_ptr<CFile>()> make_file;
 
     // The patch's embedded files, by name: OpenFile's answer when the
     // folder has no such file.

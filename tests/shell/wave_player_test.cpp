@@ -7,6 +7,7 @@
 #include "engine/connector.h"
 #include "engine/file_worker.h"
 #include "shell/ug_wave_in.h"
+#include "tests/engine/held_file_fixture.h"
 #include "tests/modules/midi_play/voice_fixture.h"
 #include "wave_fixture.h"
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -213,19 +215,20 @@ VstIntPtr offline_host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, fl
     return opcode == audioMasterGetCurrentProcessLevel ? kVstProcessLevelOffline : 0;
 }
 
+// With a hold, the file is on a disk that does not answer until the render
+// is over.
 std::vector<float> play_ramp(uint64_t whole_limit, bool offline, int pass_delay_ms, int samples,
-                             std::vector<CString>* messages = nullptr,
-                             std::chrono::steady_clock::duration* run_time = nullptr) {
+                             std::vector<CString>* messages = nullptr, std::shared_ptr<file_hold> hold = nullptr) {
     std::vector<float> frames;
     for (float v : ramp(200000)) frames.insert(frames.end(), {v, -v});
     const wave_layout layout = looped(make_wave(3, 2, 32, float32(frames)), 150000, 190000);
     player_rig p(layout, 1.0f, whole_limit);
     if (offline) p.rig.app.host = &offline_host;
+    if (hold) p.rig.app.make_file = [hold] { return std::make_unique<held_file<CFile>>(hold); };
     p.rig.engine.GetFileWorker().set_pass_delay(std::chrono::milliseconds(pass_delay_ms));
     p.rig.start();
-    const auto t0 = std::chrono::steady_clock::now();
     p.rig.run(samples, 512);
-    if (run_time) *run_time = std::chrono::steady_clock::now() - t0;
+    if (hold) hold->release();
     if (messages) *messages = p.messages();
     return p.left->samples;
 }
@@ -245,9 +248,9 @@ TEST(WavePlayer, AStreamedFileGivesTheWholeFilesOutputOffline) {
 
 TEST(WavePlayer, ASlowWorkerCostsSilenceAndOneNoteNeverAWait) {
     std::vector<CString> messages;
-    std::chrono::steady_clock::duration run_time{};
-    const std::vector<float> out = play_ramp(4096, false, 300, 44100, &messages, &run_time);
-    EXPECT_LT(run_time, std::chrono::milliseconds(250));
+    auto hold = std::make_shared<file_hold>();
+    const std::vector<float> out = play_ramp(4096, false, 0, 44100, &messages, hold);
+    EXPECT_FALSE(hold->gave_up()) << "the audio thread waited for the worker";
     // The head plays from memory; what follows it is missing.
     EXPECT_EQ(frame_of(out[1000]), 1001);
     EXPECT_EQ(out[40000], 0.0f);

@@ -1,6 +1,7 @@
 // The patch tool's commands as a user meets them: the module reference,
 // the answers to mistakes, and the files it writes.
 #include "tools/patchwriter/json.h"
+#include "tools/qvpatch/player_marker.h"
 #include "tools/qvpatch/qvpatch_command.h"
 
 #include <algorithm>
@@ -17,9 +18,15 @@
 
 namespace {
 
+// In one read: the player is over a hundred megabytes in a sanitizer build,
+// too many for a character at a time there.
 std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::string text(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    return text;
 }
 
 struct tool_run {
@@ -178,6 +185,13 @@ TEST(PatchToolPlugin, MakesAPlugInThatAHostValidates) {
 TEST(PatchToolPlugin, KeepsFilesItDidNotMakeUnlessForced) {
     plugin_folder folder("keeps");
     const std::string other = "another vendor's library";
+    // The tool knows a player, and its own copies, by the marker: a small
+    // stand-in shows the same as the real one (over 100 MB under the
+    // sanitizers), which the other tests copy.
+    plugin_folder players("keeps_player");
+    const std::string player = players.file("corvalune_player.so");
+    std::ofstream(player) << "a stand-in library holding " QV_PLAYER_MARKER;
+    const std::string make = "plugin " + effect_json + " " + folder.path + " --player " + player;
     const struct {
         const char* what;
         std::vector<const char*> present;
@@ -191,14 +205,14 @@ TEST(PatchToolPlugin, KeepsFilesItDidNotMakeUnlessForced) {
         std::filesystem::remove_all(folder.path);
         std::filesystem::create_directories(folder.path);
         for (const char* f : row.present) std::ofstream(folder.file(f)) << other;
-        tool_run r = run_tool("plugin " + effect_json + " " + folder.path);
+        tool_run r = run_tool(make);
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.out.find("is not part of a plug-in qvpatch made; --force replaces it"), std::string::npos)
             << r.out;
         for (const char* f : row.present) EXPECT_EQ(read_text(folder.file(f)), other) << f;
-        r = run_tool("plugin " + effect_json + " " + folder.path + " --force");
+        r = run_tool(make + " --force");
         EXPECT_EQ(r.code, 0) << r.out;
-        EXPECT_TRUE(read_text(folder.file("filter_effect.so")) == read_text(QV_PLAYER)) << "not a copy of the player";
+        EXPECT_TRUE(read_text(folder.file("filter_effect.so")) == read_text(player)) << "not a copy of the player";
     }
 }
 
