@@ -2,6 +2,7 @@
 
 #include "engine/it_enum_list.h"
 #include "framework/message_box.h"
+#include "test_paths.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -459,7 +460,7 @@ TEST(ModuleRegistry, ModuleFilesAndExternalLibraries) {
     EXPECT_EQ(cap.sink.last_text().Find("Can't load QVM Module("), 0);
     EXPECT_GE(cap.sink.last_text().Find("/no/such/missing.qvm"), 0);
 
-    const CString lib = QV_BINARY_DIR "/tests/plugins/two_modules.qvm";
+    const CString lib = CString(QV_BINARY_DIR) + "/tests/plugins/two_modules.qvm";
     ModuleRegistry::SetExternalModuleFactory(&make_fake_external);
     const int before = r.Count();
     r.LoadModuleFile("", "two_modules.qvm", lib);

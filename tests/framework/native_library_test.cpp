@@ -1,6 +1,7 @@
 // Native code is checked before the system's loader sees it: what is no
 // x86-64 shared object, or is cut short, is refused with its reason.
 #include "framework/native_library.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct scratch {
 } // namespace
 
 TEST(NativeLibrary, OnlyWholeX8664SharedObjectsAreOpened) {
-    const std::string good = bytes_of(QV_BINARY_DIR "/tests/plugins/two_modules.qvm");
+    const std::string good = bytes_of(std::string(QV_BINARY_DIR) + "/tests/plugins/two_modules.qvm");
     ASSERT_GT(good.size(), sizeof(Elf64_Ehdr));
     scratch s;
     auto with = [&](size_t at, int byte) {

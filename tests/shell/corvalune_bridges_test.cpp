@@ -7,6 +7,7 @@
 #include "tools/qvhost/host_context.h"
 #include "tools/qvhost/plugin_instance.h"
 #include "tools/qvhost/renderer.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

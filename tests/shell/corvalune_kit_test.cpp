@@ -7,6 +7,7 @@
 #include "tools/qvhost/midi_capture.h"
 #include "tools/qvhost/state_steps.h"
 #include "tools/qvhost/wav_file.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "tools/qvhost/plugin_instance.h"
 #include "tools/qvhost/renderer.h"
 #include "tools/qvhost/smf_reader.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -254,7 +255,7 @@ TEST(CorvalunePlugin, ChunksRestoreAnotherInstanceExactlyAndDamagedOnesChangeNot
 }
 
 TEST(CorvalunePlugin, DefaultInstrumentPlaysTheDemoPhraseInTuneAndTheSameEveryTime) {
-    const midi_sequence phrase = read_smf_file(QV_SOURCE_DIR "/examples/demo_phrase.mid");
+    const midi_sequence phrase = read_smf_file(std::string(QV_SOURCE_DIR) + "/examples/demo_phrase.mid");
     render_options o;
     o.seconds = 12.0;
     audio_buffer first, second;

@@ -10,6 +10,7 @@
 #include "tools/qvhost/host_context.h"
 #include "tools/qvhost/plugin_instance.h"
 #include "tools/qvhost/validate_check.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

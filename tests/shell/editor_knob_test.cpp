@@ -17,6 +17,7 @@
 #include "shell/corvalune_main.h"
 #include "shell/qv_vst_editor.h"
 #include "tools/patchbuilder/patch_builder.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ VstIntPtr call(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value 
 }
 
 std::string editor_description() {
-    std::ifstream in(QV_SOURCE_DIR "/tests/plugins/corvalune/editor_patch.json");
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/plugins/corvalune/editor_patch.json");
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -71,7 +72,7 @@ protected:
         register_test_knob();
         g_automation = &automated;
         write_file(folder.file("Editor.dat"),
-                   qv::patch::build_patch(editor_description(), QV_SOURCE_DIR "/tests/plugins/corvalune"));
+                   qv::patch::build_patch(editor_description(), std::string(QV_SOURCE_DIR) + "/tests/plugins/corvalune"));
         e = corvalune_main_for(&host_callback, folder.file("Editor.so").c_str());
         ASSERT_NE(e, nullptr);
         host = hl->make_host_window(CRect(50, 40, 370, 240));

@@ -6,6 +6,7 @@
 #include "tools/qvhost/commands.h"
 #include "tools/qvhost/host_context.h"
 #include "tools/qvhost/plugin_instance.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "shell/CCorvaluneDocVST.h"
 #include "tests/shell/shell_fixture.h"
 #include "tools/patchbuilder/patch_builder.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -30,7 +31,7 @@ struct example_engine {
     explicit example_engine(const std::string& name) {
         write_file(folder.file("Example.dat"),
                    qv::patch::build_patch(read_file(std::string(QV_SOURCE_DIR) + "/examples/" + name),
-                                          QV_SOURCE_DIR "/examples"));
+                                          std::string(QV_SOURCE_DIR) + "/examples"));
         if (!app.LoadDocument(folder.file("Example.so").c_str())) {
             ADD_FAILURE() << name << " does not load";
             return;

@@ -2,6 +2,7 @@
 
 #include "tests/shell/level_modules_fixture.h"
 #include "tools/patchbuilder/patch_builder.h"
+#include "test_paths.h"
 
 #include <filesystem>
 

@@ -6,6 +6,7 @@
 #include "tests/shell/shell_fixture.h"
 
 #include "tools/patchbuilder/patch_builder.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ std::string hex_of_file(const std::string& path) {
 // The description of tests/plugins/corvalune/code_patch.json.in with the
 // marker library in it.
 std::string code_patch_description() {
-    std::string text = read_file(QV_SOURCE_DIR "/tests/plugins/corvalune/code_patch.json.in");
+    std::string text = read_file(std::string(QV_SOURCE_DIR) + "/tests/plugins/corvalune/code_patch.json.in");
     const std::string placeholder = "@LIBRARY_HEX@";
     text.replace(text.find(placeholder), placeholder.size(), hex_of_file(QV_MARKER_MODULE));
     return text;
@@ -71,7 +72,7 @@ struct code_rig {
     }
     std::string library() const { return folder.file(name + ".so"); }
     std::string play() const {
-        return run(env + QV_QVHOST " render " + quoted(library()) + " -o " + quoted(folder.file("out.wav")) +
+        return run(env + QV_QVHOST + " render " + quoted(library()) + " -o " + quoted(folder.file("out.wav")) +
                    " -s 0.5 -q");
     }
     fs::path command_mark() const { return folder.path / "os_command_ran"; }
@@ -104,7 +105,7 @@ TEST(PatchTrust, APatchFileRunsNoCodeUntilItsBytesAreTrusted) {
         ++mentions;
     EXPECT_EQ(mentions, 2u) << refused;
 
-    const std::string told = run(rig.env + QV_QVPATCH " trust " + quoted(patch));
+    const std::string told = run(rig.env + QV_QVPATCH + " trust " + quoted(patch));
     EXPECT_NE(told.find("trusted"), std::string::npos) << told;
     const std::string allowed = rig.play();
     EXPECT_TRUE(fs::exists(rig.library_mark())) << allowed;

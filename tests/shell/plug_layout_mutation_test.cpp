@@ -9,6 +9,7 @@
 #include "shell/corvalune_main.h"
 #include "tools/patchbuilder/patch_builder.h"
 #include "tools/patchwriter/patch_writer.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ float play(const std::string& library) {
 class PlugLayoutMutation : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PlugLayoutMutation, EveryFieldOfTheDefaultPatchIsSafe) {
-    value clean = qv::patch::build_description(read_file(QV_SOURCE_DIR "/examples/default_instrument.json"));
+    value clean = qv::patch::build_description(read_file(std::string(QV_SOURCE_DIR) + "/examples/default_instrument.json"));
     drop_skins(clean);
     value counting = clean;
     const std::vector<mutation> all = mutations_of(counting, GetParam());

@@ -10,6 +10,7 @@
 #include "tools/patchwriter/patch_writer.h"
 #include "tools/qvhost/host_context.h"
 #include "tools/qvhost/plugin_instance.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ value snippet(const std::string& json) {
 // The pass-through test patch with `strays` of each kind of object nobody
 // owns added to it.
 std::vector<uint8_t> patch_with_strays(int strays) {
-    value d = qv::patch::build_description(read_file(QV_SOURCE_DIR "/tests/plugins/corvalune/thru_patch.json"));
+    value d = qv::patch::build_description(read_file(std::string(QV_SOURCE_DIR) + "/tests/plugins/corvalune/thru_patch.json"));
     value& root = field(field(d, "document"), "root");
     value& thru = child_where(root, "title", "Thru");
     value& left_in = field(child_where(thru, "title", "Left"), "plugs").as_array().at(0);

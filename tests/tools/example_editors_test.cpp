@@ -12,6 +12,7 @@
 #include "tools/qvhost/midi_sequence.h"
 #include "tools/qvhost/plugin_instance.h"
 #include "tools/qvhost/renderer.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // under a prefix of its own, then the installed patch tool making a plug-in
 // from the installed examples with the installed player.
 
+#include "test_paths.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>

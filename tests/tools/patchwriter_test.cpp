@@ -8,6 +8,7 @@
 #include "tools/patchwriter/json.h"
 #include "tools/patchwriter/nearest_names.h"
 #include "tools/patchwriter/patch_writer.h"
+#include "test_paths.h"
 
 #include <cstdio>
 #include <cstdlib>

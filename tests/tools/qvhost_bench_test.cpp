@@ -6,6 +6,7 @@
 #include "tools/qvhost/render_bench.h"
 #include "tools/qvhost/smf_reader.h"
 #include "tools/qvhost/wav_file.h"
+#include "test_paths.h"
 
 #include <filesystem>
 #include <fstream>

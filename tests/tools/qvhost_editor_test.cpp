@@ -7,6 +7,7 @@
 #include "framework/gui/CBitmap.h"
 #include "framework/gui/png_codec.h"
 #include "tools/qvhost/commands.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "tools/qvhost/host_error.h"
 #include "tools/qvhost/sound_file.h"
 #include "tools/qvhost/wav_file.h"
+#include "test_paths.h"
 
 #include <cmath>
 #include <filesystem>

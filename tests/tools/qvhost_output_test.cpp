@@ -4,6 +4,7 @@
 
 #include "tools/common/replacing_file.h"
 #include "tools/qvhost/state_steps.h"
+#include "test_paths.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -6,6 +6,7 @@
 #include "tools/qvhost/host_error.h"
 #include "tools/qvhost/renderer.h"
 #include "tools/qvhost/wav_file.h"
+#include "test_paths.h"
 
 #include <cmath>
 #include <cstdio>
@@ -160,7 +161,7 @@ TEST(QvhostCommandLine, FailuresExitNonZeroWithAClearMessage) {
         const char* message;
     } rows[] = {
         {{"info", "/no/such/plugin.so"}, 3, "no plug-in library at '/no/such/plugin.so'"},
-        {{"info", QV_SOURCE_DIR "/README.md"}, 3, "cannot load plug-in library"},
+        {{"info", std::string(QV_SOURCE_DIR) + "/README.md"}, 3, "cannot load plug-in library"},
         {{"info", QV_NO_ENTRY_LIBRARY}, 4, "has no VST 2 entry point"},
         {{"render", QV_REFUSING_PLUGIN, "-o", wav}, 5, "refused to open"},
         {{"render", QV_SINE_PLUGIN}, 2, "needs an output file"},
@@ -189,10 +190,10 @@ TEST(QvhostCommandLine, TheProgramAnswersWithItsExitCodes) {
         int code;
     } rows[] = {
         {"help", 0},
-        {"info " QV_SINE_PLUGIN, 0},
+        {std::string("info ") + QV_SINE_PLUGIN, 0},
         {"info /no/such/plugin.so", 3},
-        {"info " QV_NO_ENTRY_LIBRARY, 4},
-        {"info " QV_REFUSING_PLUGIN, 5},
+        {std::string("info ") + QV_NO_ENTRY_LIBRARY, 4},
+        {std::string("info ") + QV_REFUSING_PLUGIN, 5},
         {"render", 2},
     };
     for (const auto& row : rows) {
@@ -211,7 +212,8 @@ TEST(QvhostPlugin, LibraryExportsOnlyItsEntryPoints) {
     EXPECT_EQ(dlsym(lib, "main"), a); // one function under two names
     dlclose(lib);
 
-    FILE* nm = popen("nm -D --defined-only " QV_SINE_PLUGIN " 2>/dev/null", "r");
+    const std::string listing = std::string("nm -D --defined-only ") + QV_SINE_PLUGIN + " 2>/dev/null";
+    FILE* nm = popen(listing.c_str(), "r");
     ASSERT_NE(nm, nullptr);
     std::string names;
     char line[512];

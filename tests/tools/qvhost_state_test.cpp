@@ -9,6 +9,7 @@
 #include "tools/qvhost/smf_reader.h"
 #include "tools/qvhost/state_steps.h"
 #include "tools/qvhost/wav_file.h"
+#include "test_paths.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // check still passes.
 
 #include "tools/qvhost/commands.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 #include <regex>

@@ -3,6 +3,7 @@
 #include "tools/patchwriter/json.h"
 #include "tools/qvpatch/player_marker.h"
 #include "tools/qvpatch/qvpatch_command.h"
+#include "test_paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,7 +64,7 @@ std::string first_difference(const std::string& a, const std::string& b) {
 } // namespace
 
 TEST(ModuleReference, CommittedFileIsWhatTheRegistryPrints) {
-    const std::string committed = read_text(QV_SOURCE_DIR "/docs/modules.md");
+    const std::string committed = read_text(std::string(QV_SOURCE_DIR) + "/docs/modules.md");
     const std::string built = read_text(QV_MODULE_REFERENCE);
     ASSERT_FALSE(built.empty());
     EXPECT_TRUE(committed == built) << "docs/modules.md differs from the registry at "
@@ -129,7 +130,7 @@ TEST(PatchToolCommandLine, AnswersSayWhoseFaultItIs) {
 }
 
 TEST(PatchToolReadme, EveryJsonBlockIsADescriptionTheToolAccepts) {
-    const std::string readme = read_text(QV_SOURCE_DIR "/README.md");
+    const std::string readme = read_text(std::string(QV_SOURCE_DIR) + "/README.md");
     const std::string open = "```json\n", close = "```\n";
     int blocks = 0;
     for (size_t at = readme.find(open); at != std::string::npos; at = readme.find(open, at)) {
@@ -164,7 +165,7 @@ struct plugin_folder {
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
-const std::string effect_json = QV_SOURCE_DIR "/examples/filter_effect.json";
+const std::string effect_json = std::string(QV_SOURCE_DIR) + "/examples/filter_effect.json";
 
 } // namespace
 

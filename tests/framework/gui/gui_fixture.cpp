@@ -4,6 +4,7 @@
 #include "framework/gui/font_system.h"
 #include "framework/gui/png_codec.h"
 #include "framework/gui/window_manager.h"
+#include "test_paths.h"
 
 #include <cstdlib>
 
