@@ -77,6 +77,7 @@ void UPlug::AllocateData() {
     if ((flags & PF_MULTI_INPUT) && datatype != DT_MIDI) return;
     if (datatype == DT_AUDIO) {
         if (direction == DR_OUT) {
+            if (data) return; // the engine's block for unwired outputs
             if (!owner || !owner->engine)
                 throw std::logic_error("UPlug::AllocateData: audio output without engine");
             data = new USampBlock(owner->engine->sub_block_size());

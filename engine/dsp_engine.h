@@ -6,9 +6,11 @@
 // dsp_engine as its first base, so that the pool outlives its other parts
 // and every module it deletes.
 
+#include "engine/USampBlock.h"
 #include "engine/event_pool.h"
 
 #include <cstdint>
+#include <memory>
 
 class EventProcessor;
 
@@ -25,7 +27,15 @@ public:
     virtual int sub_block_size() const = 0;
 
     event_pool& get_event_pool() { return events_; }
+    // One block of this engine's sub-block size that audio outputs nothing
+    // reads may all write into (ug_base::clones_share_unwired_outputs);
+    // made on first use, on the build thread.
+    USampBlock* unwired_output_block() {
+        if (!unwired_) unwired_ = std::make_unique<USampBlock>(sub_block_size());
+        return unwired_.get();
+    }
 
 private:
     event_pool events_;
+    std::unique_ptr<USampBlock> unwired_;
 };

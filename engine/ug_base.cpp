@@ -523,6 +523,7 @@ void ug_base::init_clone(ug_base* original) {
     Module_Info* type = document_ ? document_->GetModuleType() : nullptr;
     InterfaceObjectArray listed;
     bool have_listed = false;
+    const size_t first = plugs_.size();
     plugs_.reserve(plugs_.size() + original->plugs_.size());
     origins_.reserve(origins_.size() + original->origins_.size());
     for (int i = 0; i < original->plug_count(); ++i) {
@@ -551,6 +552,14 @@ void ug_base::init_clone(ug_base* original) {
         add_plug(p);
         // Storage the original had of its own, the clone has too.
         if (from->data && from->datatype != DT_AUDIO) p->AllocateData();
+    }
+    if (engine && clones_share_unwired_outputs()) {
+        for (size_t i = 0; i < original->plugs_.size(); ++i) {
+            UPlug* p = plugs_[first + i];
+            if (p->direction == DR_OUT && p->datatype == DT_AUDIO && !p->data &&
+                original->plugs_[i]->connectors.empty())
+                p->data = engine->unwired_output_block();
+        }
     }
     count_stream_plugs();
     flags = (original->flags & ~static_cast<uint32_t>(UGF_SLEEP | UGF_OPEN)) | UGF_CLONE;

@@ -209,6 +209,12 @@ public:
     // The patch manager of the nearest enclosing container that owns one.
     virtual dsp_patch_manager* forward_to_container();
     virtual bool is_idle() const { return !has_events(); }
+    // True for a module that only ever writes its audio outputs (never
+    // reads one back, in a later call or to compute another): its voice
+    // clones' outputs that have no wire in voice 0, and so none in any
+    // clone, then all write into the engine's one block for unwired
+    // outputs instead of holding blocks of their own.
+    virtual bool clones_share_unwired_outputs() const { return false; }
 
     // Message-target part: a waiting module rejoins the run list first.
     void on_message(int32_t id, my_input_stream& stream) override;

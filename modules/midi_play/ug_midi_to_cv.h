@@ -43,6 +43,8 @@ public:
     // 9 "Portamento Time", 10 "Mono Note Priority".
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
+    // Its outputs are only written (smart_output and the pitch tracker).
+    bool clones_share_unwired_outputs() const override { return true; }
     void wake() override;
     // Adds UET_PITCH_GLIDE (start and target pitch as float bits).
     void handle_event(ug_event* e) override;

@@ -34,6 +34,8 @@ public:
 
     void list_interface(InterfaceObjectArray& pins) override;
     void open() override;
+    // Its routines only write their outputs.
+    bool clones_share_unwired_outputs() const override { return true; }
 
     struct resonance_terms {
         float damping, limit;

@@ -295,6 +295,63 @@ TEST(VoiceLayout, DrumSlotsOneAndThreeGiveVoicesZeroToThree) {
     EXPECT_EQ(rig.root.NoteOn(6, 9, 9, 100, 9), 0);
 }
 
+// A recorder with a second audio output; Share: its clones may share the
+// engine's block for unwired outputs.
+class two_output_recorder : public recording_module {
+public:
+    void list_interface(InterfaceObjectArray& pins) override {
+        recording_module::list_interface(pins);
+        pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Out 2", DR_OUT, DT_AUDIO, "0", "", 0, "",
+                          nullptr);
+    }
+};
+template <bool Share> class sharing_recorder : public two_output_recorder {
+public:
+    ug_base* create_instance() override { return new sharing_recorder; }
+    bool clones_share_unwired_outputs() const override { return Share; }
+};
+
+TEST(VoiceLayout, ClonesOfAWriteOnlyModuleShareOneBlockForOutputsWiredNowhere) {
+    synth_rig rig(3);
+    auto* sharing = rig.add<sharing_recorder<true>>(rig.synth);
+    auto* keeping = rig.add<sharing_recorder<false>>(rig.synth);
+    for (ug_base* m : {static_cast<ug_base*>(sharing), static_cast<ug_base*>(keeping)}) {
+        connect_plugs(rig.source->get_plug(0), m->get_plug(0));
+        connect_plugs(m->get_plug(2), rig.wall->linked_plug); // "Out"; "Out 2" stays unwired
+    }
+    rig.build();
+    ASSERT_EQ(rig.synth->voice_count(), 3);
+    const USampBlock* shared = rig.engine.unwired_output_block();
+    std::vector<const USampBlock*> blocks;
+    for (int v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        std::vector<const ug_base*> recorders;
+        for (const ug_base* m : rig.synth->GetVoice(v)->modules)
+            if (dynamic_cast<const two_output_recorder*>(m)) recorders.push_back(m);
+        ASSERT_EQ(recorders.size(), 2u);
+        for (const ug_base* m : recorders) {
+            const bool shares = m->clones_share_unwired_outputs();
+            const USampBlock* out = m->get_plug(2)->GetSampleBlock();
+            const USampBlock* out2 = m->get_plug(5)->GetSampleBlock();
+            ASSERT_NE(out, nullptr);
+            ASSERT_NE(out2, nullptr);
+            EXPECT_NE(out, shared); // wired: its own
+            blocks.push_back(out);
+            // Voice 0 keeps its own blocks; a clone of a module that does not
+            // share keeps them too.
+            if (v > 0 && shares) {
+                EXPECT_EQ(out2, shared);
+            } else {
+                EXPECT_NE(out2, shared);
+                blocks.push_back(out2);
+            }
+        }
+    }
+    std::sort(blocks.begin(), blocks.end());
+    EXPECT_EQ(std::adjacent_find(blocks.begin(), blocks.end()), blocks.end()) << "a block held twice";
+    rig.run(64);
+}
+
 TEST(VoiceLayout, ASecondNoteSourceInOneVoiceStopsTheEngine) {
     container_rig rig;
     auto* first = rig.add<stub_note_source>();
