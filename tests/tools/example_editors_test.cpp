@@ -24,6 +24,7 @@
 #include <vector>
 
 using namespace qvhost;
+using qv::gui::test::read_picture;
 
 namespace {
 
@@ -49,15 +50,6 @@ tool_run run_qvhost_program(const std::string& args) {
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return r;
-}
-
-CBitmap read_picture(const std::string& path) {
-    qv::gui::rgba_image image;
-    CBitmap b;
-    if (!qv::gui::read_png_file(path.c_str(), image)) return b;
-    b.CreateSection(image.width, image.height);
-    for (size_t i = 0; i < image.pixels.size(); ++i) b.GetBits()[i] = image.pixels[i] & 0xFFFFFF;
-    return b;
 }
 
 VstInt32 parameter_named(const plugin_instance& plugin, const std::string& name) {
@@ -115,7 +107,10 @@ TEST_P(ExampleEditor, OpensWithoutAMessageAndShowsItsPanel) {
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleEditor,
                          ::testing::Values(example_editor{QV_CORVALUNE_PLUGIN, "360 x 150", "default_instrument_panel"},
                                            example_editor{QV_CORVALUNE_64, "360 x 60", "default_instrument_64_panel"},
-                                           example_editor{QV_CORVALUNE_EFFECT, "400 x 300", nullptr}));
+                                           example_editor{QV_CORVALUNE_EFFECT, "400 x 300", nullptr}),
+                         [](const ::testing::TestParamInfo<example_editor>& info) {
+                             return std::string(info.param.golden ? info.param.golden : "filter_effect");
+                         });
 
 TEST(ExampleEditors, DraggingTheResonanceKnobUpMovesItsHostParameterAndTheFilterRingsMore) {
     host_context host;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 using namespace qvhost;
+using qv::gui::test::read_picture;
 
 namespace {
 
@@ -40,15 +41,6 @@ std::string write_script(const std::string& name, const std::string& text) {
     const std::string path = temp_path(name);
     std::ofstream(path) << text;
     return path;
-}
-
-CBitmap read_picture(const std::string& path) {
-    qv::gui::rgba_image image;
-    CBitmap b;
-    if (!qv::gui::read_png_file(path.c_str(), image)) return b;
-    b.CreateSection(image.width, image.height);
-    for (size_t i = 0; i < image.pixels.size(); ++i) b.GetBits()[i] = image.pixels[i] & 0xFFFFFF;
-    return b;
 }
 
 // The smallest rectangle holding every pixel that differs.

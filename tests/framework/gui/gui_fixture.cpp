@@ -72,6 +72,15 @@ CBitmap screen_part(headless_backend* hl, const CRect& r) {
     return part;
 }
 
+CBitmap read_picture(const std::string& path) {
+    rgba_image image;
+    CBitmap b;
+    if (!read_png_file(path.c_str(), image)) return b;
+    b.CreateSection(image.width, image.height);
+    for (size_t i = 0; i < image.pixels.size(); ++i) b.GetBits()[i] = image.pixels[i] & 0xFFFFFF;
+    return b;
+}
+
 void expect_golden(const CBitmap& picture, const char* name) {
     std::string path = std::string(QV_SOURCE_DIR) + "/tests/framework/gui/golden/" + name + ".png";
     if (std::getenv("QV_UPDATE_GOLDEN")) {

@@ -58,6 +58,9 @@ std::string name_of(CWnd* w);
 // Compares pixel for pixel with tests/framework/gui/golden/NAME.png.
 void expect_golden(const CBitmap& picture, const char* name);
 
+// A PNG file as a picture to compare (empty when it does not read).
+CBitmap read_picture(const std::string& path);
+
 // Points at the open menu's item with that id and clicks it; false when no
 // menu with that item is open.
 bool choose_menu_item(headless_backend* hl, UINT_PTR id);
