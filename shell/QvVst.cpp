@@ -230,7 +230,7 @@ void QvVst::run_audio_call(float** inputs, float** outputs, VstInt32 frames, boo
 
 void QvVst::block_start::on_block_start(QvAudioMaster& engine) {
     if (effect_host_io* io = fx_.host_io()) {
-        io->begin_audio_block(inputs, outputs, frames, replacing);
+        io->begin_audio_block(inputs, fx_.cEffect.numInputs, outputs, fx_.cEffect.numOutputs, frames, replacing);
         for (int i = 0; i < fx_.pending_count_; ++i)
             io->deliver_host_event(fx_.pending_[static_cast<size_t>(i)]);
     }

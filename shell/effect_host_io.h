@@ -8,8 +8,11 @@
 class effect_host_io {
 public:
     // replacing: the output module overwrites the host's buffers (false:
-    // adds into them).
-    virtual void begin_audio_block(float** inputs, float** outputs, int frames, bool replacing) = 0;
+    // adds into them). The counts are the host's buffers in each array: a
+    // patch with more channels than the host was told of reads silence and
+    // writes nothing on the rest.
+    virtual void begin_audio_block(float** inputs, int input_count, float** outputs, int output_count, int frames,
+                                   bool replacing) = 0;
     // One host MIDI event into the patch at the input module's clock plus
     // its delta (never negative here).
     virtual void deliver_host_event(const VstEvent& e) = 0;

@@ -48,9 +48,10 @@ void ug_vst_in::close() {
     ug_base::close();
 }
 
-void ug_vst_in::set_buffers(float* const* inputs, int frames) {
+void ug_vst_in::set_buffers(float* const* inputs, int count, int frames) {
     frames_left_ = std::max(frames, 0);
-    for (size_t k = 0; k < channels_.size(); ++k) channels_[k].host = inputs ? inputs[k] : nullptr;
+    for (size_t k = 0; k < channels_.size(); ++k)
+        channels_[k].host = inputs && static_cast<int>(k) < count ? inputs[k] : nullptr;
 }
 
 void ug_vst_in::send_midi(int32_t delta_frames, int32_t message) {

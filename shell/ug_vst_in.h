@@ -34,10 +34,10 @@ public:
     void open() override;
     void close() override;
 
-    // The host's input buffers for the next frames samples, one per audio
-    // channel (channel_count() of them). A null array or buffer reads as
-    // silence, and so does anything the engine asks beyond frames.
-    void set_buffers(float* const* inputs, int frames);
+    // The host's input buffers for the next frames samples, count of them
+    // for the first audio channels. A null array or buffer, a channel past
+    // count and anything the engine asks beyond frames read as silence.
+    void set_buffers(float* const* inputs, int count, int frames);
     // One host MIDI message (status in bits 0-7, data in 8-15 and 16-23) to
     // every wired input that accepts it, at the module's clock plus delta;
     // a negative delta counts as 0.

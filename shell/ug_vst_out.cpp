@@ -76,9 +76,10 @@ void ug_vst_out::on_midi(uint32_t time, uint32_t message) {
     ring_.push(midi_record{time, static_cast<int32_t>(message)});
 }
 
-void ug_vst_out::set_buffers(float* const* outputs, int frames) {
+void ug_vst_out::set_buffers(float* const* outputs, int count, int frames) {
     frames_left_ = std::max(frames, 0);
-    for (size_t k = 0; k < channels_.size(); ++k) channels_[k].host = outputs ? outputs[k] : nullptr;
+    for (size_t k = 0; k < channels_.size(); ++k)
+        channels_[k].host = outputs && static_cast<int>(k) < count ? outputs[k] : nullptr;
 }
 
 void ug_vst_out::process_out(int offset, int count) {

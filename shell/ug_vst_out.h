@@ -45,9 +45,10 @@ public:
     void close() override;
     void on_midi(uint32_t time, uint32_t message) override;
 
-    // The host's output buffers for the next frames samples, one per audio
-    // channel. Null buffers are skipped; nothing is written beyond frames.
-    void set_buffers(float* const* outputs, int frames);
+    // The host's output buffers for the next frames samples, count of them
+    // for the first audio channels. Null buffers and channels past count are
+    // skipped; nothing is written beyond frames.
+    void set_buffers(float* const* outputs, int count, int frames);
 
     int channel_count() const { return plug_count() > 0 ? plug_count() - 1 : 0; }
     midi_ring_buffer& midi_ring() { return ring_; }

@@ -40,10 +40,11 @@ void vst_host_io::detach_output(ug_vst_out* m) {
     output_.compare_exchange_strong(m, nullptr, std::memory_order_acq_rel);
 }
 
-void vst_host_io::begin_audio_block(float** inputs, float** outputs, int frames, bool replacing) {
+void vst_host_io::begin_audio_block(float** inputs, int input_count, float** outputs, int output_count, int frames,
+                                    bool replacing) {
     set_replacing(replacing);
-    if (ug_vst_out* out = vst_output()) out->set_buffers(outputs, frames);
-    if (ug_vst_in* in = vst_input()) in->set_buffers(inputs, frames);
+    if (ug_vst_out* out = vst_output()) out->set_buffers(outputs, output_count, frames);
+    if (ug_vst_in* in = vst_input()) in->set_buffers(inputs, input_count, frames);
 }
 
 void vst_host_io::deliver_host_event(const VstEvent& e) {

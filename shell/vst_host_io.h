@@ -8,7 +8,7 @@
 // What the effect calls, per audio call, on the audio thread, while an
 // engine runs (after its own in-process/running handshake):
 //
-//     begin_audio_block(inputs, outputs, frames, replacing);
+//     begin_audio_block(inputs, numInputs, outputs, numOutputs, frames, replacing);
 //         // replacing: true from processReplacing, false from process
 //     for each pending host event:  deliver_host_event(*event);
 //         // or deliver_host_events(events): VstMidiEvents only, host order,
@@ -69,7 +69,8 @@ public:
 
     // --- the audio call ----------------------------------------------------
     // The replacing mark and the host's buffers for both modules.
-    void begin_audio_block(float** inputs, float** outputs, int frames, bool replacing) override;
+    void begin_audio_block(float** inputs, int input_count, float** outputs, int output_count, int frames,
+                           bool replacing) override;
     // One host event into the patch through the input module's "MIDI Out";
     // events of other types than MIDI are skipped.
     void deliver_host_event(const VstEvent& e) override;

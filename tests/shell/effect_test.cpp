@@ -383,7 +383,7 @@ namespace {
 // The host I/O side as a double: counts blocks, keeps delivered events and
 // hands the host one event after every block.
 struct io_double : effect_host_io {
-    void begin_audio_block(float**, float** outputs, int frames, bool replacing) override {
+    void begin_audio_block(float**, int, float** outputs, int, int frames, bool replacing) override {
         ++blocks;
         last_replacing = replacing;
         if (replacing)

@@ -61,7 +61,8 @@ struct io_rig {
         std::vector<float*> ip, op;
         for (auto& b : ins) ip.push_back(b.data());
         for (auto& b : outs) op.push_back(b.data());
-        fx.begin_audio_block(ip.data(), op.data(), frames, replacing);
+        fx.begin_audio_block(ip.data(), static_cast<int>(ip.size()), op.data(), static_cast<int>(op.size()), frames,
+                             replacing);
         fx.deliver_host_events(events);
         rig.run(frames);
         return fx.collect_midi_output(frames);
@@ -192,16 +193,34 @@ TEST(ShellVstIo, ShortOrMissingHostBuffersAreNeitherOverrunNorRead) {
     std::vector<float> in0(48, 0.5f), guard(64, 7.0f);
     float* ins[] = {in0.data(), nullptr};
     float* outs[] = {guard.data(), nullptr};
-    r.fx.begin_audio_block(ins, outs, 16, true);
+    r.fx.begin_audio_block(ins, 2, outs, 2, 16, true);
     r.rig.run(64);
     EXPECT_EQ(std::vector<float>(guard.begin(), guard.begin() + 16), std::vector<float>(16, 0.5f));
     EXPECT_EQ(std::vector<float>(guard.begin() + 16, guard.end()), std::vector<float>(48, 7.0f));
     EXPECT_EQ(cap.samples[15], 0.5f);
     EXPECT_EQ(cap.samples[16], 0.0f);
     // No buffers at all: silence in, nothing out.
-    r.fx.begin_audio_block(nullptr, nullptr, 64, true);
+    r.fx.begin_audio_block(nullptr, 0, nullptr, 0, 64, true);
     r.rig.run(64);
     EXPECT_EQ(cap.samples.back(), 0.0f);
+}
+
+TEST(ShellVstIo, ChannelsBeyondTheHostsCountAreNeitherReadNorWritten) {
+    // A patch whose modules have more channels than the host was told of
+    // (a stored patch that does not agree with itself): the host's arrays
+    // end at its count, whatever lies past them.
+    io_rig r(2);
+    r.through();
+    auto& cap = r.rig.capture(*r.in, 2);
+    r.rig.start();
+    std::vector<float> in0(64, 0.5f), in1(64, 0.25f), out0(64, 7.0f), out1(64, 7.0f);
+    float* ins[] = {in0.data(), in1.data()};
+    float* outs[] = {out0.data(), out1.data()};
+    r.fx.begin_audio_block(ins, 1, outs, 1, 64, true);
+    r.rig.run(64);
+    EXPECT_EQ(out0, in0);
+    EXPECT_EQ(out1, std::vector<float>(64, 7.0f)) << "written past the host's count";
+    EXPECT_EQ(cap.samples, std::vector<float>(64, 0.0f)) << "read past the host's count";
 }
 
 TEST(ShellVstIo, AudioAliveIsMarkedAtOpenAndEveryQuarterSecondRoundedDown) {
@@ -316,8 +335,8 @@ TEST(ShellVstIo, ModulesRunWithoutAnEffect) {
     std::vector<float> a(64, 0.5f), b(64, 1.0f);
     float* ip[] = {a.data()};
     float* op[] = {b.data()};
-    in.set_buffers(ip, 64);
-    out.set_buffers(op, 64);
+    in.set_buffers(ip, 1, 64);
+    out.set_buffers(op, 1, 64);
     rig.run(64);
     EXPECT_EQ(b, a) << "without an effect the output overwrites";
 }
