@@ -3,13 +3,19 @@
 #include "engine/module_binding.h"
 #include "panel_modules/CFeedbackDelay.h"
 #include "panel_modules/CMidiAutomator.h"
+#include "panel_modules/CPanelBox2.h"
 #include "panel_modules/CSwitch.h"
+#include "panel_modules/CTabBox.h"
 #include "panel_modules/Ctl_Combo.h"
 #include "panel_modules/Ctl_PatchSel.h"
 #include "panel_modules/Ctl_PushButton.h"
+#include "panel_modules/Ctl_SelfDrawing.h"
+#include "panel_modules/Ctl_SelfDrawing2.h"
 #include "panel_modules/Ctl_Slider.h"
 #include "panel_modules/Ctl_Soundfont_base.h"
 #include "panel_modules/Ctl_Text.h"
+#include "panel_modules/control_group_ob.h"
+#include "panel_modules/control_ob_kinds.h"
 
 void register_panel_module_classes() {
     // Feedback delay and switch documents.
@@ -29,6 +35,22 @@ void register_panel_module_classes() {
     // SoundFont modules.
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Cosc_sf));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_SamplePlay2));
+
+    // Self-drawing bases.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_SelfDrawing));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_SelfDrawing2));
+
+    // Panel objects, the panel group and the tab box.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(control_ob_base));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(control_ob));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(control_ob_bitmap));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(control_ob_bitmap_tinted));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(control_ob_bitmap_joystick));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(control_ob_text));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(control_ob_list));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(control_group_ob));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(CPanelBox2));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(CTabBox));
 }
 
 void bind_panel_modules(ModuleRegistry& r) {
@@ -52,4 +74,14 @@ void bind_panel_modules(ModuleRegistry& r) {
     // SoundFont modules.
     bind_doc_class<Cosc_sf>(r, "Soundfont Oscillator");
     bind_doc_class<Ctl_SamplePlay2>(r, "Soundfont Player");
+
+    // Panel objects, the panel group and the tab box.
+    bind_doc_class<control_ob_bitmap>(r, "Image");
+    bind_doc_class<control_ob_bitmap_tinted>(r, "Tinted Image");
+    bind_doc_class<control_ob_bitmap_joystick>(r, "Joystick Image");
+    bind_doc_class<control_ob_text>(r, "Text Entry2");
+    bind_doc_class<control_ob_list>(r, "List Entry2");
+    bind_doc_class<control_group_ob>(r, "Control Group");
+    bind_doc_class<CPanelBox2>(r, "Panel Group");
+    bind_doc_class<CTabBox>(r, "Paged Group");
 }

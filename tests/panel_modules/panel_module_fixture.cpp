@@ -89,12 +89,36 @@ face_skin::face_skin() {
         strip(lamp, 10, 10, 2, "type knob\nmouse_response click\n", lamp_pixel);
     strip("switch_rotary", 24, 24, rotary_frames, "type knob\nmouse_response rotary\n", rotary_pixel);
 
+    image("lines", lines_block + lines_thickness, lines_block + lines_thickness,
+          lines_pixels(lines_block, lines_thickness, lines_end),
+          "frame_size " + std::to_string(lines_block) + " " + std::to_string(lines_block) + "\nline_end_length " +
+              std::to_string(lines_end) + "\n");
+
     std::vector<std::unique_ptr<SkinFontInfo>> fonts;
     fonts.push_back(std::make_unique<SkinFontInfo>("control_label", "Arial", 11, RGB(20, 20, 90)));
     fonts.push_back(std::make_unique<SkinFontInfo>("control_edit", "Arial", 11, RGB(0, 0, 0)));
     fonts.push_back(std::make_unique<SkinFontInfo>("selector_text", "Arial", 10, RGB(0, 90, 0)));
     fonts.push_back(std::make_unique<SkinFontInfo>("switch_label", "Arial", 10, switch_label_colour));
+    fonts.push_back(std::make_unique<SkinFontInfo>("panel_group", "Arial", 11, panel_group_colour));
     skin = std::make_unique<SkinInfo>(&registry, "test", 0, std::move(fonts));
+}
+
+std::vector<uint32_t> face_skin::lines_pixels(int block, int thickness, int end) {
+    const int size = block + thickness;
+    std::vector<uint32_t> pixels(static_cast<size_t>(size * size), invisible);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            uint32_t& p = pixels[static_cast<size_t>(y * size + x)];
+            if (x < block && y < block) {
+                // Quarters one pixel apart.
+                if (x != block / 2 && y != block / 2) p = lines_corner;
+            } else if (y >= block && x < block) {
+                p = x < end ? lines_closing : x >= block - end ? lines_opening : lines_edge;
+            } else if (x >= block && y < block) {
+                p = lines_side;
+            }
+        }
+    return pixels;
 }
 
 void panel_rig::SetUp() {

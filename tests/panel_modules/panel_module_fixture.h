@@ -27,12 +27,24 @@ constexpr const char* face_lists_type = "Face Test Lists";
 // Every image the faces ask for, plain enough to tell frames apart: a knob
 // strip of 11 frames (frame f has f light rows from the top), a rotary
 // switch of 72 frames (5 degrees each), buttons and LEDs of two frames
-// (off, lit), sliders, arrows. Font categories: "control_label",
-// "control_edit", "selector_text" and a 10-pixel "switch_label".
+// (off, lit), sliders, arrows, and the panel group's "lines": an 11 x 11
+// block of corners (lines_corner), a 3-pixel edge strip below it whose
+// first two columns are the closing line end (lines_closing), the last two
+// the opening one (lines_opening) and the rest the edge (lines_edge), and
+// a vertical strip (lines_side) right of it; line ends 2 long. Font
+// categories: "control_label", "control_edit", "selector_text", a 10-pixel
+// "switch_label" and "panel_group".
 struct face_skin : widget_test::test_skin {
     face_skin();
     static constexpr int knob_frames = 11, rotary_frames = 72, frame_size = 16;
     static constexpr COLORREF switch_label_colour = RGB(200, 40, 40);
+    static constexpr int lines_block = 11, lines_thickness = 3, lines_end = 2;
+    static constexpr uint32_t lines_corner = 0x203080, lines_edge = 0xC03030, lines_opening = 0x30C030,
+                              lines_closing = 0x30C0C0, lines_side = 0x3030C0;
+    static constexpr COLORREF panel_group_colour = RGB(10, 10, 10);
+    // A "lines" image of that block, thickness and line-end length,
+    // coloured as above, written into the kit's skins folder.
+    static std::vector<uint32_t> lines_pixels(int block, int thickness, int end);
 };
 
 class panel_rig : public qv::gui::test::gui_test {

@@ -16,10 +16,15 @@
 #include "shell/build_error_text.h"
 #include "engine/Module_Info.h"
 #include "framework/number_text.h"
+#include "panel_modules/CPanelBox2.h"
+#include "panel_modules/CTabBox.h"
+#include "panel_modules/control_group_ob.h"
+#include "panel_modules/control_ob.h"
 #include "tools/patchwriter/json.h"
 #include "tools/patchwriter/nearest_names.h"
 #include "tools/patchwriter/patch_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <memory>
@@ -119,6 +124,22 @@ struct pending_value {
     CString text;
 };
 
+// A tab box's members name modules of its container by id: they are found
+// once every module of the container is made.
+struct pending_members {
+    CTabBox* box;
+    const value* members;
+};
+
+// What the modules of one container are known by while it is built.
+struct container_scope {
+    std::map<std::string, CUG*> ids;         // modules, for wires and programs
+    std::map<std::string, CDocOb*> objects;  // every object with an id
+    std::vector<pending_control> controls;
+    std::vector<pending_value> outputs;
+    std::vector<pending_members> boxes;
+};
+
 class document_builder {
 public:
     const std::map<CContainer*, program_list>& programs() const { return programs_; }
@@ -154,25 +175,45 @@ private:
 
     void fill_container(CContainer* c, const value& body) {
         set_module_fields(c, body);
-        std::map<std::string, CUG*> ids;
-        std::vector<pending_control> controls;
-        std::vector<pending_value> outputs;
+        container_scope s;
         // A new child goes to the front of the list: adding the modules last
         // first leaves them in the order described.
         if (const value* modules = body.take("modules")) {
             const auto& list = modules->as_array();
-            for (auto it = list.rbegin(); it != list.rend(); ++it) add_module(c, *it, ids, controls, outputs);
+            for (auto it = list.rbegin(); it != list.rend(); ++it) add_module(c, *it, s);
         }
+        for (const pending_members& b : s.boxes) add_members(b, s);
         if (const value* wires = body.take("wires"))
-            for (const value& w : wires->as_array()) add_wire(c, w, ids);
-        for (const pending_value& v : outputs) v.plug->SetValueText(v.text);
-        for (const pending_control& p : controls) {
+            for (const value& w : wires->as_array()) add_wire(c, w, s.ids);
+        for (const pending_value& v : s.outputs) v.plug->SetValueText(v.text);
+        for (const pending_control& p : s.controls) {
             set_module_fields(p.control, *p.node);
             set_control_value(p.control, *p.node);
             set_panel_rect(p.control, *p.node);
             refuse_unused(*p.node, "a module");
         }
-        if (const value* programs = body.take("programs")) read_programs(c, *programs, ids);
+        if (const value* programs = body.take("programs")) read_programs(c, *programs, s.ids);
+    }
+
+    // "members": [[id, page], ...] of the box's container.
+    static void add_members(const pending_members& b, const container_scope& s) {
+        for (const value& m : b.members->as_array()) {
+            const auto& pair = m.as_array();
+            if (pair.size() != 2) m.fail("a member is [module id, page]");
+            const std::string& id = pair[0].as_string();
+            auto it = s.objects.find(id);
+            if (it == s.objects.end()) {
+                std::vector<std::string> names;
+                for (const auto& entry : s.objects) names.push_back(entry.first);
+                pair[0].fail("no module with the id \"" + id + "\" in this container" + did_you_mean(id, names));
+            }
+            auto* inner = dynamic_cast<CTabBox*>(it->second);
+            if (b.box->Holds(it->second) || (inner && inner->Holds(b.box)))
+                pair[0].fail("a \"Paged Group\" cannot hold itself, nor the same module twice");
+            const int64_t page = pair[1].as_int();
+            if (page < 0 || page >= CTabBox::max_pages) pair[1].fail("a page from 0");
+            b.box->AddMember(it->second, static_cast<int>(page));
+        }
     }
 
     void read_programs(CContainer* c, const value& node, const std::map<std::string, CUG*>& ids) {
@@ -256,8 +297,8 @@ private:
         control->SetAllSlotsText(text);
     }
 
-    // "panel_rect": where a panel control sits on its container's panel.
-    static void set_panel_rect(CControl* control, const value& node) {
+    // "panel_rect": where a module sits on its container's panel.
+    static void set_panel_rect(CDocOb* object, const value& node) {
         const value* r = node.take("panel_rect");
         if (!r) return;
         const auto& a = r->as_array();
@@ -268,40 +309,52 @@ private:
             if (n < INT32_MIN || n > INT32_MAX) a[i].fail("a 32-bit integer");
             e[i] = static_cast<int32_t>(n);
         }
-        control->SetRect(VIEW_PANEL, CRect(e[0], e[1], e[2], e[3]));
+        const CRect wanted(e[0], e[1], e[2], e[3]);
+        object->SetRect(VIEW_PANEL, wanted);
+        if (object->GetRect(VIEW_PANEL) != wanted) r->fail("this module has no place of its own on the panel");
     }
 
-    void add_module(CContainer* c, const value& node, std::map<std::string, CUG*>& ids,
-                    std::vector<pending_control>& controls, std::vector<pending_value>& outputs) {
+    void add_module(CContainer* c, const value& node, container_scope& s) {
         if (!node.is_object()) node.fail("a module is an object");
         const value* type = node.take("type");
         if (!type) node.fail("a module needs a \"type\"");
         const std::string& type_id = type->as_string();
         CDocOb* made = CDocOb::CreateModuleByName(CString(std::string_view(type_id)));
-        auto* m = dynamic_cast<CUG*>(made);
-        if (!m) {
-            delete made;
+        if (!made)
             type->fail("no module type \"" + type_id + "\" that makes a module" +
                        did_you_mean(type_id, module_type_ids()));
-        }
-        c->AddChild(m);
-        m->Setup(false);
+        c->AddChild(made);
+        made->Setup(false);
+        auto* m = dynamic_cast<CUG*>(made);
         const value* id = node.take("id");
         if (id) {
             const std::string& name = id->as_string();
             if (name == "io") id->fail("the id \"io\" names the container's I/O module");
-            if (!ids.emplace(name, m).second) id->fail("two modules with the id \"" + name + "\"");
+            if (!s.objects.emplace(name, made).second) id->fail("two modules with the id \"" + name + "\"");
+            if (m) s.ids.emplace(name, m);
         }
         auto container_path = paths_.find(c);
         const std::string prefix = container_path == paths_.end() ? "" : container_path->second + "/";
-        if (id) paths_[m] = prefix + id->as_string();
+        if (id) paths_[made] = prefix + id->as_string();
+        nodes_[made] = &node;
+        if (!m) {
+            // A document object of the panel alone (a "Panel Group").
+            if (const value* t = node.take("title")) made->SetTitle(CString(std::string_view(t->as_string())));
+            set_panel_rect(made, node);
+            if (!id) paths_[made] = prefix + "(" + made->GetTitle().c_str() + ")";
+            refuse_unused(node, "a module");
+            return;
+        }
         auto* control = dynamic_cast<CControl*>(m);
-        if (auto* nested = dynamic_cast<CContainer*>(m))
+        if (auto* nested = dynamic_cast<CContainer*>(m)) {
             fill_container(nested, node);
-        else if (control)
-            controls.push_back({control, &node});
-        else
-            set_module_fields(m, node, &outputs);
+        } else if (control) {
+            s.controls.push_back({control, &node});
+        } else {
+            set_module_fields(m, node, &s.outputs);
+            set_panel_rect(m, node);
+            set_panel_parts(m, node, s);
+        }
         if (const value* cls = node.take("class")) {
             // Classes whose stored record is a plain module's.
             const std::string& name = cls->as_string();
@@ -311,9 +364,35 @@ private:
             stored_classes_[m] = name;
         }
         if (!id) paths_[m] = prefix + "(" + m->GetTitle().c_str() + ")";
-        nodes_[m] = &node;
         // A control's keys are read once its container is wired.
         if (!control) refuse_unused(node, "a module");
+    }
+
+    // A "Paged Group"'s "members" (once the container's modules are made)
+    // and a "Control Group"'s "children" (made here: panel objects with a
+    // title, values and a place, unwired).
+    static void set_panel_parts(CUG* m, const value& node, container_scope& s) {
+        if (auto* box = dynamic_cast<CTabBox*>(m))
+            if (const value* members = node.take("members")) s.boxes.push_back({box, members});
+        auto* group = dynamic_cast<control_group_ob*>(m);
+        const value* children = group ? node.take("children") : nullptr;
+        if (!children) return;
+        for (const value& child : children->as_array()) {
+            if (!child.is_object()) child.fail("a child is a module object");
+            const value* type = child.take("type");
+            if (!type) child.fail("a child needs a \"type\"");
+            CDocOb* made = CDocOb::CreateModuleByName(CString(std::string_view(type->as_string())));
+            auto* part = dynamic_cast<control_ob_base*>(made);
+            if (!part) {
+                delete made;
+                type->fail("a \"Control Group\" holds panel objects (\"Image\", \"Text Entry2\", ...)");
+            }
+            group->AppendChild(part);
+            part->Setup(false);
+            set_module_fields(part, child);
+            set_panel_rect(part, child);
+            refuse_unused(child, "a child");
+        }
     }
 
     std::map<CContainer*, program_list> programs_;
@@ -454,6 +533,9 @@ public:
         : at_(at), programs_(programs), v_(version), stored_classes_(stored_classes) {}
 
     value container(CContainer* c) {
+        for (CDocOb* d : c->GetChildren())
+            if (auto* box = dynamic_cast<CTabBox*>(d))
+                for (const CTabBox::member& m : box->GetMembers()) members_.push_back(m.object);
         value n = module(c, "CContainer");
         if (v_ >= first_version_with_manager)
             n.set("patch_manager", manager(c));
@@ -624,7 +706,60 @@ private:
             return control_node(control, cls.data());
         // Controls of tests' own classes, whose records are a control's.
         if (control && default_class_writers().find(cls)) return control_node(control, cls.data());
+        if (auto* group = dynamic_cast<CPanelBox2*>(d)) return panel_group_node(group);
+        if (auto* box = dynamic_cast<CTabBox*>(d)) return tab_box_node(box);
+        if (auto* group = dynamic_cast<control_group_ob*>(d)) return control_group_node(group);
+        if (auto* object = dynamic_cast<control_ob*>(d); object && default_class_writers().find(cls))
+            return panel_object_node(object, cls.data());
         at_.fail("the patch form cannot write objects of class " + std::string(cls));
+    }
+
+    // The panel-object part after the module record: the reference it
+    // drops, its place on the panel.
+    value panel_base_node(control_ob_base* m, const char* cls) {
+        value n = module(m, cls);
+        n.set("reference", value::make_null(at_));
+        n.set("panel_rect", rect(m->GetRect(VIEW_PANEL)));
+        return n;
+    }
+
+    // No records of their own: they meant nothing to the reader either.
+    value panel_object_node(control_ob* m, const char* cls) { return panel_base_node(m, cls); }
+
+    value control_group_node(control_group_ob* g) {
+        value n = panel_base_node(g, "control_group_ob");
+        value children = value::make_array(at_);
+        for (control_ob_base* c : g->GetChildren()) {
+            auto* object = dynamic_cast<control_ob*>(c);
+            const char* cls = c->GetRuntimeClass()->m_lpszClassName;
+            if (!object || !default_class_writers().find(cls))
+                at_.fail("the patch form cannot write objects of class " + std::string(cls));
+            children.push(panel_object_node(object, cls));
+        }
+        n.set("children", std::move(children));
+        return n;
+    }
+
+    value tab_box_node(CTabBox* box) {
+        value n = panel_base_node(box, "CTabBox");
+        n.set("box_rect", rect(box->GetRect(VIEW_PANEL)));
+        value members = value::make_array(at_);
+        for (const CTabBox::member& m : box->GetMembers()) {
+            value pair = value::make_array(at_);
+            pair.push(ref(id_of(m.object)));
+            pair.push(value::make_int(m.page, at_));
+            members.push(std::move(pair));
+        }
+        n.set("members", std::move(members));
+        return n;
+    }
+
+    value panel_group_node(CPanelBox2* g) {
+        value n = class_node("CPanelBox2", id_of(g));
+        if (v_ > 40) docob(n, g);
+        n.set("title", text(g->GetTitle()));
+        n.set("panel_rect", rect(g->GetRect(VIEW_PANEL)));
+        return n;
     }
 
     // The module record, then the control's: every slot as stored (a
@@ -659,8 +794,9 @@ private:
     }
 
     value module(CUG* m, const char* cls) {
-        // Objects of old documents name their container: it needs an id.
-        const bool named = v_ < first_version_without_parent && dynamic_cast<CContainer*>(m);
+        // Objects of old documents name their container, tab boxes their
+        // members: they need an id.
+        const bool named = (v_ < first_version_without_parent && dynamic_cast<CContainer*>(m)) || is_member(m);
         value n = class_node(cls, named ? id_of(m) : "");
         docob(n, m);
         value plugs = value::make_array(at_);
@@ -676,8 +812,6 @@ private:
         const std::string cls = p->GetRuntimeClass()->m_lpszClassName;
         value n = class_node(cls.c_str(), id_of(p));
         const bool feature = cls.rfind("CPlugFeature", 0) == 0;
-        if (feature && cls == "CPlugFeature3")
-            at_.fail("the patch form cannot write plugs of class CPlugFeature3");
         n.set("pin", value::make_int(p->GetPinIndex(), at_));
         n.set("value", text(p->GetStoredValueText()));
         value wires = value::make_array(at_);
@@ -692,6 +826,7 @@ private:
             n.set("list", text(f->GetListText()));
             if (v_ >= first_version_with_extra_flags)
                 n.set("extra_flags", value::make_int(static_cast<int32_t>(f->GetExtraFlags()), at_));
+            if (auto* relay = dynamic_cast<CPlugFeature3*>(f)) n.set("relay", value::make_int(relay->IsRelay() ? 1 : 0, at_));
             return n;
         }
         if (cls == "CPlug2" || cls == "CPlugGui") return n;
@@ -796,6 +931,8 @@ private:
     const int v_;
     std::map<const void*, std::string> ids_;
     const std::map<const CUG*, std::string>& stored_classes_;
+    std::vector<const CDocOb*> members_; // of tab boxes: their nodes are named
+    bool is_member(const CDocOb* d) const { return std::find(members_.begin(), members_.end(), d) != members_.end(); }
 };
 
 } // namespace

@@ -28,6 +28,9 @@ void register_delay_switch_class_writers(class_writer_table& t);
 // part after the module record (control_writers.cpp).
 void register_control_class_writers(class_writer_table& t);
 void write_control_part(object_writer& w, const json::value& node);
+// The panel objects, the panel group and the tab box
+// (panel_object_writers.cpp).
+void register_panel_object_class_writers(class_writer_table& t);
 // The "document" form (the plug-in document's header and root) and
 // imbedded_file (document_writers.cpp).
 void register_document_form(class_writer_table& t);

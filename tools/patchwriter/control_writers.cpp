@@ -8,7 +8,7 @@
 //       the module type. Then "panel_rect" [0, 0, 0, 0], and from version 61
 //       "hint" text.
 //   Ctl_Slider, Ctl_Text, Ctl_PushButton, Ctl_Combo, Cosc_sf,
-//       Ctl_SamplePlay2: CControl's fields (slider and push button keep
+//       Ctl_SamplePlay2, Ctl_SelfDrawing: CControl's fields (slider and push button keep
 //       double slots, the list selector int slots, the text entry and the
 //       SoundFont modules text slots).
 //   Ctl_PatchSel: from version 50 the CUG fields; below it the old record,
@@ -68,6 +68,7 @@ void register_control_class_writers(class_writer_table& t) {
     t.add({"Ctl_Combo", 1, &write_control_part});
     t.add({"Cosc_sf", 1, &write_control_part});
     t.add({"Ctl_SamplePlay2", 1, &write_control_part});
+    t.add({"Ctl_SelfDrawing", 1, &write_control_part});
     t.add({"Ctl_PatchSel", 1, &write_patch_select});
 }
 
