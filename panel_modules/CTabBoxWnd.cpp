@@ -69,8 +69,11 @@ void CTabBoxWnd::take_members_off_views_around() {
     for (CVisualOb* p = GetParent(); p; p = p->GetParent()) {
         auto* view = dynamic_cast<CMyView_base*>(p);
         if (!view || view->GetContainer() != GetContainer()) continue;
-        for (CVisualOb* c : children_of(view))
-            if (box_->IsMember(c->GetDocOb())) view->DeleteChild(c);
+        // Members of boxes on its pages too: they show only where their box does.
+        for (CVisualOb* c : children_of(view)) {
+            CDocOb* shown = c->GetDocOb();
+            if (shown && shown != static_cast<CDocOb*>(box_) && box_->Holds(shown)) view->DeleteChild(c);
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The panel window of a "Paged Group" (CTabBox): a view of the box's
 // container that shows the members of the current page, each at its place
-// relative to the box. Opening takes the members' visuals off the views
-// around it, so members of other pages show nowhere. Controls dropped
+// relative to the box. Opening takes the visuals of its members (and of
+// the members of boxes among them) off the views around it, so members of
+// other pages show nowhere. Controls dropped
 // onto it join the current page; dragged out, they go back to the view
 // around it. A tab box cannot be dropped into another.
 //

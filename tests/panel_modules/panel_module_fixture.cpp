@@ -158,11 +158,11 @@ bool panel_rig::wire(CUG* from, const char* out, CUG* to, const char* in) {
     return a && b && a->ConnectTo(b);
 }
 
-void panel_rig::load(const std::string& description) {
+void panel_rig::load(const std::string& description, int version) {
     const std::vector<uint8_t> bytes = qv::patch::build_patch(description);
     CMemFile file(const_cast<uint8_t*>(bytes.data()), bytes.size());
     CArchive ar(&file, CArchive::load);
-    document_version_scope scope(110000);
+    document_version_scope scope(version);
     CContainer* read = nullptr;
     ar >> read;
     ar.DeleteUnclaimed();

@@ -60,9 +60,9 @@ protected:
     }
     // A wire between two modules' plugs, drawn as an edit draws it.
     bool wire(CUG* from, const char* out, CUG* to, const char* in);
-    // The patch the patch tool builds from the description, read back; its
-    // first container becomes the shown one.
-    void load(const std::string& description);
+    // The patch the patch tool builds from the description, read back as a
+    // document of that version; its first container becomes the shown one.
+    void load(const std::string& description, int version = 110000);
     CUG* module_titled(const char* title) const;
 
     // The root window of w x h at (50, 50) on the screen, the container's

@@ -191,6 +191,22 @@ TEST(ToolPatchBuilder, MistakesNameTheirPlace) {
          R"({"patch": {"modules": [{"id": "s", "type": "Slider", "panel_rect": [1, 2, 3]}]}})"},
         {"a panel rect for a module that is no control",
          R"({"patch": {"modules": [{"id": "o", "type": "Oscillator", "panel_rect": [1, 2, 3, 4]}]}})"},
+        {"a panel group's values",
+         R"({"patch": {"modules": [{"type": "Panel Group", "values": {"Title": "A"}}]}})"},
+        {"a member of no module",
+         R"({"patch": {"modules": [{"type": "Paged Group", "members": [["nobody", 0]]}]}})"},
+        {"a tab box among its own members",
+         R"({"patch": {"modules": [{"id": "t", "type": "Paged Group", "members": [["t", 0]]}]}})"},
+        {"two boxes holding each other",
+         R"({"patch": {"modules": [{"id": "a", "type": "Paged Group", "members": [["b", 0]]},
+            {"id": "b", "type": "Paged Group", "members": [["a", 0]]}]}})"},
+        {"a member on a negative page",
+         R"({"patch": {"modules": [{"id": "i", "type": "Image"},
+            {"type": "Paged Group", "members": [["i", -1]]}]}})"},
+        {"a control group child that is no panel object",
+         R"({"patch": {"modules": [{"type": "Control Group", "children": [{"type": "Oscillator"}]}]}})"},
+        {"a control group child's unknown key",
+         R"({"patch": {"modules": [{"type": "Control Group", "children": [{"type": "Image", "id": "x"}]}]}})"},
     };
     plug_test::register_test_types();
     for (const row& r : rows) EXPECT_THROW(qv::patch::build_patch(r.json), qv::json::error) << r.what;

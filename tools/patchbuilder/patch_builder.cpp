@@ -70,6 +70,7 @@ constexpr int program_count = 128;
 constexpr int oldest_version = 37;                  // modules store their type from here
 constexpr int last_version_with_index = 78;         // ... as an old number up to here
 constexpr int first_version_without_parent = 59;    // every object ends with its parent below
+constexpr int first_version_with_skin = 48;
 constexpr int first_version_with_names = 50;        // program names, in the container ...
 constexpr int first_version_with_manager = 95270;   // ... then in its patch manager
 constexpr int first_version_with_values = 95311;    // the manager keeps per-program values
@@ -559,7 +560,8 @@ public:
         n.set("panel_scroll", point(c->GetScrollPosition(VIEW_PANEL)));
         n.set("structure_scroll", point(c->GetScrollPosition(VIEW_STRUCTURE)));
         n.set("view_flags", value::make_int(static_cast<int32_t>(c->GetViewFlags()), at_));
-        n.set("skin", text(c->GetSkinName().IsEmpty() ? CString("default") : c->GetSkinName()));
+        if (v_ >= first_version_with_skin)
+            n.set("skin", text(c->GetSkinName().IsEmpty() ? CString("default") : c->GetSkinName()));
         if (v_ >= first_version_with_panel_rect)
             n.set("hide_spare", value::make_int(c->HidesSparePlug() ? 1 : 0, at_));
         return n;

@@ -24,11 +24,20 @@
 //            table). Its keys are applied
 //            after its container's wires, so they win over what a control
 //            takes from the input its first wire drives (title, range,
-//            value). A panel control takes "panel_rect" [l, t, r, b] too,
-//            its place on the container's panel. Likewise "values" of
-//            outputs that hold a value (those
+//            value). Every module with a place of its own on the panel
+//            (panel controls, panel objects such as "Image", "Paged
+//            Group", "Panel Group") takes "panel_rect" [l, t, r, b], its
+//            place on the container's panel; a module without one refuses
+//            it. Likewise "values" of outputs that hold a value (those
 //            of "Fixed Values") are set after the wires, which would else
 //            give them the value of the input they drive.
+//            A "Panel Group" (a document object without plugs) takes
+//            "id", "title" and "panel_rect" only. A "Paged Group" takes
+//            "members": [[module id, page], ...], modules of the same
+//            container placed relative to the box (a box never holds
+//            itself, directly or through another). A "Control Group"
+//            takes "children": panel-object modules ({"type", "title",
+//            "values", "panel_rect"}) it owns; they cannot be wired.
 // WIRE:      {"from": ["osc", "Audio Out"], "to": ["filter", "Signal"]}
 //            An end is [module id, plug name] or [module id, plug index].
 //            Module ids are those of the same container; "io" is the
