@@ -26,7 +26,7 @@ CTabBox::CTabBox(Module_Info* type) : control_ob_base(type) {
 }
 
 CTabBox::~CTabBox() {
-    for (const member& m : members_) m.object->RemoveListener(this);
+    for (const member& m : members_) m.notifier->RemoveListener(this);
 }
 
 void CTabBox::Serialize(CArchive& ar) {
@@ -110,7 +110,7 @@ void CTabBox::OnFeatureChanged(generic_variable* v) {
 void CTabBox::OnNotify(Notifier* notifier, int code, intptr_t) {
     if (code != NOTIFY_DESTROYED && code != NOTIFY_LEAVING) return;
     for (const member& m : members_)
-        if (static_cast<Notifier*>(m.object) == notifier) {
+        if (m.notifier == notifier) {
             RemoveMember(m.object);
             return;
         }
@@ -119,14 +119,15 @@ void CTabBox::OnNotify(Notifier* notifier, int code, intptr_t) {
 void CTabBox::AddMember(CDocOb* object, int page) {
     if (!object || object == static_cast<CDocOb*>(this) || IsMember(object)) return;
     if (!object->HasListener(this)) object->AddListener(this);
-    members_.push_back({object, page});
+    members_.push_back({object, page, object});
 }
 
 void CTabBox::RemoveMember(CDocOb* object) {
     auto it = std::find_if(members_.begin(), members_.end(), [object](const member& m) { return m.object == object; });
     if (it == members_.end()) return;
+    Notifier* notifier = it->notifier;
     members_.erase(it);
-    object->RemoveListener(this);
+    notifier->RemoveListener(this);
 }
 
 bool CTabBox::IsMember(const CDocOb* object) const {

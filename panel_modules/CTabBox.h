@@ -25,6 +25,7 @@ public:
     struct member {
         CDocOb* object; // not owned
         int page;
+        Notifier* notifier; // the object as it notifies (known while it goes)
     };
     // More names than this give no more pages.
     static constexpr int max_pages = 1024;

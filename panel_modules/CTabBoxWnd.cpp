@@ -26,7 +26,8 @@ bool holds_tab_box(CVisualOb* v) {
 
 } // namespace
 
-CTabBoxWnd::CTabBoxWnd(CTabBox* box) : CMyView_base(box ? box->GetContainer() : nullptr), box_(box) {
+CTabBoxWnd::CTabBoxWnd(CTabBox* box)
+    : CMyView_base(box ? box->GetContainer() : nullptr), box_(box), box_notifier_(static_cast<CDocOb*>(box)) {
     SetFlags(window_flags, true);
 }
 
@@ -36,7 +37,7 @@ CTabBoxWnd::~CTabBoxWnd() {
 
 void CTabBoxWnd::OnNotify(Notifier* notifier, int code, intptr_t datum) {
     handler_guard guard(this);
-    if (box_ && notifier == static_cast<Notifier*>(static_cast<CDocOb*>(box_))) {
+    if (box_ && notifier == box_notifier_) {
         if (code == NOTIFY_PAGE_CHANGED) {
             ShowPage(box_->GetPage());
             return;

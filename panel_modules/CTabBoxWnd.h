@@ -41,5 +41,6 @@ private:
     void take_members_off_views_around();
     CMyView_base* view_around();
 
-    CTabBox* box_; // not owned; none once it went
+    CTabBox* box_;          // not owned; none once it went
+    Notifier* box_notifier_; // the box as it notifies
 };

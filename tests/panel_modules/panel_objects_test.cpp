@@ -298,9 +298,13 @@ TEST_F(PanelObjects, DamagedPanelObjectRecordsFailTheLoadWithTheArchivesError) {
             EXPECT_STRNE(e.what(), "");
         }
     }
-    // A well-formed record with its records loads.
+    // A well-formed record with its records loads; the object it names is
+    // not kept (nobody claims it, so the load frees it).
     EXPECT_EQ(read_content("[{\"object\": " +
-                           object_record("control_ob_bitmap", "Image", R"(, "records": [[1, 2, 3], [4, 5, 6]])") + "}]")
+                           object_record("control_ob_bitmap", "Image",
+                                         R"(, "records": [[1, 2, 3], [4, 5, 6]],
+                                            "reference": {"class": "CUG", "type": "Image", "plugs": []})") +
+                           "}]")
                   .size(),
               1u);
 }

@@ -1,7 +1,8 @@
 // qvhost editor: the editor test plug-ins' panels on their headless
-// display (the test knob's, and the library's "Slider" as a knob), the
-// golden pictures, a scripted knob drag heard as automation and measured in
-// a render, the script's mistakes and an effect without an editor.
+// display (the test knob's in a panel group beside a tab box, and the
+// library's "Slider" as a knob), the golden pictures, a scripted knob drag
+// heard as automation and measured in a render, a page chosen by a list
+// entry, the script's mistakes and an effect without an editor.
 #include "tests/framework/gui/gui_fixture.h"
 
 #include "framework/gui/CBitmap.h"
@@ -84,6 +85,32 @@ TEST(QvhostEditor, AKnobDraggedUpIsHeardAsAutomationAndRenderedAsItsNewValue) {
     const CRect changed = changed_area(before, after);
     EXPECT_FALSE(changed.IsRectEmpty());
     EXPECT_TRUE(inside(changed, CRect(20, 42, 166, 74)))
+        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
+}
+
+TEST(QvhostEditor, AListEntryChoosingPage2ShowsTheSecondKnobAloneAndTheSoundStays) {
+    const std::string png = temp_path("page2.png"), snap = temp_path("page1.png");
+    // The list entry over the tab box: open its list, step to the second
+    // page, click the list away.
+    const std::string script = write_script(
+        "pages.txt", "snapshot " + snap + "\nclick 240 34\nkey Escape\nkey Down\nclick 150 180\nidle 2\nrender 0.1\n");
+    const run_result r = run_tool({"editor", QV_CORVALUNE_EDITOR, "--script", script, "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find("automate"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("channel 1 peak 0.500000 last 0.500000 channel 2 peak 0.500000 last 0.500000"),
+              std::string::npos)
+        << r.out;
+    const CBitmap before = read_picture(snap), after = read_picture(png);
+    ASSERT_EQ(before.GetSize(), after.GetSize());
+    // The first page's knob (at 202, 74 in the box at 192, 56) gives way to
+    // the second page's (50 pixels right); only the list and the box change.
+    const CPoint first(218, 90), second(268, 90);
+    EXPECT_EQ(after.GetPixel(second.x, second.y), before.GetPixel(first.x, first.y));
+    EXPECT_NE(after.GetPixel(first.x, first.y), before.GetPixel(first.x, first.y));
+    EXPECT_NE(before.GetPixel(second.x, second.y), before.GetPixel(first.x, first.y));
+    const CRect changed = changed_area(before, after);
+    EXPECT_TRUE(inside(changed, CRect(192, 24, 300, 124)))
         << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
 }
