@@ -45,9 +45,14 @@ void CTabBoxWnd::OnNotify(Notifier* notifier, int code, intptr_t datum) {
         if (code == NOTIFY_DESTROYED || code == NOTIFY_LEAVING) box_ = nullptr;
     }
     if (code == NOTIFY_CHILD_ADDED) return;
-    // A member re-titled is made afresh; no other child shows here.
+    // A member re-titled is made afresh here, and the view that made it
+    // afresh too (it heard the notice first) loses it again.
     if (code == NOTIFY_OPTIONS_CHANGED) {
-        if (child_showing(datum) && box_) ShowPage(box_->GetPage());
+        auto* object = reinterpret_cast<CDocOb*>(datum); // compared, never followed
+        if (box_ && object != static_cast<CDocOb*>(box_) && box_->Holds(object)) {
+            take_members_off_views_around();
+            ShowPage(box_->GetPage());
+        }
         return;
     }
     CMyView_base::OnNotify(notifier, code, datum);

@@ -130,6 +130,11 @@ TEST_F(TabBox, APageShowsItsMembersAloneAndAWiredListEntrySwitchesPages) {
     set_page(-1);
     EXPECT_EQ(inside(), (std::vector<std::string>{"One", "Two"})) << "every page";
     EXPECT_FALSE(has(around(), "One"));
+    // Re-titled, a member is made afresh in its page alone.
+    module_titled("One")->SetTitle("Uno");
+    qv::gui::pump();
+    EXPECT_TRUE(has(inside(), "Uno"));
+    EXPECT_FALSE(has(around(), "Uno"));
 }
 
 TEST_F(TabBox, DeletingTheBoxLeavesItsMembersWhereTheyWereOnTheScreen) {
