@@ -8,6 +8,9 @@
 
 class CDocOb;
 class CFile;
+namespace qv {
+struct file_refusal;
+}
 class QvAudioMaster;
 class fx_file_services;
 
@@ -51,9 +54,11 @@ public:
     // without a user to ask.
     virtual fx_file_services* GetFileServices() { return nullptr; }
     // A regular file to read, by name and file kind: on disk in the kind's
-    // folder, else one embedded in the patch; none. The caller deletes it.
-    virtual CFile* OpenFile(const CString& name, const CString& kind, unsigned open_mode) {
-        (void)name, (void)kind, (void)open_mode;
+    // folder, else one embedded in the patch; none, and then *refusal (when
+    // given) says why, naming the file. The caller deletes it.
+    virtual CFile* OpenFile(const CString& name, const CString& kind, unsigned open_mode,
+                            qv::file_refusal* refusal = nullptr) {
+        (void)name, (void)kind, (void)open_mode, (void)refusal;
         return nullptr;
     }
 

@@ -10,6 +10,9 @@
 #include <cstdint>
 
 class CFile;
+namespace qv {
+struct file_refusal;
+}
 class lock_free_fifo;
 class patch_origin;
 class ULookup;
@@ -46,9 +49,10 @@ public:
     // in the kind's folder (empty: the application keeps no folder).
     virtual CString MakeFullPath(const CString& /*name*/, const CString& /*kind*/) const { return CString(); }
     // A file to read: on disk, else one embedded in the patch (a memory file
-    // over its bytes, valid while the application lives); none. The caller
-    // deletes it.
-    virtual CFile* OpenFile(const CString& /*name*/, const CString& /*kind*/, unsigned /*open_mode*/) {
+    // over its bytes, valid while the application lives); none, and then
+    // *refusal (when given) says why, naming the file. The caller deletes it.
+    virtual CFile* OpenFile(const CString& /*name*/, const CString& /*kind*/, unsigned /*open_mode*/,
+                            qv::file_refusal* /*refusal*/ = nullptr) {
         return nullptr;
     }
 

@@ -1,4 +1,5 @@
 #include "engine/helpers.h"
+#include "framework/input_file.h"
 #include "framework/number_text.h"
 #include "framework/os.h"
 
@@ -146,11 +147,7 @@ CString std_string_to_cstring(const std::string& text) {
 }
 
 bool file_exists(const CString& path) {
-    if (path.IsEmpty()) return false;
-    std::FILE* f = std::fopen(qv::native_path(path).c_str(), "r");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    return qv::input_file_exists(path);
 }
 
 namespace {

@@ -44,6 +44,9 @@ void copy_text_to_buffer(const CString& text, char* buffer, int size);
 std::string cstring_to_std_string(const CString& text);
 CString std_string_to_cstring(const std::string& text);
 
+// True when path names a regular file that opens for reading, asked the
+// way every reader opens (framework/input_file.h): a FIFO or a device is
+// never opened.
 bool file_exists(const CString& path);
 CString file_extension(const CString& path);
 CString strip_extension(const CString& path);

@@ -43,6 +43,8 @@ const char* cause_text(CFileException::Cause c) {
         return "bad seek";
     case CFileException::endOfFile:
         return "write beyond the end of a fixed block";
+    case CFileException::notRegular:
+        return "not a regular file";
     default:
         return "file error";
     }
@@ -56,6 +58,17 @@ CFileException::CFileException(Cause cause, const CString& file_name, int os_err
     if (os_error) text_ += CString(" (") + std::strerror(os_error) + ")";
 }
 
+qv::file_refusal CFileException::refusal() const {
+    switch (m_cause) {
+    case none: return {};
+    case fileNotFound: return {qv::file_refusal::missing, m_strFileName, {}};
+    case notRegular: return {qv::file_refusal::not_regular, m_strFileName, {}};
+    default:
+        return {qv::file_refusal::unreadable, m_strFileName,
+                m_lOsError ? CString(std::strerror(m_lOsError)) : CString(cause_text(m_cause))};
+    }
+}
+
 CFile::~CFile() {
     if (fd_ >= 0) ::close(fd_);
 }
@@ -64,6 +77,7 @@ bool CFile::Open(const CString& path, unsigned flags, CFileException* error) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     path_ = path;
+    if (!(flags & (modeWrite | modeReadWrite | modeCreate))) return open_for_reading(error);
     int oflags = O_CLOEXEC;
     if (flags & modeReadWrite)
         oflags |= O_RDWR;
@@ -100,6 +114,22 @@ bool CFile::Open(const CString& path, unsigned flags, CFileException* error) {
     }
     fd_ = fd;
     return true;
+}
+
+bool CFile::open_for_reading(CFileException* error) {
+    qv::file_refusal why;
+    fd_ = qv::open_input(path_, &why);
+    if (fd_ >= 0) return true;
+    const int err = errno;
+    if (error) {
+        if (why.why == qv::file_refusal::missing)
+            *error = CFileException(CFileException::fileNotFound, path_, err);
+        else if (why.why == qv::file_refusal::not_regular)
+            *error = CFileException(CFileException::notRegular, path_);
+        else
+            *error = CFileException(cause_of(err), path_, err);
+    }
+    return false;
 }
 
 void CFile::fail(int err) const {

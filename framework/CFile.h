@@ -2,8 +2,11 @@
 // Binary files: CFile on a disk file, CMemFile on a memory block. Archives
 // read and write through this interface. Paths are document paths (Windows
 // separators allowed); they are mapped with qv::native_path when opened.
+// A file opened only for reading is opened the one way of input_file.h: a
+// regular file, never blocking on a FIFO or a device.
 
 #include "framework/CString.h"
+#include "framework/input_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +14,13 @@
 
 class CFileException : public std::exception {
 public:
-    enum Cause { none, genericException, fileNotFound, accessDenied, diskFull, badSeek, endOfFile };
+    // notRegular is our own: a folder, FIFO or device where a file was wanted.
+    enum Cause { none, genericException, fileNotFound, accessDenied, diskFull, badSeek, endOfFile, notRegular };
 
     CFileException(Cause cause, const CString& file_name, int os_error = 0);
     const char* what() const noexcept override { return text_.c_str(); }
+    // The failed open as a reader's refusal.
+    qv::file_refusal refusal() const;
 
     Cause m_cause;
     CString m_strFileName;
@@ -38,7 +44,8 @@ public:
         // component no symbolic link (files a patch asks to be written).
         modeNoFollow = 0x20000,
         // Our own: the file must be a regular file (a FIFO a patch names
-        // would block the reader, a device would never end).
+        // would block the reader, a device would never end). Implied when
+        // the file is only read.
         modeRegularOnly = 0x40000,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
@@ -67,6 +74,7 @@ public:
     virtual void Close();
 
 private:
+    bool open_for_reading(CFileException* error);
     [[noreturn]] void fail(int err) const;
     int fd_ = -1;
     CString path_;

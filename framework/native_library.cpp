@@ -1,5 +1,7 @@
 #include "framework/native_library.h"
 
+#include "framework/input_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
@@ -57,16 +59,14 @@ CString check_elf(int fd, uint64_t file_size) {
 CString native_library::check(const CString& path) {
     if (path.IsEmpty() || path[0] != '/') return "not an absolute path";
     if (path.view().find('\0') != std::string_view::npos) return "not a file name";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::strerror(errno);
-    struct stat st;
-    CString why;
-    if (fstat(fd, &st) != 0)
-        why = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        why = "not a regular file";
-    else
-        why = check_elf(fd, static_cast<uint64_t>(st.st_size));
+    file_refusal refused;
+    uint64_t size = 0;
+    const int fd = open_input(path, &refused, &size);
+    if (fd < 0) {
+        if (refused.why == file_refusal::not_regular) return "not a regular file";
+        return refused.detail.IsEmpty() ? CString(std::strerror(ENOENT)) : refused.detail;
+    }
+    const CString why = check_elf(fd, size);
     ::close(fd);
     return why;
 }

@@ -1,5 +1,6 @@
 #include "framework/trusted_patches.h"
 
+#include "framework/input_file.h"
 #include "framework/os.h"
 
 #include <cerrno>
@@ -33,7 +34,8 @@ CString config_folder() {
 }
 
 bool list_holds(const CString& file, const CString& digest) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
+    // A FIFO or device there holds no digest, and must not block the host.
+    std::FILE* f = open_input_stream(file);
     if (!f) return false;
     bool found = false;
     long read = 0;

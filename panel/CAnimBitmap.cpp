@@ -3,6 +3,8 @@
 #include "document/document_file_version.h"
 #include "engine/helpers.h"
 #include "framework/CArchive.h"
+#include "framework/input_bounds.h"
+#include "framework/input_file.h"
 #include "framework/os.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 QV_IMPLEMENT_SERIAL(CAnimBitmap, CSkinBitmap, 1)
@@ -103,16 +106,20 @@ void CAnimBitmap::KeepGeometryInside() {
     handle_rect = r;
 }
 
-bool CAnimBitmap::LoadWithMetadata(const CString& path) {
+bool CAnimBitmap::LoadWithMetadata(const CString& path, qv::file_refusal* why) {
     bool frame_given = false;
     int key_x = -1, key_y = -1;
     CString text_path = strip_extension(path) + ".txt";
-    if (FILE* f = std::fopen(qv::native_path(text_path).c_str(), "r")) {
+    if (FILE* f = qv::open_input_stream(text_path)) {
         char buf[1024];
-        while (std::fgets(buf, sizeof buf, f)) ApplyMetadataLine(buf, frame_given, key_x, key_y);
+        uint64_t read = 0;
+        while (read < qv::max_skin_text_bytes && std::fgets(buf, sizeof buf, f)) {
+            read += std::strlen(buf);
+            ApplyMetadataLine(buf, frame_given, key_x, key_y);
+        }
         std::fclose(f);
     }
-    if (LoadFile(path, key_x, key_y)) return true;
+    if (LoadFile(path, key_x, key_y, why)) return true;
     if (frame_given) {
         last_frame = frame_height > 0 ? height / frame_height - 1 : 0;
     } else {

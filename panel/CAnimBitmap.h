@@ -19,8 +19,10 @@ public:
     CAnimBitmap(const CString& name, int kind) : CSkinBitmap(name, kind) {}
 
     // Reads the metadata file, the image, then fixes the frames; true on
-    // failure (no image), the metadata's fields kept.
-    bool LoadWithMetadata(const CString& path);
+    // failure (no image), the metadata's fields kept. *why: as LoadFile's.
+    // A metadata file that is not a regular file counts as none; one
+    // beyond qv::max_skin_text_bytes is read no further.
+    bool LoadWithMetadata(const CString& path, qv::file_refusal* why = nullptr);
     // One metadata line; tells whether it gave the frame size and where
     // the key-colour pixel lies.
     void ApplyMetadataLine(std::string_view line, bool& frame_given, int& key_x, int& key_y);

@@ -2,6 +2,7 @@
 
 #include "framework/gui/CDC.h"
 #include "engine/helpers.h"
+#include "framework/input_file.h"
 #include "panel/bmp_images.h"
 #include "panel/png_images.h"
 #include "panel/skin_gamma.h"
@@ -128,33 +129,43 @@ const CBitmap* CSkinBitmap::MakeGdiBitmap() {
     if (gdi_) return gdi_.get();
     if (kind != 0 || !HasPixels()) return nullptr;
     auto b = std::make_unique<CBitmap>();
-    if (!b->CreateSection(width, height)) return nullptr;
-    for (int y = 0; y < height; ++y)
+    if (!b->CreateSection(width, height) || pixels.size() < size_t(width) * size_t(height) * 4) return nullptr;
+    qv::gui::surface& s = *b->shared_surface();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* from = pixels.data() + size_t(y) * size_t(width) * 4;
+        uint32_t* to = s.row(y);
         for (int x = 0; x < width; ++x) {
-            uint32_t p = GetPixel(x, y);
-            b->SetPixel(x, y, (p >> 24) == 0 ? p : 0); // anything not opaque is blacked out
+            uint32_t p;
+            std::memcpy(&p, from + 4 * size_t(x), 4);
+            to[x] = (p >> 24) == 0 ? p : 0; // anything not opaque is blacked out
         }
+    }
     gdi_ = std::move(b);
     return gdi_.get();
 }
 
-bool CSkinBitmap::LoadFile(const CString& path, int key_x, int key_y) {
+bool CSkinBitmap::LoadFile(const CString& path, int key_x, int key_y, qv::file_refusal* why) {
     Free();
-    if (!file_exists(path)) return true;
+    if (why) *why = {};
     if (file_extension(path).CompareNoCase("png") == 0) {
         int w = 0, h = 0;
-        png_read_file(path, w, h, pixels, kind == 1);
+        qv::file_refusal refused;
+        png_read_file(path, w, h, pixels, kind == 1, &refused);
         width = pixels.empty() ? 0 : w;
         height = pixels.empty() ? 0 : h;
-        return false;
+        if (why) *why = refused;
+        // A file that opened counts as loaded, pixels or not.
+        const bool opened = refused.why == qv::file_refusal::none || refused.why == qv::file_refusal::too_large ||
+                            refused.why == qv::file_refusal::unusable;
+        return !opened;
     }
-    return load_bmp(path, key_x, key_y);
+    return load_bmp(path, key_x, key_y, why);
 }
 
-bool CSkinBitmap::load_bmp(const CString& path, int key_x, int key_y) {
+bool CSkinBitmap::load_bmp(const CString& path, int key_x, int key_y, qv::file_refusal* why) {
     int w = 0, h = 0;
     std::vector<uint32_t> rgb;
-    if (!bmp_read_file(path, w, h, rgb)) return true;
+    if (!bmp_read_file(path, w, h, rgb, why)) return true;
     size_t n = rgb.size();
     if (kind == 1) {
         pixels.resize(n + 4, 0);

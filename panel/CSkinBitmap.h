@@ -13,6 +13,9 @@
 #include <vector>
 
 class CDC;
+namespace qv {
+struct file_refusal;
+}
 
 class CSkinBitmap : public CObject {
     QV_DECLARE_SERIAL(CSkinBitmap)
@@ -23,13 +26,15 @@ public:
     ~CSkinBitmap() override;
 
     bool HasPixels() const { return !pixels.empty(); }
-    // True when there is no such file or it is no image we read; a PNG that
-    // does not decode leaves an image without pixels (and answers false).
+    // True when there is no such file, it is no regular file, or it is no
+    // image we read; a PNG that does not decode (or is beyond the picture
+    // bounds) leaves an image without pixels (and answers false). *why
+    // (when given) says why there are no pixels, naming the file.
     // A BMP colour image takes its transparency from the red of the mask
     // beside it (the name with "_mask.bmp"), else makes every pixel of the
     // key pixel's colour invisible (key x >= 0), else is opaque; a grey one
     // is the mean of the channels.
-    bool LoadFile(const CString& path, int key_x, int key_y);
+    bool LoadFile(const CString& path, int key_x, int key_y, qv::file_refusal* why = nullptr);
     // No bounds checks beyond the buffer: callers stay inside the image.
     uint32_t GetPixel(int column, int row) const;
     uint8_t GetGrey(int column, int row) const;
@@ -69,13 +74,16 @@ public:
     int kind = 0; // 0 colour, 1 grey
     std::vector<uint8_t> pixels;
     CString name;
+    // A stored image that gave no pixels: why, to be said at its first use
+    // (then emptied).
+    CString problem;
 
 protected:
     std::unique_ptr<CBitmap> gdi_;
 
 private:
     void store(CArchive& ar) const;
-    bool load_bmp(const CString& path, int key_x, int key_y);
+    bool load_bmp(const CString& path, int key_x, int key_y, qv::file_refusal* why);
     template <typename Blend>
     void blit(CDC* dc, int x, int y, int w, int h, int sx, int sy, Blend blend) const;
 };

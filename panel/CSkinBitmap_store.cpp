@@ -4,6 +4,8 @@
 #include "document/document_file_version.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
+#include "framework/input_bounds.h"
+#include "framework/input_file.h"
 #include "panel/png_images.h"
 
 #include <cstdint>
@@ -11,6 +13,11 @@
 QV_IMPLEMENT_SERIAL(CSkinBitmap, CObject, 1)
 
 namespace {
+
+// What is wrong with a stored image, said when it is first used.
+CString stored_problem(const qv::file_refusal& why) {
+    return why.detail.IsEmpty() ? CString("no pixels") : why.detail;
+}
 
 // Writing a document of a version that cannot hold the image fails whole.
 [[noreturn]] void refuse(const char* why) { throw CArchiveException(CArchiveException::genericException, why); }
@@ -29,6 +36,7 @@ void CSkinBitmap::Serialize(CArchive& ar) {
     Free();
     width = height = 0;
     kind = k;
+    problem = CString();
     const bool known_kind = k == 0 || k == 1;
     if (v >= png_since) {
         int32_t n = 0;
@@ -37,7 +45,10 @@ void CSkinBitmap::Serialize(CArchive& ar) {
         ar.EnsureAvailable(uint64_t(n));
         std::vector<uint8_t> png(static_cast<size_t>(n));
         ar.Read(png.data(), png.size());
-        if (known_kind) png_read_memory(png.data(), png.size(), w, h, pixels, kind == 1);
+        qv::file_refusal why;
+        if (known_kind) png_read_memory(png.data(), png.size(), w, h, pixels, kind == 1, &why);
+        if (!known_kind) why = qv::file_refusal::unusable_file({}, CString::Formatted("an image of kind %d", k));
+        if (why) problem = stored_problem(why);
     } else {
         int32_t m = 0, skipped = 0;
         ar >> m >> skipped;
@@ -50,7 +61,14 @@ void CSkinBitmap::Serialize(CArchive& ar) {
         ar.Read(raw.data(), raw.size());
         bool fits = kind == 0 && w >= 1 && h >= 1 && w <= png_max_extent && h <= png_max_extent &&
                     int64_t(w) * h == m;
-        if (fits) pixels = std::move(raw);
+        if (fits && uint64_t(m) > qv::max_picture_pixels)
+            problem = stored_problem({qv::file_refusal::too_large, {},
+                                      CString::Formatted("%d x %d pixels, above the limit of %llu pixels", w, h,
+                                                         static_cast<unsigned long long>(qv::max_picture_pixels))});
+        else if (fits)
+            pixels = std::move(raw);
+        else
+            problem = stored_problem(qv::file_refusal::unusable_file({}, "damaged (its pixels do not fit its size)"));
     }
     if (HasPixels()) {
         width = w;

@@ -2,6 +2,7 @@
 
 #include "engine/helpers.h"
 #include "framework/CArchive.h"
+#include "framework/input_file.h"
 #include "framework/message_box.h"
 #include "panel/FontCache.h"
 #include "panel/SkinFontInfo.h"
@@ -59,13 +60,36 @@ int SkinInfo::GetImageCount() const {
 SkinBitmapRef SkinInfo::GetBitmap(const CString& name, int kind) {
     const CString key = strip_extension(name);
     std::lock_guard<std::mutex> g(images_lock_);
-    for (const SkinBitmapRef& r : images_)
-        if (r->name == key && r->kind == kind) return r->HasPixels() ? r : SkinBitmapRef();
+    for (const SkinBitmapRef& r : images_) {
+        if (r->name != key || r->kind != kind) continue;
+        if (r->HasPixels()) return r;
+        // A stored image that gave no pixels is said at its first use.
+        if (!r->problem.IsEmpty()) {
+            say_unusable(r->name + " (stored in the patch): " + r->problem);
+            r->problem = CString();
+        }
+        return SkinBitmapRef();
+    }
     SkinBitmapRef image(new CAnimBitmap(key, kind));
     if (!built_in_) load_image(*image.get(), name);
     images_.push_back(image);
     return image->HasPixels() ? image : SkinBitmapRef();
 }
+
+void SkinInfo::say_unusable(const CString& what) {
+    qv::message_box("Error Loading Image.  " + what, "Corvalune", qv::MB_OK);
+}
+
+namespace {
+// The file of an image name without a usable extension: the ".png" when
+// something of that name is there (a FIFO too, so that it is said), else
+// the ".bmp".
+CString image_file(const CString& file) {
+    if (!file_extension(file).IsEmpty() && qv::probe_input(file) != qv::file_refusal::missing) return file;
+    const CString base = strip_extension(file);
+    return qv::probe_input(base + ".png") != qv::file_refusal::missing ? base + ".png" : base + ".bmp";
+}
+} // namespace
 
 void SkinInfo::load_image(CAnimBitmap& image, const CString& name) const {
     const CString folder = registry_ ? registry_->GetSkinsFolder() : CString();
@@ -73,6 +97,10 @@ void SkinInfo::load_image(CAnimBitmap& image, const CString& name) const {
     const bool name_ok = skin_relative_path(name, relative);
     CString tried = name;
     CString skin = name_;
+    // A file that is there but cannot be used is said, with why, even when
+    // the default skin's stands in for it; a missing one only when nothing
+    // was found at all.
+    qv::file_refusal refused;
     while (true) {
         CString skin_folder;
         const bool skin_ok = skin == "global" || skin_relative_path(skin, skin_folder);
@@ -80,18 +108,22 @@ void SkinInfo::load_image(CAnimBitmap& image, const CString& name) const {
             CString file = folder;
             if (skin != "global" && !skin_folder.IsEmpty()) file += skin_folder + "\\";
             file += relative;
-            if (file_extension(file).IsEmpty() || !file_exists(file)) {
-                const CString base = strip_extension(file);
-                file = file_exists(base + ".png") ? base + ".png" : base + ".bmp";
-            }
-            if (!image.LoadWithMetadata(file)) return;
+            file = image_file(file);
+            qv::file_refusal why;
+            const bool failed = image.LoadWithMetadata(file, &why);
+            if (why.why != qv::file_refusal::none && why.why != qv::file_refusal::missing && !refused)
+                refused = why;
+            if (!failed) break;
             tried = file;
         }
         if (skin == "default") break;
         skin = "default";
     }
-    qv::message_box(CString::Formatted("Error Loading Image.  Check this file exists: %s", tried.c_str()),
-                    "Corvalune", qv::MB_OK);
+    if (refused)
+        say_unusable(refused.text());
+    else if (!image.HasPixels())
+        qv::message_box(CString::Formatted("Error Loading Image.  Check this file exists: %s", tried.c_str()),
+                        "Corvalune", qv::MB_OK);
 }
 
 const SkinFontInfo& SkinInfo::GetFontInfo(const CString& name) const {

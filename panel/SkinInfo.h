@@ -39,7 +39,9 @@ public:
     // grey): from the images the patch carries, else from the skin's folder
     // in the skins folder, else from "default"'s; empty when it cannot be
     // loaded, which is said once ("Error Loading Image.  Check this file
-    // exists: ...").
+    // exists: ..."), as is, with why, a file or stored image there that
+    // cannot be used (not a regular file, beyond the picture bounds, not
+    // decoded: "Error Loading Image.  PATH: why").
     SkinBitmapRef GetBitmap(const CString& name, int kind);
 
     // The first category of exactly that name, else the default category.
@@ -59,9 +61,11 @@ public:
     static std::unique_ptr<SkinInfo> MakeBuiltIn(SkinRegistry* registry);
 
 private:
-    // Loads a new image from the skins folder; false (and said) when it
-    // cannot be found.
+    // Loads a new image from the skins folder; one that cannot be found,
+    // or is there but cannot be used, is said, with why.
     void load_image(CAnimBitmap& image, const CString& name) const;
+    // "Error Loading Image.  " and what is wrong.
+    static void say_unusable(const CString& what);
 
     CString name_;
     int index_ = 0;

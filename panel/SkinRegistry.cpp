@@ -5,6 +5,7 @@
 #include "framework/CArchive.h"
 #include "framework/diagnostic_log.h"
 #include "framework/gui/font_system.h"
+#include "framework/input_file.h"
 #include "framework/message_box.h"
 #include "framework/os.h"
 #include "panel/FontCache.h"
@@ -59,9 +60,23 @@ CString SkinRegistry::GetSkinsFolder() const {
 std::vector<std::unique_ptr<SkinFontInfo>> SkinRegistry::ReadFontFile(const CString& skin_name) const {
     const CString folder = GetSkinsFolder();
     if (folder.IsEmpty()) return {};
-    CString path = folder + skin_name + "\\global.txt";
-    if (!file_exists(path)) path = folder + "default\\global.txt";
-    return read_skin_font_file(path, [] { return qv::gui::font_families(); });
+    const auto families = [] { return qv::gui::font_families(); };
+    qv::file_refusal why;
+    auto categories = read_skin_font_file(folder + skin_name + "\\global.txt", families, &why);
+    if (why.why == qv::file_refusal::missing)
+        categories = read_skin_font_file(folder + "default\\global.txt", families, &why);
+    // A file there that cannot be read gives no categories, said once.
+    if (why && why.why != qv::file_refusal::missing) {
+        bool first;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            first = refused_logged_.insert(why.path).second;
+        }
+        if (first)
+            qv::message_box("Can't read the skin's font settings. (" + why.text() + ")", "Corvalune",
+                            qv::MB_OK | qv::MB_ICONWARNING);
+    }
+    return categories;
 }
 
 void SkinRegistry::LoadSkins(CArchive& ar) {

@@ -57,7 +57,9 @@ public:
     std::shared_ptr<FontCache> GetFontCache(const SkinFontInfo& category);
     int GetCachedFontCount() const;
 
-    // The categories of a skin's "global.txt", else of "default"'s.
+    // The categories of a skin's "global.txt", else (none of that name) of
+    // "default"'s. A file there that is not a regular file, or cannot be
+    // read, gives none: said once per file.
     std::vector<std::unique_ptr<SkinFontInfo>> ReadFontFile(const CString& skin_name) const;
 
 private:
@@ -65,6 +67,7 @@ private:
     std::vector<std::unique_ptr<SkinInfo>> skins_;
     std::vector<std::shared_ptr<FontCache>> fonts_;
     std::set<CString> missing_logged_; // lower case
+    mutable std::set<CString> refused_logged_; // font files said
     CString folder_;
     std::unique_ptr<SkinInfo> built_in_;
 };

@@ -1,7 +1,10 @@
 #include "panel/bmp_images.h"
 
+#include "framework/input_bounds.h"
+#include "framework/input_file.h"
 #include "framework/os.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -13,8 +16,8 @@ constexpr uint32_t core_header = 12;
 constexpr uint32_t info_header = 40;
 constexpr uint32_t no_compression = 0;
 constexpr uint32_t bit_fields = 3;
-// The largest file an image of the largest size can need, with headers.
-constexpr uint64_t max_file_bytes = uint64_t(bmp_max_extent) * bmp_max_extent * 4 + (1u << 16);
+// The largest file a picture within the bounds can need, with headers.
+constexpr uint64_t max_file_bytes = qv::max_picture_pixels * 4 + (1u << 16);
 
 struct bytes {
     const uint8_t* p;
@@ -74,7 +77,7 @@ bool read_header(const bytes& b, header& h) {
         h.top_down = true;
         hh = -hh;
     }
-    if (w < 1 || hh < 1 || w > bmp_max_extent || hh > bmp_max_extent) return false;
+    if (w < 1 || hh < 1 || w > INT32_MAX || hh > INT32_MAX) return false;
     h.width = int(w);
     h.height = int(hh);
     switch (h.bits) {
@@ -95,19 +98,44 @@ uint32_t entry(const bytes& b, const header& h, uint32_t i) {
     return uint32_t(b.p[at + 2]) << 16 | uint32_t(b.p[at + 1]) << 8 | b.p[at];
 }
 
+
+// Why a picture of that header is not decoded, or empty.
+CString beyond_bounds(const header& h) {
+    if (uint64_t(h.width) * uint64_t(h.height) > qv::max_picture_pixels)
+        return CString::Formatted("%d x %d pixels, above the limit of %llu pixels", h.width, h.height,
+                                  static_cast<unsigned long long>(qv::max_picture_pixels));
+    if (h.width > bmp_max_extent || h.height > bmp_max_extent)
+        return CString::Formatted("%d x %d pixels, above the limit of %d pixels a side", h.width, h.height,
+                                  bmp_max_extent);
+    return CString();
+}
+
 } // namespace
 
-bool bmp_read_memory(const void* data, size_t length, int& width, int& height, std::vector<uint32_t>& rgb) {
+bool bmp_read_memory(const void* data, size_t length, int& width, int& height, std::vector<uint32_t>& rgb,
+                     qv::file_refusal* why) {
     bytes b{static_cast<const uint8_t*>(data), length};
     header h;
-    if (!data || !read_header(b, h)) return false;
+    if (why) *why = {};
+    if (!data || !read_header(b, h)) {
+        if (why) *why = qv::file_refusal::unusable_file({}, "not a BMP picture of a kind read here, or damaged");
+        return false;
+    }
+    if (const CString beyond = beyond_bounds(h); !beyond.IsEmpty()) {
+        if (why) *why = {qv::file_refusal::too_large, {}, beyond};
+        return false;
+    }
     uint64_t offset = b.u32(10);
     uint64_t stride = (uint64_t(h.width) * h.bits + 31) / 32 * 4;
-    if (offset < h.palette_at || !b.has(offset, stride * uint64_t(h.height))) return false;
+    if (offset < h.palette_at || !b.has(offset, stride * uint64_t(h.height))) {
+        if (why) *why = qv::file_refusal::unusable_file({}, "damaged (its pixels lie beyond the end of the file)");
+        return false;
+    }
     std::vector<uint32_t> out;
     try {
         out.resize(size_t(h.width) * size_t(h.height));
     } catch (const std::bad_alloc&) {
+        if (why) *why = qv::file_refusal::unusable_file({}, "cannot be decoded (out of memory)");
         return false;
     }
     for (int y = 0; y < h.height; ++y) {
@@ -129,17 +157,28 @@ bool bmp_read_memory(const void* data, size_t length, int& width, int& height, s
     return true;
 }
 
-bool bmp_read_file(const CString& path, int& width, int& height, std::vector<uint32_t>& rgb) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(qv::native_path(path).c_str(), "rb"), &std::fclose);
-    if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-    long size = std::ftell(f.get());
-    if (size < 0 || uint64_t(size) > max_file_bytes || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
+bool bmp_read_file(const CString& path, int& width, int& height, std::vector<uint32_t>& rgb, qv::file_refusal* why) {
+    qv::file_refusal refused;
+    uint64_t size = 0;
+    std::unique_ptr<FILE, int (*)(FILE*)> f(qv::open_input_stream(path, &refused, &size), &std::fclose);
+    auto refuse = [&](qv::file_refusal r) {
+        r.path = path;
+        if (why) *why = r;
+        return false;
+    };
+    if (!f) return refuse(refused);
+    if (size > max_file_bytes) return refuse(qv::file_refusal::too_large_file(path, size, max_file_bytes));
     std::vector<uint8_t> data;
     try {
         data.resize(size_t(size));
     } catch (const std::bad_alloc&) {
-        return false;
+        return refuse(qv::file_refusal::unusable_file(path, "cannot be read (out of memory)"));
     }
-    if (std::fread(data.data(), 1, data.size(), f.get()) != data.size()) return false;
-    return bmp_read_memory(data.data(), data.size(), width, height, rgb);
+    if (std::fread(data.data(), 1, data.size(), f.get()) != data.size())
+        return refuse({qv::file_refusal::unreadable, path, {}});
+    if (bmp_read_memory(data.data(), data.size(), width, height, rgb, &refused)) {
+        if (why) *why = {};
+        return true;
+    }
+    return refuse(refused);
 }

@@ -1,26 +1,38 @@
 #include "panel/png_images.h"
 
 #include "framework/CFile.h"
+#include "framework/input_bounds.h"
+#include "framework/input_file.h"
 #include "framework/os.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
 
-// Strip 16-bit, packing, expand, invert alpha, BGR.
-constexpr int read_transforms = PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_PACKING | PNG_TRANSFORM_EXPAND |
-                                PNG_TRANSFORM_INVERT_ALPHA | PNG_TRANSFORM_BGR;
 constexpr int write_transforms = PNG_TRANSFORM_BGR | PNG_TRANSFORM_INVERT_ALPHA;
 // No ancillary chunk of a skin image needs more.
 constexpr png_alloc_size_t chunk_limit = 1u << 20;
 
 void quiet(png_structp, png_const_charp) {}
-void fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// libpng's reason, kept for the refusal; plain data, as libpng leaves the
+// frame by a long jump.
+struct error_text {
+    char text[160] = {};
+};
+
+void fail(png_structp png, png_const_charp message) {
+    if (auto* e = static_cast<error_text*>(png_get_error_ptr(png)); e && message)
+        std::snprintf(e->text, sizeof e->text, "%s", message);
+    png_longjmp(png, 1);
+}
 
 struct memory_source {
     const uint8_t* data;
@@ -45,55 +57,134 @@ int bytes_per_pixel(int colour_type) {
     }
 }
 
-struct decoded {
+struct header {
     png_uint_32 width = 0, height = 0;
     int colour_type = -1;
-    png_bytepp rows = nullptr; // owned by the read structure
+    size_t rowbytes = 0; // after the transforms
+    bool beyond = false; // beyond the pixel bounds: nothing more was asked of libpng
 };
 
-// Only plain data in this frame: libpng leaves it by a long jump.
-bool decode(png_structp png, png_infop info, decoded& d) {
+bool beyond_pixel_bounds(png_uint_32 width, png_uint_32 height) {
+    return width > png_uint_32(png_max_extent) || height > png_uint_32(png_max_extent) ||
+           uint64_t(width) * height > qv::max_picture_pixels;
+}
+
+// Only plain data in these frames: libpng leaves them by a long jump.
+// The header, with the transforms set; nothing of the image is read yet,
+// and for a picture beyond the bounds not even a row is made.
+bool read_header(png_structp png, png_infop info, header& h) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_user_limits(png, png_max_extent, png_max_extent);
+    // The bounds are checked on the header, with their own message.
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_set_chunk_malloc_max(png, chunk_limit);
-    png_read_png(png, info, read_transforms, nullptr);
-    d.width = png_get_image_width(png, info);
-    d.height = png_get_image_height(png, info);
-    d.colour_type = png_get_color_type(png, info);
-    d.rows = png_get_rows(png, info);
-    int bpp = bytes_per_pixel(d.colour_type);
-    // What the row conversion reads must be what libpng made.
-    return d.rows && bpp && png_get_bit_depth(png, info) == 8 && png_get_rowbytes(png, info) >= size_t(bpp) * d.width;
+    png_read_info(png, info);
+    h.width = png_get_image_width(png, info);
+    h.height = png_get_image_height(png, info);
+    if (beyond_pixel_bounds(h.width, h.height)) {
+        h.beyond = true;
+        return true;
+    }
+    png_set_strip_16(png);
+    png_set_packing(png);
+    png_set_expand(png);
+    png_set_bgr(png);
+    png_set_invert_alpha(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    h.colour_type = png_get_color_type(png, info);
+    h.rowbytes = png_get_rowbytes(png, info);
+    const int bpp = bytes_per_pixel(h.colour_type);
+    // What the row conversion reads must be what libpng makes.
+    return bpp && png_get_bit_depth(png, info) == 8 && h.rowbytes >= size_t(bpp) * h.width;
+}
+
+bool read_rows(png_structp png, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rows);
+    return true;
+}
+
+// Why a picture of that header is not decoded, or empty.
+CString beyond_bounds(const header& h, bool grey) {
+    const uint64_t count = uint64_t(h.width) * h.height;
+    if (count > qv::max_picture_pixels)
+        return CString::Formatted("%u x %u pixels, above the limit of %llu pixels", unsigned(h.width),
+                                  unsigned(h.height), static_cast<unsigned long long>(qv::max_picture_pixels));
+    if (h.width > png_uint_32(png_max_extent) || h.height > png_uint_32(png_max_extent))
+        return CString::Formatted("%u x %u pixels, above the limit of %d pixels a side", unsigned(h.width),
+                                  unsigned(h.height), png_max_extent);
+    const uint64_t decoded = std::max<uint64_t>(uint64_t(h.rowbytes) * h.height, grey ? count + 4 : count * 4);
+    if (decoded > qv::max_picture_decoded_bytes)
+        return CString::Formatted("%llu bytes once decoded, above the limit of %llu bytes",
+                                  static_cast<unsigned long long>(decoded),
+                                  static_cast<unsigned long long>(qv::max_picture_decoded_bytes));
+    return CString();
+}
+
+// The image into pixels, within the bounds (so no size overflows):
+// straight into them when libpng's rows are the output format already
+// (colour with alpha, read as colour), else through rows of its own and
+// the row conversion. 1 when memory runs out.
+int decode_image(png_structp png, const header& h, bool grey, std::vector<uint8_t>& pixels, CString& problem,
+                 const error_text& error) {
+    const size_t count = size_t(h.width) * size_t(h.height);
+    const bool direct = !grey && h.colour_type == PNG_COLOR_TYPE_RGB_ALPHA && h.rowbytes == size_t(h.width) * 4;
+    std::unique_ptr<uint8_t[]> image;
+    std::vector<png_bytep> rows;
+    try {
+        pixels.resize(grey ? count + 4 : count * 4);
+        if (!direct) image.reset(new uint8_t[h.rowbytes * h.height]);
+        rows.resize(h.height);
+    } catch (const std::bad_alloc&) {
+        pixels.clear();
+        problem = "cannot be decoded (out of memory)";
+        return 1;
+    }
+    uint8_t* base = direct ? pixels.data() : image.get();
+    for (png_uint_32 y = 0; y < h.height; ++y) rows[y] = base + size_t(y) * h.rowbytes;
+    if (!read_rows(png, rows.data())) {
+        pixels.clear();
+        problem = CString("damaged (") + (error.text[0] ? error.text : "no pixels") + ")";
+        return 0;
+    }
+    if (!direct) png_rows_to_pixels(rows.data(), int(h.width), int(h.height), h.colour_type, pixels.data(), grey);
+    return 0;
 }
 
 int read_with(void (*source)(png_structp, png_infop, void*), void* arg, int& width, int& height,
-              std::vector<uint8_t>& pixels, bool grey) {
+              std::vector<uint8_t>& pixels, bool grey, qv::file_refusal* why) {
     pixels.clear();
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, quiet);
-    if (!png) return 0;
+    auto refuse = [why](qv::file_refusal::reason r, const CString& detail) {
+        if (why) *why = {r, why->path, detail};
+        return 0;
+    };
+    error_text error;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, fail, quiet);
+    if (!png) return refuse(qv::file_refusal::unusable, "cannot be decoded (out of memory)");
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return 0;
+        return refuse(qv::file_refusal::unusable, "cannot be decoded (out of memory)");
     }
     source(png, info, arg);
-    decoded d;
     int answer = 0;
-    if (decode(png, info, d)) {
-        size_t count = size_t(d.width) * size_t(d.height);
-        if (d.width && count / d.width == d.height) { // cannot overflow under the limits; checked all the same
-            width = int(d.width);
-            height = int(d.height);
-            try {
-                pixels.resize(grey ? count + 4 : count * 4);
-                png_rows_to_pixels(d.rows, width, height, d.colour_type, pixels.data(), grey);
-            } catch (const std::bad_alloc&) {
-                pixels.clear();
-                answer = 1;
-            }
+    header h;
+    CString problem;
+    qv::file_refusal::reason kind = qv::file_refusal::unusable;
+    if (!read_header(png, info, h)) {
+        problem = CString("not a PNG picture, or damaged (") + (error.text[0] ? error.text : "no pixels") + ")";
+    } else if (CString beyond = beyond_bounds(h, grey); !beyond.IsEmpty()) {
+        problem = beyond;
+        kind = qv::file_refusal::too_large;
+    } else {
+        answer = decode_image(png, h, grey, pixels, problem, error);
+        if (!pixels.empty()) {
+            width = int(h.width);
+            height = int(h.height);
         }
     }
     png_destroy_read_struct(&png, &info, nullptr);
+    if (!problem.IsEmpty()) refuse(kind, problem);
     return answer;
 }
 
@@ -140,53 +231,106 @@ int write_with(void (*sink)(png_structp, void*), void* arg, int width, int heigh
 
 } // namespace
 
+namespace {
+
+// One row into the output format; the colour type decided once a row.
+template <int colour_type>
+void row_to_pixels(const uint8_t* r, int width, uint8_t* o, bool grey) {
+    constexpr int in = colour_type == PNG_COLOR_TYPE_GRAY         ? 1
+                       : colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                       : colour_type == PNG_COLOR_TYPE_RGB        ? 3
+                                                                  : 4;
+    for (int x = 0; x < width; ++x, r += in) {
+        uint8_t b, g, red, t = 0, value; // t: 255 - alpha
+        if constexpr (colour_type == PNG_COLOR_TYPE_GRAY) {
+            b = g = red = value = r[0];
+        } else if constexpr (colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+            b = g = red = value = r[0];
+            t = r[1];
+        } else if constexpr (colour_type == PNG_COLOR_TYPE_RGB) {
+            b = r[0], g = r[1], red = r[2];
+            value = b; // a grey reading of colour takes the blue
+        } else {
+            b = r[0], g = r[1], red = r[2], t = r[3];
+            value = g;
+        }
+        if (grey) {
+            o[x] = value;
+            continue;
+        }
+        uint8_t* p = o + 4 * size_t(x);
+        p[0] = b, p[1] = g, p[2] = red, p[3] = t;
+    }
+}
+
+} // namespace
+
 void png_rows_to_pixels(const uint8_t* const* rows, int width, int height, int colour_type, uint8_t* out, bool grey) {
     for (int y = 0; y < height; ++y) {
-        const uint8_t* r = rows[y];
         uint8_t* o = out + size_t(y) * size_t(width) * (grey ? 1 : 4);
-        for (int x = 0; x < width; ++x) {
-            uint8_t b = 0, g = 0, red = 0, t = 0, value = 0; // t: 255 - alpha
-            switch (colour_type) {
-            case PNG_COLOR_TYPE_GRAY: b = g = red = value = r[x]; break;
-            case PNG_COLOR_TYPE_RGB:
-                b = r[3 * x], g = r[3 * x + 1], red = r[3 * x + 2];
-                value = b; // a grey reading of colour takes the blue
-                break;
-            case PNG_COLOR_TYPE_RGB_ALPHA:
-                b = r[4 * x], g = r[4 * x + 1], red = r[4 * x + 2], t = r[4 * x + 3];
-                value = g;
-                break;
-            case PNG_COLOR_TYPE_GRAY_ALPHA:
-                b = g = red = value = r[2 * x];
-                t = r[2 * x + 1];
-                break;
-            default: break;
-            }
-            if (grey) {
-                o[x] = value;
-                continue;
-            }
-            uint8_t* p = o + 4 * size_t(x);
-            p[0] = b, p[1] = g, p[2] = red, p[3] = t;
+        switch (colour_type) {
+        case PNG_COLOR_TYPE_GRAY: row_to_pixels<PNG_COLOR_TYPE_GRAY>(rows[y], width, o, grey); break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: row_to_pixels<PNG_COLOR_TYPE_GRAY_ALPHA>(rows[y], width, o, grey); break;
+        case PNG_COLOR_TYPE_RGB: row_to_pixels<PNG_COLOR_TYPE_RGB>(rows[y], width, o, grey); break;
+        case PNG_COLOR_TYPE_RGB_ALPHA: row_to_pixels<PNG_COLOR_TYPE_RGB_ALPHA>(rows[y], width, o, grey); break;
+        default: std::memset(o, 0, size_t(width) * (grey ? 1 : 4)); break;
         }
     }
 }
 
+namespace {
+// The size a PNG's header announces, read before libpng is asked for
+// anything, so a picture beyond the bounds costs nothing more: the
+// signature, then the first chunk, "IHDR", with width and height.
+CString announced_beyond_bounds(const uint8_t* head, size_t n) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n < 24 || std::memcmp(head, signature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return {};
+    auto be32 = [head](size_t at) {
+        return png_uint_32(head[at]) << 24 | png_uint_32(head[at + 1]) << 16 | png_uint_32(head[at + 2]) << 8 |
+               head[at + 3];
+    };
+    header h;
+    h.width = be32(16);
+    h.height = be32(20);
+    return beyond_pixel_bounds(h.width, h.height) ? beyond_bounds(h, false) : CString();
+}
+} // namespace
+
 int png_read_memory(const void* data, size_t length, int& width, int& height, std::vector<uint8_t>& pixels,
-                    bool grey) {
+                    bool grey, qv::file_refusal* why) {
+    if (why) *why = {};
+    pixels.clear();
     if (!data) {
-        pixels.clear();
+        if (why) *why = qv::file_refusal::unusable_file({}, "no PNG data");
+        return 0;
+    }
+    if (const CString beyond = announced_beyond_bounds(static_cast<const uint8_t*>(data), length); !beyond.IsEmpty()) {
+        if (why) *why = {qv::file_refusal::too_large, {}, beyond};
         return 0;
     }
     memory_source s{static_cast<const uint8_t*>(data), length, 0};
-    return read_with(from_memory, &s, width, height, pixels, grey);
+    return read_with(from_memory, &s, width, height, pixels, grey, why);
 }
 
-int png_read_file(const CString& path, int& width, int& height, std::vector<uint8_t>& pixels, bool grey) {
+int png_read_file(const CString& path, int& width, int& height, std::vector<uint8_t>& pixels, bool grey,
+                  qv::file_refusal* why) {
     pixels.clear();
-    FILE* f = std::fopen(qv::native_path(path).c_str(), "rb");
+    qv::file_refusal refused;
+    FILE* f = qv::open_input_stream(path, &refused);
+    if (why) *why = refused;
     if (!f) return 0;
-    int answer = read_with(from_file, f, width, height, pixels, grey);
+    if (why) why->path = path;
+    uint8_t head[24];
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    const CString beyond = announced_beyond_bounds(head, n);
+    int answer = 0;
+    if (!beyond.IsEmpty()) {
+        if (why) *why = {qv::file_refusal::too_large, path, beyond};
+    } else if (std::fseek(f, 0, SEEK_SET) != 0) {
+        if (why) *why = {qv::file_refusal::unreadable, path, {}};
+    } else {
+        answer = read_with(from_file, f, width, height, pixels, grey, why);
+    }
     std::fclose(f);
     return answer;
 }

@@ -1,5 +1,7 @@
 #include "panel/skin_font_file.h"
 
+#include "framework/input_bounds.h"
+#include "framework/input_file.h"
 #include "framework/os.h"
 #include "panel/SkinFontInfo.h"
 
@@ -42,7 +44,7 @@ char first_lower(std::string_view t) {
     return t.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
 }
 
-constexpr size_t max_file_bytes = 1 << 20;
+constexpr size_t max_file_bytes = qv::max_skin_text_bytes;
 
 } // namespace
 
@@ -140,9 +142,10 @@ void skin_font_file_reader::text(std::string_view text) {
     }
 }
 
-std::vector<std::unique_ptr<SkinFontInfo>> read_skin_font_file(const CString& path, font_family_lister families) {
+std::vector<std::unique_ptr<SkinFontInfo>> read_skin_font_file(const CString& path, font_family_lister families,
+                                                               qv::file_refusal* why) {
     skin_font_file_reader reader(std::move(families));
-    if (FILE* f = std::fopen(qv::native_path(path).c_str(), "rb")) {
+    if (FILE* f = qv::open_input_stream(path, why)) {
         std::string text;
         char chunk[16384];
         size_t n = 0;

@@ -18,6 +18,9 @@
 #include <vector>
 
 class SkinFontInfo;
+namespace qv {
+struct file_refusal;
+}
 
 // One line cut into tokens: quotes keep blanks and commas, ";" ends the
 // line, quotes are taken off.
@@ -44,6 +47,8 @@ private:
     std::unique_ptr<SkinFontInfo> scratch_;
 };
 
-// Reads the file; none when it does not open. Files beyond 1 MiB are read
-// no further.
-std::vector<std::unique_ptr<SkinFontInfo>> read_skin_font_file(const CString& path, font_family_lister families);
+// Reads the file; none when it does not open (*why, when given, says why:
+// missing, not a regular file, ...). Files beyond qv::max_skin_text_bytes
+// are read no further.
+std::vector<std::unique_ptr<SkinFontInfo>> read_skin_font_file(const CString& path, font_family_lister families,
+                                                               qv::file_refusal* why = nullptr);

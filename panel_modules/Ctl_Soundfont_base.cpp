@@ -2,6 +2,7 @@
 
 #include "document/CPlug2.h"
 #include "document/document_services.h"
+#include "engine/Module_Info.h"
 #include "engine/helpers.h"
 #include "engine/notification_codes.h"
 #include "engine/ug_base.h"
@@ -63,11 +64,23 @@ void Ctl_Soundfont_base::LoadSoundFont(const CString& name) {
     auto* bank = new SoundFontBank;
     bank->AddRef();
     application_services* app = GetApplication();
+    qv::file_refusal refused{qv::file_refusal::missing, name, {}};
     std::unique_ptr<CFile> file(
-        app ? app->OpenFile(name, "sf2", CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary) : nullptr);
-    if (!file || bank->Load(*file)) {
+        app ? app->OpenFile(name, "sf2", CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary, &refused)
+            : nullptr);
+    if (file && bank->Load(*file)) {
+        const CString path = file->GetFilePath().IsEmpty() ? name : file->GetFilePath();
+        refused = bank->LoadTooLarge() ? qv::file_refusal{qv::file_refusal::too_large, path, bank->LoadError()}
+                                       : qv::file_refusal::unusable_file(path, bank->LoadError());
+        file.reset();
+    }
+    if (!file) {
         bank->Release();
-        qv::message_box(GetTitle() + ": Can't load file: " + name, "Corvalune", qv::MB_OK | qv::MB_ICONINFORMATION);
+        // The module by its title, else its type; then the file and why.
+        CString module = GetTitle();
+        if (module.IsEmpty() && GetModuleType()) module = GetModuleType()->GetName();
+        qv::message_box(module + ": Can't load file: " + refused.text(), "Corvalune",
+                        qv::MB_OK | qv::MB_ICONINFORMATION);
     } else {
         bank_ = bank;
         bank_is_new_ = true;

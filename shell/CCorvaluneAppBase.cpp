@@ -301,10 +301,16 @@ CString CCorvaluneAppBase::MakeFullPath(const CString& name, const CString& kind
     return make_full_path(name, kind, module_folder_);
 }
 
-CFile* CCorvaluneAppBase::OpenFile(const CString& name, const CString& kind, unsigned open_mode) {
+CFile* CCorvaluneAppBase::OpenFile(const CString& name, const CString& kind, unsigned open_mode,
+                                  qv::file_refusal* refusal) {
     auto disk = std::make_unique<CFile>();
     // Only regular files: a FIFO named in a patch would block the UI thread.
-    if (disk->Open(MakeFullPath(name, kind), open_mode | CFile::modeRegularOnly)) return disk.release();
+    CFileException error(CFileException::none, CString());
+    if (disk->Open(MakeFullPath(name, kind), open_mode | CFile::modeRegularOnly, &error)) return disk.release();
+    if (refusal) {
+        *refusal = error.refusal();
+        if (refusal->path.IsEmpty()) refusal->path = name;
+    }
     const CString wanted = imbedded_file::SafeFileName(name);
     if (wanted.IsEmpty()) return nullptr;
     // A name without an extension takes the kind's, as on disk ("popcorn"

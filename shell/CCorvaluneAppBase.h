@@ -139,8 +139,10 @@ public:
     fx_file_services* GetFileServices() override { return &file_dialog_; }
     // The file on disk, else a read-only memory file over the bytes of the
     // embedded file of that file name (compared without regard to case),
-    // else none. The caller deletes it; it must not outlive the application.
-    CFile* OpenFile(const CString& name, const CString& kind, unsigned open_mode) override;
+    // else none, and *refusal says why the disk file was not taken. The
+    // caller deletes it; it must not outlive the application.
+    CFile* OpenFile(const CString& name, const CString& kind, unsigned open_mode,
+                    qv::file_refusal* refusal = nullptr) override;
     // From the document loader: the files of the patch. The first document's
     // files are kept (MIDI, WAV and SoundFont in memory; every other file is
     // written into the module folder when the copy there is missing or older

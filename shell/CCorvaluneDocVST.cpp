@@ -4,6 +4,7 @@
 #include "engine/patch_origin.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
+#include "framework/input_bounds.h"
 #include "framework/message_box.h"
 #include "framework/resources.h"
 #include "framework/sha256.h"
@@ -17,6 +18,12 @@ CString library_title(const CString& library_path) {
     CString p = library_path;
     p.Replace('/', '\\');
     return strip_extension(file_name_from_path(p));
+}
+
+void cannot_read(const CString& library_path, const qv::file_refusal& why) {
+    qv::message_box(CString::Formatted("%s: Can't read the plugin data file. (%s)",
+                                       library_title(library_path).c_str(), why.text().c_str()),
+                    "Corvalune", qv::MB_ICONWARNING);
 }
 
 // False when the file could not be read to its end.
@@ -60,18 +67,33 @@ bool CCorvaluneDocVST::LoadEmbeddedPatch(const CString& library_path) {
     } else {
         const CString data_file = DataFilePath(library_path);
         CFile disk;
-        if (!disk.Open(data_file, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone)) {
-            qv::message_box(CString::Formatted("%s: Can't find plugin data file. (%s)",
-                                               library_title(library_path).c_str(), data_file.c_str()),
-                            "Corvalune", qv::MB_ICONWARNING);
+        CFileException error(CFileException::none, CString());
+        if (!disk.Open(data_file, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone, &error)) {
+            const qv::file_refusal why = error.refusal();
+            if (why.why == qv::file_refusal::missing)
+                qv::message_box(CString::Formatted("%s: Can't find plugin data file. (%s)",
+                                                   library_title(library_path).c_str(), data_file.c_str()),
+                                "Corvalune", qv::MB_ICONWARNING);
+            else
+                cannot_read(library_path, why);
+            return false;
+        }
+        // Bounded before anything is read: the host waits for this.
+        uint64_t size = 0;
+        try {
+            size = disk.GetLength();
+        } catch (const std::exception&) {
+            cannot_read(library_path, {qv::file_refusal::unreadable, data_file, {}});
+            return false;
+        }
+        if (size > qv::max_patch_file_bytes) {
+            cannot_read(library_path, qv::file_refusal::too_large_file(data_file, size, qv::max_patch_file_bytes));
             return false;
         }
         // Read whole, so the bytes whose digest decides the trust are the
         // bytes that are loaded.
         if (!read_whole(disk, buffer)) {
-            qv::message_box(CString::Formatted("%s: Can't read the plugin data file. (%s)",
-                                               library_title(library_path).c_str(), data_file.c_str()),
-                            "Corvalune", qv::MB_ICONWARNING);
+            cannot_read(library_path, {qv::file_refusal::unreadable, data_file, {}});
             return false;
         }
         if (origin) {

@@ -2,6 +2,7 @@
 
 #include "engine/ModuleRegistry.h"
 #include "engine/helpers.h"
+#include "framework/input_file.h"
 #include "framework/os.h"
 
 namespace {
@@ -39,7 +40,7 @@ CString make_full_path(const CString& name, const CString& kind, const CString& 
     CString path = name;
     if (file_extension(path).IsEmpty()) path += CString(".") + kind;
     if (has_drive_letter(name) || (!name.IsEmpty() && name[0] == '/')) {
-        if (file_exists(path)) return path;
+        if (qv::probe_input(path) != qv::file_refusal::missing) return path;
         return combine_path(module_folder, last_component(path));
     }
     if (name.IsEmpty() || name.Find(':') < 0) return combine_path(module_folder, path);

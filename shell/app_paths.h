@@ -15,8 +15,10 @@ CString module_folder_of(const CString& library_path);
 // A name from a patch made into a path: "." and the kind are appended when
 // the name has no extension; a name that is empty or holds no ':' is put
 // inside the module folder. A name that holds a drive letter or starts with
-// "/" names a file of another machine: it is kept when that path exists,
-// else the file is looked for by its last component in the module folder.
+// "/" names a file of another machine: it is kept when something of that
+// name exists (whatever it is: the reader then says why it refuses a FIFO
+// there, and nothing is opened to find out), else the file is looked for
+// by its last component in the module folder.
 CString make_full_path(const CString& name, const CString& kind, const CString& module_folder);
 // The same in this library's module folder.
 CString make_full_path(const CString& name, const CString& kind);

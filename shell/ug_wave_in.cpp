@@ -22,10 +22,13 @@ constexpr int mark_frames = 4;
 constexpr unsigned read_mode = CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone;
 
 // Loads a file by name through the application: disk, else the patch's
-// embedded file of that name.
-int load_wave(engine_application* app, const CString& name, uint64_t limit, std::shared_ptr<const wave_file>& out) {
+// embedded file of that name. *why: a file there that was refused, and why.
+int load_wave(engine_application* app, const CString& name, uint64_t limit, std::shared_ptr<const wave_file>& out,
+              CString& why) {
     auto w = std::make_shared<wave_file>();
-    std::unique_ptr<CFile> f(app ? app->OpenFile(name, "wav", read_mode) : nullptr);
+    qv::file_refusal refused;
+    std::unique_ptr<CFile> f(app ? app->OpenFile(name, "wav", read_mode, &refused) : nullptr);
+    why = f || refused.why == qv::file_refusal::missing ? CString() : refused.text_for(name);
     const wave_file::result r = w->load(std::move(f), limit);
     if (r == wave_file::result::ok) out = std::move(w);
     return static_cast<int>(r);
@@ -54,7 +57,7 @@ struct ug_wave_in::load_job : file_worker_client {
             old_text = CString();
             wave.reset();
             try {
-                result = load_wave(app, n, limit, wave);
+                result = load_wave(app, n, limit, wave, problem);
                 stream = stream_for(worker, wave);
             } catch (const std::exception&) {
                 result = static_cast<int>(wave_file::result::cannot_open);
@@ -68,6 +71,7 @@ struct ug_wave_in::load_job : file_worker_client {
             wave.reset();
             stream.reset();
             loaded_name = CString();
+            problem = CString();
             state.store(idle, std::memory_order_release);
             return true;
         default: return false;
@@ -82,6 +86,7 @@ struct ug_wave_in::load_job : file_worker_client {
     CString old_text;
     int result = 0;
     CString loaded_name;
+    CString problem; // why the file was refused, when it was
     std::shared_ptr<const wave_file> wave;
     std::unique_ptr<file_read_stream> stream;
 };
@@ -155,7 +160,7 @@ int ug_wave_in::load_now() {
                                                         other->loaded_name_ == file_name_)
             w = other->wave_;
     int r = 0;
-    if (!w) r = load_wave(get_engine()->GetApplication(), file_name_, whole_load_limit_, w);
+    if (!w) r = load_wave(get_engine()->GetApplication(), file_name_, whole_load_limit_, w, open_problem_);
     if (!w) return r;
     std::unique_ptr<file_read_stream> stream = stream_for(get_engine()->GetFileWorker(), w);
     take_loaded(std::move(w), std::move(stream));
@@ -181,7 +186,7 @@ void ug_wave_in::report_load(int result) {
         if (shown_) return;
         shown_ = true;
     }
-    show_message(wave_file::refusal_text(r, file_name_));
+    show_message(wave_file::refusal_text(r, file_name_, open_problem_));
 }
 
 bool ug_wave_in::is_loading() const {
@@ -211,6 +216,7 @@ void ug_wave_in::collect_load() {
     std::swap(wave_, job_->wave);
     std::swap(stream_, job_->stream);
     std::swap(loaded_name_, job_->loaded_name);
+    std::swap(open_problem_, job_->problem);
     const int result = job_->result;
     job_->state.store(load_job::retire, std::memory_order_release);
     job_->worker.wake();

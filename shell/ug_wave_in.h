@@ -102,6 +102,7 @@ private:
     std::unique_ptr<file_read_stream> stream_;
     CString loaded_name_;
     CString attempted_name_; // the last name loaded or handed to the worker
+    CString open_problem_;   // the last load's file refused, and why
     std::unique_ptr<load_job> job_;
     bool load_wanted_ = false; // a name waits for the worker
     uint64_t whole_load_limit_;

@@ -25,11 +25,11 @@ bool read_at(CFile& f, uint64_t at, void* out, size_t n) {
 
 } // namespace
 
-CString wave_file::refusal_text(result r, const CString& name) {
+CString wave_file::refusal_text(result r, const CString& name, const CString& why) {
     switch (r) {
     case result::ok: return CString();
     case result::cannot_open:
-        return CString("Can't open: ") + name +
+        return CString("Can't open: ") + name + (why.IsEmpty() ? CString() : " (" + why + ")") +
                ". Check: filename is correct, check it's a WAVE file, check your directory settings "
                "(Audio/Preferences)";
     case result::not_wave: return "This is not a valid WAVE file format";

@@ -43,8 +43,9 @@ public:
 
     // Takes the file (none: cannot_open). On a refusal nothing is kept.
     result load(std::unique_ptr<CFile> file, uint64_t whole_load_limit = default_whole_load_limit);
-    // The player's text for a refusal; for cannot_open, with the name.
-    static CString refusal_text(result r, const CString& name);
+    // The player's text for a refusal; for cannot_open, with the name and
+    // why the file was not opened (when it exists but is refused).
+    static CString refusal_text(result r, const CString& name, const CString& why = CString());
 
     const format& get_format() const { return format_; }
     int frame_bytes() const { return format_.bits * format_.channels / 8; }

@@ -26,6 +26,7 @@ bool CRiffFile::read_at(uint64_t position, void* buffer, size_t count) {
 bool CRiffFile::Open(CFile& file, uint32_t& form_type) {
     form_type = 0;
     file_ = nullptr;
+    problem_ = CString();
     auto* mem = dynamic_cast<CMemFile*>(&file);
     if (mem ? mem->GetData() == nullptr : !file.IsOpen()) return true;
     file_ = &file;
@@ -42,6 +43,9 @@ bool CRiffFile::Open(CFile& file, uint32_t& form_type) {
     }
     const uint32_t size = read_le32(header + 4);
     if (size < 4 || size > length_ - 8) {
+        problem_ = CString::Formatted("damaged: cut short (its form claims %llu bytes, the file holds %llu)",
+                                      static_cast<unsigned long long>(size) + 8,
+                                      static_cast<unsigned long long>(length_));
         file_ = nullptr;
         return true;
     }
@@ -51,14 +55,39 @@ bool CRiffFile::Open(CFile& file, uint32_t& form_type) {
     return false;
 }
 
-bool CRiffFile::take(const riff_match& m, uint32_t size, uint64_t data) {
+namespace {
+// A chunk id as text; bytes that print as nothing show as '?'.
+CString fourcc_text(uint32_t id) {
+    char t[5] = {};
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>(id >> (8 * i) & 0xFF);
+        t[i] = c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return t;
+}
+} // namespace
+
+bool CRiffFile::damaged(uint32_t id, const char* why) {
+    problem_ = "damaged at chunk '" + fourcc_text(id) + "': " + why;
+    return false;
+}
+
+bool CRiffFile::take(const riff_match& m, uint32_t id, uint32_t size, uint64_t data) {
     if (m.count) *m.count = size / m.element_size;
     if (m.offset) *m.offset = static_cast<uint32_t>(data);
     if (!m.destination) return true;
+    read_total_ += size;
+    if (read_total_ > read_limit_) {
+        too_large_ = true;
+        problem_ = CString::Formatted("%llu bytes of records, above the limit of %llu bytes",
+                                      static_cast<unsigned long long>(read_total_),
+                                      static_cast<unsigned long long>(read_limit_));
+        return false;
+    }
     auto* buffer = new (std::nothrow) uint8_t[size == 0 ? 1 : size];
     if (!buffer || !read_at(data, buffer, size)) {
         delete[] buffer;
-        return false;
+        return damaged(id, "it cannot be read");
     }
     delete[] *m.destination; // a second chunk of the kind replaces the first
     *m.destination = buffer;
@@ -68,6 +97,9 @@ bool CRiffFile::take(const riff_match& m, uint32_t size, uint64_t data) {
 bool CRiffFile::ReadChunks() {
     if (!file_) return true;
     bool failed = false;
+    read_total_ = 0;
+    problem_ = CString();
+    too_large_ = false;
     uint64_t pos = levels_[0].first;
     for (;;) {
         const level& cur = levels_[depth_];
@@ -78,21 +110,34 @@ bool CRiffFile::ReadChunks() {
             continue;
         }
         uint8_t header[8];
-        if (!read_at(pos, header, sizeof header)) { failed = true; break; }
+        if (!read_at(pos, header, sizeof header)) {
+            failed = !damaged(cur.type, "a chunk header cannot be read");
+            break;
+        }
         const uint32_t id = read_le32(header);
         const uint32_t size = read_le32(header + 4);
         const uint64_t data = pos + 8;
-        if (size > cur.end - data) { failed = true; break; } // past its parent
+        if (size > cur.end - data) {
+            failed = !damaged(id, "it runs past the end of its list");
+            break;
+        }
         if (id == fourcc_le("LIST")) {
             uint8_t type[4];
-            if (size < 4 || depth_ + 1 >= max_levels || !read_at(data, type, 4)) { failed = true; break; }
+            if (size < 4 || !read_at(data, type, 4)) {
+                failed = !damaged(id, "a list without its type");
+                break;
+            }
+            if (depth_ + 1 >= max_levels) {
+                failed = !damaged(read_le32(type), "lists nest too deep");
+                break;
+            }
             levels_[++depth_] = {read_le32(type), data + 4, data + size};
             pos = data + 4;
             continue;
         }
         for (auto m = matches_.rbegin(); m != matches_.rend(); ++m) {
             if (m->list_type == cur.type && m->chunk_id == id) {
-                if (!take(*m, size, data)) failed = true;
+                if (!take(*m, id, size, data)) failed = true;
                 break;
             }
         }

@@ -49,8 +49,17 @@ public:
     // data, no "RIFF" first, or a form larger than the file. form_type gets
     // the form's type (raw bytes), 0 on failure.
     bool Open(CFile& file, uint32_t& form_type);
+    // The most the walk reads into buffers, all wanted chunks together;
+    // beyond it the walk fails (ReadTooLarge).
+    void SetReadLimit(uint64_t bytes) { read_limit_ = bytes; }
     // The walk; false on success. The caller's file stays open.
     bool ReadChunks();
+    // After a failure: where and why, as "damaged at chunk 'pgen': ...",
+    // "damaged: cut short (...)" (of Open, empty when the file holds no
+    // RIFF form), or for the read limit "N bytes of records, above the
+    // limit of M bytes".
+    const CString& Problem() const { return problem_; }
+    bool ReadTooLarge() const { return too_large_; }
 
 private:
     struct level {
@@ -59,11 +68,16 @@ private:
         uint64_t end = 0;     // one past its data
     };
     bool read_at(uint64_t position, void* buffer, size_t count);
-    bool take(const riff_match& m, uint32_t size, uint64_t data);
+    bool take(const riff_match& m, uint32_t id, uint32_t size, uint64_t data);
+    bool damaged(uint32_t id, const char* why);
 
     std::vector<riff_match> matches_;
     level levels_[max_levels];
     int depth_ = 0;
     CFile* file_ = nullptr;
     uint64_t length_ = 0;
+    uint64_t read_limit_ = UINT64_MAX;
+    uint64_t read_total_ = 0;
+    CString problem_;
+    bool too_large_ = false;
 };

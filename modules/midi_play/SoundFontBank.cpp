@@ -4,6 +4,7 @@
 
 #include "engine/byte_order.h"
 #include "framework/CFile.h"
+#include "framework/input_bounds.h"
 
 #include <algorithm>
 #include <bit>
@@ -52,10 +53,12 @@ bool SoundFontBank::refuse(const char* why) {
 bool SoundFontBank::Load(CFile& file) {
     FreeChunks();
     load_error_ = CString();
+    too_large_ = false;
     CRiffFile riff;
     uint32_t form = 0;
-    if (riff.Open(file, form)) return refuse("Not a RIFF file, or cut short.");
-    if (form != fourcc_le("sfbk")) return refuse("Not a SoundFont 2 file.");
+    if (riff.Open(file, form))
+        return refuse(riff.Problem().IsEmpty() ? "not a SoundFont 2 bank (no RIFF form)" : riff.Problem().c_str());
+    if (form != fourcc_le("sfbk")) return refuse("not a SoundFont 2 bank (a RIFF form of another kind)");
     static const char* const names[][3] = {
         {"Sample Data", "sdta", "smpl"},          {"Preset Headers", "pdta", "phdr"},
         {"Preset Bag Headers", "pdta", "pbag"},   {"Preset Layer Modulators", "pdta", "pmod"},
@@ -68,8 +71,20 @@ bool SoundFontBank::Load(CFile& file) {
     for (int k = 0; k < RECORD_KINDS; ++k)
         riff.AddMatch({names[k][0], names[k][1], names[k][2], k == SMPL ? nullptr : &records_[k], &count_[k],
                        record_sizes[k], k == SMPL ? &sample_offset : nullptr});
-    if (riff.ReadChunks()) return refuse("The file's chunks do not fit inside it, or nest too deep.");
-    if (!read_samples(file, sample_offset)) return refuse("The sample data cannot be read.");
+    riff.SetReadLimit(qv::max_soundfont_record_bytes);
+    if (riff.ReadChunks()) {
+        too_large_ = riff.ReadTooLarge();
+        return refuse(riff.Problem().c_str());
+    }
+    const uint64_t sample_bytes = uint64_t(count_[SMPL]) * 2;
+    if (sample_bytes > qv::max_soundfont_sample_bytes) {
+        too_large_ = true;
+        return refuse(CString::Formatted("%llu bytes of sample data, above the limit of %llu bytes",
+                                         static_cast<unsigned long long>(sample_bytes),
+                                         static_cast<unsigned long long>(qv::max_soundfont_sample_bytes))
+                          .c_str());
+    }
+    if (!read_samples(file, sample_offset)) return refuse("damaged at chunk 'smpl': the sample data cannot be read");
     if (!check_structure()) return true;
     reserve_zones();
     return !load_error_.IsEmpty();
@@ -108,15 +123,16 @@ uint16_t SoundFontBank::bag_generator(record bags, uint32_t index) const {
 
 // Headers' bag indices, then the bags' generator indices: not decreasing and
 // inside their arrays, so every zone's generators lie in the generators.
-bool SoundFontBank::check_bags(record headers, record bags, record gens) const {
+// The kind at fault, or RECORD_KINDS when none is.
+SoundFontBank::record SoundFontBank::check_bags(record headers, record bags, record gens) const {
     const uint32_t n = count_[headers];
     for (uint32_t i = 0; i + 1 < n; ++i)
-        if (header_bag(headers, i) > header_bag(headers, i + 1)) return false;
-    if (n && header_bag(headers, n - 1) >= count_[bags]) return false;
+        if (header_bag(headers, i) > header_bag(headers, i + 1)) return headers;
+    if (n && header_bag(headers, n - 1) >= count_[bags]) return headers;
     const uint32_t m = count_[bags];
     for (uint32_t j = 0; j + 1 < m; ++j)
-        if (bag_generator(bags, j) > bag_generator(bags, j + 1)) return false;
-    return !m || bag_generator(bags, m - 1) <= count_[gens];
+        if (bag_generator(bags, j) > bag_generator(bags, j + 1)) return bags;
+    return !m || bag_generator(bags, m - 1) <= count_[gens] ? RECORD_KINDS : bags;
 }
 
 // Every generator of operator op that a bag reaches names an index below.
@@ -131,12 +147,19 @@ bool SoundFontBank::check_indices(record bags, record gens, int op, uint32_t bel
 
 bool SoundFontBank::check_structure() {
     const uint32_t instruments = count_[INST] ? count_[INST] - 1 : 0;
-    if (!check_bags(PHDR, PBAG, PGEN)) return !refuse("The preset zones lie outside the file's zone records.");
+    if (const record r = check_bags(PHDR, PBAG, PGEN); r != RECORD_KINDS)
+        return !refuse(CString::Formatted("damaged at chunk '%s': the preset zones lie outside the file's zone records",
+                                          r == PHDR ? "phdr" : "pbag")
+                           .c_str());
     if (!check_indices(PBAG, PGEN, SF_GEN_INSTRUMENT, instruments))
-        return !refuse("A preset names an instrument the file does not hold.");
-    if (!check_bags(INST, IBAG, IGEN)) return !refuse("The instrument zones lie outside the file's zone records.");
+        return !refuse("damaged at chunk 'pgen': a preset names an instrument the file does not hold");
+    if (const record r = check_bags(INST, IBAG, IGEN); r != RECORD_KINDS)
+        return !refuse(
+            CString::Formatted("damaged at chunk '%s': the instrument zones lie outside the file's zone records",
+                               r == INST ? "inst" : "ibag")
+                .c_str());
     if (!check_indices(IBAG, IGEN, SF_GEN_SAMPLE, uint32_t(SampleCount())))
-        return !refuse("An instrument names a sample the file does not hold.");
+        return !refuse("damaged at chunk 'igen': an instrument names a sample the file does not hold");
     return true;
 }
 
@@ -156,7 +179,7 @@ void SoundFontBank::reserve_zones() {
         largest = std::max(largest, zones);
     }
     if (largest > max_preset_zones) {
-        refuse("A preset has too many zones.");
+        refuse("damaged at chunk 'pgen': a preset has too many zones");
         return;
     }
     zones_.reserve(16 * std::max<uint64_t>(largest, 1));

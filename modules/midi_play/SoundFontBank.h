@@ -4,7 +4,9 @@
 // the playable zones built for each channel's choice.
 //
 // The file is untrusted. Load refuses a bank whose preset, instrument, bag or
-// generator structure points outside its arrays (LoadError tells why); zone
+// generator structure points outside its arrays, and one whose sample data
+// or records pass the bounds of framework/input_bounds.h before reading
+// them (LoadError tells why, naming the chunk at fault); zone
 // building skips a zone whose sample or positions leave the sample data. The
 // sample data has 8 zero words before and after it, so an interpolating
 // reader near either end stays inside.
@@ -75,7 +77,11 @@ public:
 
     // Reads an SF2 file from an open disk or memory file; true on failure.
     bool Load(CFile& file);
+    // Why the load failed: "not a SoundFont 2 bank (...)", "damaged at chunk
+    // 'pgen': ...", or a bound passed ("N bytes of sample data, above the
+    // limit of M bytes"; LoadTooLarge is then true).
     const CString& LoadError() const { return load_error_; }
+    bool LoadTooLarge() const { return too_large_; }
 
     void SetChannelPreset(int channel, int preset);
     void SetChannelBank(int channel, int bank);
@@ -131,7 +137,7 @@ private:
     bool read_samples(CFile& file, uint32_t offset);
     bool refuse(const char* why);
     bool check_structure();
-    bool check_bags(record headers, record bags, record gens) const;
+    record check_bags(record headers, record bags, record gens) const;
     bool check_indices(record bags, record gens, int op, uint32_t below) const;
     void reserve_zones();
     void FreeChunks();
@@ -153,4 +159,5 @@ private:
     std::atomic<uint8_t> enabled_[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::vector<Jzone> zones_;
     CString load_error_;
+    bool too_large_ = false;
 };

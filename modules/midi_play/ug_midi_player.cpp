@@ -19,13 +19,16 @@ constexpr uint32_t midi_clock = 0xF8, midi_start = 0xFA, midi_stop = 0xFC;
 // State announcements of the first samples are the build's, not changes.
 constexpr uint32_t settle_samples = 10;
 
-// The whole file, or false when it cannot be opened or read.
-bool read_whole(QvAudioMaster* e, const CString& name, std::vector<uint8_t>& bytes) {
+// The whole file, or false when it cannot be opened or read; *why: a file
+// there that was refused, and why.
+bool read_whole(QvAudioMaster* e, const CString& name, std::vector<uint8_t>& bytes, CString& why) {
     engine_application* app = e ? e->GetApplication() : nullptr;
     if (!app) return false;
     try {
+        qv::file_refusal refused;
         std::unique_ptr<CFile> f(
-            app->OpenFile(name, "mid", CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary));
+            app->OpenFile(name, "mid", CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary, &refused));
+        if (!f && refused.why != qv::file_refusal::missing) why = refused.text_for(name);
         if (!f) return false;
         bytes.resize(static_cast<size_t>(f->GetLength()));
         bytes.resize(f->Read(bytes.data(), bytes.size()));
@@ -83,8 +86,10 @@ void ug_midi_player::open() {
 
 bool ug_midi_player::LoadMidiFile() {
     std::vector<uint8_t> image;
-    if (!read_whole(get_engine(), file_name_, image)) {
-        show_message("Cannot Find/Load this file.  Check your Audio Preferences MIDI path setting: " + file_name_);
+    CString why;
+    if (!read_whole(get_engine(), file_name_, image, why)) {
+        show_message("Cannot Find/Load this file.  Check your Audio Preferences MIDI path setting: " + file_name_ +
+                     (why.IsEmpty() ? CString() : " (" + why + ")"));
         return false;
     }
     if (!tracks_.load(std::move(image))) {

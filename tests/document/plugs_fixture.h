@@ -78,8 +78,9 @@ struct test_app : application_services {
     }
     // Files by name, opened as read-only memory files.
     std::map<std::string, std::vector<uint8_t>> files;
-    CFile* OpenFile(const CString& name, const CString&, unsigned) override {
+    CFile* OpenFile(const CString& name, const CString&, unsigned, qv::file_refusal* why = nullptr) override {
         auto f = files.find(name.c_str());
+        if (f == files.end() && why) *why = {qv::file_refusal::missing, name, {}};
         return f == files.end() ? nullptr : new CMemFile(f->second.data(), f->second.size());
     }
 };

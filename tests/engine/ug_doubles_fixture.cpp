@@ -15,12 +15,17 @@ CString test_application::MakeFullPath(const CString& name, const CString& kind)
     return path;
 }
 
-CFile* test_application::OpenFile(const CString& name, const CString& kind, unsigned open_mode) {
+CFile* test_application::OpenFile(const CString& name, const CString& kind, unsigned open_mode,
+                                  qv::file_refusal* why) {
     std::unique_ptr<CFile> f = make_file ? make_file() : std::make_unique<CFile>();
     const CString path = MakeFullPath(name, kind);
-    if (!path.IsEmpty() && f->Open(path, open_mode)) return f.release();
+    CFileException error(CFileException::fileNotFound, path.IsEmpty() ? name : path);
+    if (!path.IsEmpty() && f->Open(path, open_mode, &error)) return f.release();
     const auto embedded = files.find(name.c_str());
-    if (embedded == files.end()) return nullptr;
+    if (embedded == files.end()) {
+        if (why) *why = error.refusal();
+        return nullptr;
+    }
     return new CMemFile(static_cast<const uint8_t*>(embedded->second.data()), embedded->second.size());
 }
 

@@ -39,7 +39,8 @@ struct test_application : engine_application {
     // The kinds' folder of file modules; none while empty.
     std::string folder;
     CString MakeFullPath(const CString& name, const CString& kind) const override;
-    CFile* OpenFile(const CString& name, const CString& kind, unsigned open_mode) override;
+    CFile* OpenFile(const CString& name, const CString& kind, unsigned open_mode,
+                    qv::file_refusal* why = nullptr) override;
     // The object a file of the folder is opened into (a plain CFile when
     // unset), for tests that slow the disk down.
     std::function<std::unique_ptr<CFile>()> make_file;

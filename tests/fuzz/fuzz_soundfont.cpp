@@ -1,5 +1,6 @@
-// The SoundFont bank reader: load, zones for a few presets on several
-// channels, a zone for every key with where it plays, and the preset checks.
+// The SoundFont bank reader: load (a refusal with its reason), zones for a
+// few presets on several channels, a zone for every key with where it
+// plays, and the preset checks.
 
 #include "modules/midi_play/SoundFontBank.h"
 
@@ -7,11 +8,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SoundFontBank bank;
     CMemFile file(data, size);
-    if (bank.Load(file)) return 0;
+    if (bank.Load(file)) {
+        if (bank.LoadError().IsEmpty()) std::abort(); // a refusal always says why
+        return 0;
+    }
     const int presets = bank.PresetCount() < 4 ? bank.PresetCount() : 4;
     int64_t sum = 0;
     for (int p = 0; p < presets; ++p) {

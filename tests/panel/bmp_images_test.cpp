@@ -1,4 +1,5 @@
 #include "bmp_fixture.h"
+#include "framework/input_file.h"
 #include "panel/bmp_images.h"
 
 #include <gtest/gtest.h>
@@ -131,4 +132,13 @@ TEST(BmpImages, RefusesWhatItDoesNotRead) {
         EXPECT_EQ(w, -1);
         EXPECT_EQ(rgb, std::vector<uint32_t>{7});
     }
+    // Beyond the picture bounds: refused on the header, saying so.
+    bytes huge = with(qv::test::bmp_width_at, 30000);
+    put_u32(huge, qv::test::bmp_height_at, 30000);
+    qv::file_refusal why;
+    int w = -1, h = -1;
+    std::vector<uint32_t> rgb;
+    EXPECT_FALSE(bmp_read_memory(huge.data(), huge.size(), w, h, rgb, &why));
+    EXPECT_EQ(why.why, qv::file_refusal::too_large);
+    EXPECT_EQ(why.detail, "30000 x 30000 pixels, above the limit of 16777216 pixels");
 }

@@ -72,31 +72,50 @@ TEST(PngImages, EachColourTypeDecodesToTransparencyAndGrey) {
     }
 }
 
-TEST(PngImages, BrokenOrOversizedDataGivesNoPixels) {
+TEST(PngImages, BrokenOrOversizedDataGivesNoPixelsAndSaysWhy) {
     bytes good = qv::test::make_png(4, 4, PNG_COLOR_TYPE_RGB, 8, bytes(48, 9));
+    using qv::file_refusal;
     struct kase {
         const char* what;
         bytes png;
+        file_refusal::reason why;
+        const char* detail; // the start of it
     };
     bytes flipped = good;
     flipped[good.size() / 2] ^= 0x55;
     const kase cases[] = {
-        {"truncated", bytes(good.begin(), good.end() - 20)},
-        {"a damaged byte", flipped},
-        {"not a PNG", bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0}},
-        {"empty", bytes{}},
-        {"100000 x 100000", qv::test::make_header_only_png(100000, 100000)},
-        {"wider than 8192", qv::test::make_png(8193, 1, PNG_COLOR_TYPE_GRAY, 8, bytes(8193, 1))},
-        {"a header and no data", qv::test::make_header_only_png(2, 2)},
+        {"truncated", bytes(good.begin(), good.end() - 20), file_refusal::unusable, "damaged ("},
+        {"a damaged byte", flipped, file_refusal::unusable, "not a PNG picture, or damaged ("},
+        {"not a PNG", bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0}, file_refusal::unusable,
+         "not a PNG picture, or damaged ("},
+        {"empty", bytes{}, file_refusal::unusable, "no PNG data"},
+        // Refused on the header alone: nothing of the size is made.
+        {"30000 x 30000", qv::test::make_header_only_png(30000, 30000), file_refusal::too_large,
+         "30000 x 30000 pixels, above the limit of 16777216 pixels"},
+        {"one pixel beyond 4096 x 4096", qv::test::make_header_only_png(4097, 4096), file_refusal::too_large,
+         "4097 x 4096 pixels, above the limit of 16777216 pixels"},
+        {"wider than 8192", qv::test::make_png(8193, 1, PNG_COLOR_TYPE_GRAY, 8, bytes(8193, 1)),
+         file_refusal::too_large, "8193 x 1 pixels, above the limit of 8192 pixels a side"},
+        {"a header and no data", qv::test::make_header_only_png(2, 2), file_refusal::unusable,
+         "not a PNG picture, or damaged ("},
     };
     for (const kase& c : cases) {
         SCOPED_TRACE(c.what);
         for (bool grey : {false, true}) {
             decoded d;
-            EXPECT_EQ(png_read_memory(c.png.data(), c.png.size(), d.width, d.height, d.pixels, grey), 0);
+            file_refusal why;
+            EXPECT_EQ(png_read_memory(c.png.data(), c.png.size(), d.width, d.height, d.pixels, grey, &why), 0);
             EXPECT_TRUE(d.pixels.empty());
+            EXPECT_EQ(why.why, c.why);
+            EXPECT_EQ(why.detail.view().substr(0, std::strlen(c.detail)), c.detail) << why.detail.c_str();
         }
     }
+    // The largest picture within the bounds decodes.
+    const bytes largest = qv::test::make_png(4096, 4096, PNG_COLOR_TYPE_GRAY, 8, bytes(4096 * 4096, 7));
+    decoded big = read(largest, false);
+    EXPECT_EQ(big.width, 4096);
+    EXPECT_EQ(big.pixels.size(), 4096u * 4096 * 4);
+    EXPECT_EQ(word(big.pixels, 4096u * 4096 - 1), 0x070707u);
     // The largest allowed width still reads.
     decoded wide = read(qv::test::make_png(8192, 1, PNG_COLOR_TYPE_GRAY, 8, bytes(8192, 1)), false);
     EXPECT_EQ(wide.width, 8192);

@@ -10,12 +10,14 @@
 #include "panel/panel_bindings.h"
 #include "panel/png_images.h"
 #include "tests/framework/gui/gui_fixture.h"
+#include "tests/panel/png_fixture.h"
 #include "tests/shell/shell_fixture.h"
 #include "tools/patchwriter/patch_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -117,6 +119,68 @@ TEST(SkinRegistry, ImagesComeFromTheSkinThenDefaultAndAMissingOneIsSaidOnce) {
     EXPECT_EQ(boxes.sink.at(0).flags, qv::MB_OK);
     EXPECT_FALSE(mine->GetBitmap("nothing", 1)); // another kind is another image
     EXPECT_EQ(boxes.sink.count(), 2u);
+}
+
+TEST(SkinRegistry, FilesThatCannotBeUsedAreSaidOnceWithWhy) {
+    scanned s;
+    s.disk.image("default/pipe.png", 3, 3);
+    s.disk.text("mine/broken.png", "not a picture");
+    write_file(s.disk.file_path("mine/huge.png"), qv::test::make_header_only_png(30000, 30000));
+    s.disk.text("default/global.txt", "FONT_CATEGORY normal\nfont-size 20\n");
+    fs::create_directories(s.disk.folder.path / "mine");
+    for (const char* pipe : {"mine/pipe.png", "mine/global.txt"})
+        ASSERT_EQ(::mkfifo(s.disk.file_path(pipe).c_str(), 0600), 0);
+    CString folder = s.disk.path();
+    folder.Replace('/', '\\');
+    qv::scoped_capture boxes;
+    // The skin's font file is a FIFO: no categories of its own (nor
+    // "default"'s), said once however often it is read.
+    s.scan();
+    s.scan();
+    ASSERT_EQ(boxes.sink.count(), 1u);
+    EXPECT_EQ(boxes.sink.at(0).text,
+              "Can't read the skin's font settings. (" + folder + "mine\\global.txt: not a regular file)");
+    SkinInfo* mine = s.reg.FindSkin("mine");
+    EXPECT_EQ(mine->GetCategoryCount(), 0);
+    EXPECT_EQ(s.reg.FindSkin("default")->GetFontInfo("normal").size, 20);
+    boxes.sink.clear();
+
+    const struct {
+        const char* name;
+        bool found; // "default"'s picture stands in
+        CString said;
+    } cases[] = {
+        {"pipe", true, folder + "mine\\pipe.png: not a regular file"},
+        {"huge", false, folder + "mine\\huge.png: 30000 x 30000 pixels, above the limit of 16777216 pixels"},
+        {"broken.png", false, folder + "mine\\broken.png: not a PNG picture, or damaged (Not a PNG file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.sink.clear();
+        EXPECT_EQ(bool(mine->GetBitmap(c.name, 0)), c.found);
+        EXPECT_EQ(bool(mine->GetBitmap(c.name, 0)), c.found);
+        ASSERT_EQ(boxes.sink.count(), 1u);
+        EXPECT_EQ(boxes.sink.at(0).text, "Error Loading Image.  " + c.said);
+    }
+
+    // A picture the patch carries that gives no pixels: said at its first use.
+    fs::create_directories(s.disk.folder.path / "stored");
+    write_file(s.disk.file_path("stored/huge.png"), qv::test::make_header_only_png(5000, 5000));
+    const std::vector<uint8_t> bytes = qv::patch::write_patch(
+        R"({"content": [{"skin_block": [{"name": "carried", "images": [{"name": "background", "png": ")" +
+        s.disk.file_path("stored/huge.png") + R"("}]}]}]})");
+    CMemFile file(bytes.data(), bytes.size());
+    CArchive ar(&file, CArchive::load);
+    document_version_scope scope(110000);
+    boxes.sink.clear();
+    s.reg.LoadSkins(ar);
+    EXPECT_EQ(boxes.sink.count(), 0u);
+    SkinInfo* carried = s.reg.FindSkin("carried");
+    EXPECT_FALSE(carried->GetBitmap("background", 0));
+    EXPECT_FALSE(carried->GetBitmap("background", 0));
+    ASSERT_EQ(boxes.sink.count(), 1u);
+    EXPECT_EQ(boxes.sink.at(0).text, "Error Loading Image.  background (stored in the patch): 5000 x 5000 pixels, "
+                                     "above the limit of 16777216 pixels");
 }
 
 TEST(SkinRegistry, ImageNamesStayInsideTheSkinsFolder) {

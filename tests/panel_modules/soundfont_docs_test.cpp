@@ -164,7 +164,7 @@ TEST(SoundFontDocument, AStoredTableIsAppliedAndAMissingFileLeavesNoBank) {
     EXPECT_EQ(s.m->GetBank(), nullptr);
     EXPECT_EQ(s.m->GetSoundFontBank()->take(), nullptr);
     ASSERT_EQ(boxes.sink.count(), 1u);
-    EXPECT_EQ(boxes.sink.last_text(), "Soundfont Player: Can't load file: missing.sf2");
+    EXPECT_EQ(boxes.sink.last_text(), "Soundfont Player: Can't load file: missing.sf2: no such file");
 }
 
 TEST(SoundFontDocument, TheOscillatorAppliesChannelOneOnly) {

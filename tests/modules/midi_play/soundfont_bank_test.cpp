@@ -6,7 +6,10 @@
 #include "soundfont_bytes_fixture.h"
 
 #include "framework/CFile.h"
+#include "tests/shell/shell_fixture.h"
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -190,6 +193,60 @@ TEST(SoundFontBank, FindsItsChunksInAnyOrderAndOnlyUnderTheirOwnList) {
     EXPECT_EQ(bank->GetSampleData()[bank->GetSampleHeader(0).start + 5], 6);
 }
 
+namespace {
+// A bank on disk: a list holding one chunk of size bytes that are never
+// written (a hole the file system reads as zeros without storing them),
+// then another list.
+void write_with_hole(const std::string& path, const char* list_type, const char* id, uint32_t size,
+                     const bytes& other_list) {
+    using namespace riff_bytes;
+    const uint32_t list_bytes = 4 + 8 + size;
+    bytes head = {'R', 'I', 'F', 'F'};
+    put32(head, 4 + 8 + list_bytes + uint32_t(other_list.size()));
+    head.insert(head.end(), {'s', 'f', 'b', 'k', 'L', 'I', 'S', 'T'});
+    put32(head, list_bytes);
+    head.insert(head.end(), list_type, list_type + 4);
+    head.insert(head.end(), id, id + 4);
+    put32(head, size);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(head.data(), 1, head.size(), f);
+    std::fseek(f, long(size), SEEK_CUR);
+    std::fwrite(other_list.data(), 1, other_list.size(), f);
+    std::fclose(f);
+}
+} // namespace
+
+TEST(SoundFontBank, DataBeyondTheBoundsIsRefusedBeforeItIsRead) {
+    using namespace riff_bytes;
+    auto c = simple_bank().chunks();
+    std::vector<bytes> pdta;
+    for (const char* id : {"phdr", "pbag", "pmod", "pgen", "inst", "ibag", "imod", "igen", "shdr"})
+        pdta.push_back(chunk(id, c[id]));
+    scratch_folder folder;
+    // 2 GB of samples: the host would wait minutes for them.
+    write_with_hole(folder.file("samples.sf2"), "sdta", "smpl", 2147483648u, list("pdta", pdta));
+    // 65 MB of modulators, which nothing reads.
+    write_with_hole(folder.file("records.sf2"), "pdta", "pmod", 65u << 20, list("pdta", pdta));
+    const struct {
+        const char* file;
+        const char* said;
+    } cases[] = {
+        {"samples.sf2", "2147483648 bytes of sample data, above the limit of 1073741824 bytes"},
+        {"records.sf2", "68157440 bytes of records, above the limit of 67108864 bytes"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.file);
+        CFile file;
+        ASSERT_TRUE(file.Open(folder.file(k.file).c_str(), CFile::modeRead));
+        SoundFontBank bank;
+        EXPECT_TRUE(bank.Load(file));
+        EXPECT_TRUE(bank.LoadTooLarge());
+        EXPECT_EQ(bank.LoadError(), k.said);
+        EXPECT_EQ(bank.PresetCount(), 0);
+    }
+}
+
 TEST(SoundFontBank, RefusesOtherFormsAndLoadsABankMissingChunks) {
     using namespace riff_bytes;
     EXPECT_FALSE(load(form("WAVE", {chunk("fmt ", bytes(16, 0))})));
@@ -237,6 +294,7 @@ struct broken_row {
     std::function<bytes(bytes)> mend_image;                         // may be empty
     outcome expected;
     int loop_mode = 0;
+    const char* said = nullptr; // refused: the start of its LoadError
 };
 
 bytes nest_samples(int lists) {
@@ -255,18 +313,25 @@ TEST(SoundFontBank, BrokenFilesAreRefusedOrTheirZonesSkipped) {
     using chunks = std::map<std::string, bytes>;
     constexpr size_t phdr = 38;
     const broken_row rows[] = {
-        {"preset bag past the bags", [](chunks& c) { set16(c["phdr"], phdr + 24, 9); }, {}, refused},
+        {"preset bag past the bags", [](chunks& c) { set16(c["phdr"], phdr + 24, 9); }, {}, refused, 0,
+         "damaged at chunk 'phdr': the preset zones"},
         {"preset bags decreasing", [](chunks& c) { set16(c["phdr"], 24, 1), set16(c["phdr"], phdr + 24, 0); }, {},
-         refused},
-        {"bag generator past the generators", [](chunks& c) { set16(c["pbag"], 4, 9); }, {}, refused},
+         refused, 0, "damaged at chunk 'phdr'"},
+        {"bag generator past the generators", [](chunks& c) { set16(c["pbag"], 4, 9); }, {}, refused, 0,
+         "damaged at chunk 'pbag'"},
         {"bag generators decreasing", [](chunks& c) { set16(c["ibag"], 0, 1), set16(c["ibag"], 4, 0); }, {},
-         refused},
-        {"instrument past the instruments", [](chunks& c) { set16(c["pgen"], 2, 1); }, {}, refused},
-        {"instrument bag past the bags", [](chunks& c) { set16(c["inst"], 22 + 20, 5); }, {}, refused},
-        {"sample past the headers", [](chunks& c) { set16(c["igen"], 2, 1); }, {}, refused},
-        {"no preset bags at all", [](chunks& c) { c.erase("pbag"); }, {}, refused},
-        {"chunk past the file", {}, [](bytes b) { return bytes(b.begin(), b.end() - 8); }, refused},
-        {"30 LIST levels", {}, [](bytes) { return nest_samples(29); }, refused},
+         refused, 0, "damaged at chunk 'ibag': the instrument zones"},
+        {"instrument past the instruments", [](chunks& c) { set16(c["pgen"], 2, 1); }, {}, refused, 0,
+         "damaged at chunk 'pgen': a preset names an instrument"},
+        {"instrument bag past the bags", [](chunks& c) { set16(c["inst"], 22 + 20, 5); }, {}, refused, 0,
+         "damaged at chunk 'inst'"},
+        {"sample past the headers", [](chunks& c) { set16(c["igen"], 2, 1); }, {}, refused, 0,
+         "damaged at chunk 'igen': an instrument names a sample"},
+        {"no preset bags at all", [](chunks& c) { c.erase("pbag"); }, {}, refused, 0, "damaged at chunk 'phdr'"},
+        {"chunk past the file", {}, [](bytes b) { return bytes(b.begin(), b.end() - 8); }, refused, 0,
+         "damaged: cut short"},
+        {"30 LIST levels", {}, [](bytes) { return nest_samples(29); }, refused, 0,
+         "damaged at chunk 'sdta': lists nest too deep"},
         {"29 LIST levels", {}, [](bytes) { return nest_samples(28); }, zone_kept},
         {"link past the headers", [](chunks& c) { set16(c["shdr"], 44, SF_SAMPLE_RIGHT), set16(c["shdr"], 42, 3); },
          {}, no_zone},
@@ -312,11 +377,16 @@ TEST(SoundFontBank, BrokenFilesAreRefusedOrTheirZonesSkipped) {
         if (row.mend_chunks) row.mend_chunks(c);
         bytes image = bank::assemble(c);
         if (row.mend_image) image = row.mend_image(image);
-        auto bank = load(image);
         if (row.expected == refused) {
-            EXPECT_FALSE(bank);
+            SoundFontBank refusing;
+            CMemFile file(image.data(), image.size());
+            EXPECT_TRUE(refusing.Load(file));
+            EXPECT_EQ(refusing.LoadError().view().substr(0, std::strlen(row.said)), row.said)
+                << refusing.LoadError().c_str();
+            EXPECT_FALSE(refusing.LoadTooLarge());
             continue;
         }
+        auto bank = load(image);
         ASSERT_TRUE(bank);
         EXPECT_TRUE(bank->BuildChannelZones(0, 0, 0));
         const Jzone* z = bank->FindZone(0, 60, 60);

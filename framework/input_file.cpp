@@ -1,0 +1,118 @@
+#include "framework/input_file.h"
+
+#include "framework/os.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+file_refusal::reason reason_of(int err) {
+    return err == ENOENT || err == ENOTDIR ? file_refusal::missing : file_refusal::unreadable;
+}
+
+void refuse(file_refusal* r, file_refusal::reason why, const CString& path, int err = 0) {
+    if (!r) return;
+    r->why = why;
+    r->path = path;
+    r->detail = why == file_refusal::unreadable && err ? CString(std::strerror(err)) : CString();
+}
+
+} // namespace
+
+CString file_refusal::text() const {
+    switch (why) {
+    case none: return CString();
+    case missing: return path + ": no such file";
+    case not_regular: return path + ": not a regular file";
+    case unreadable: return path + ": cannot be read" + (detail.IsEmpty() ? CString() : " (" + detail + ")");
+    case too_large:
+    case unusable: break;
+    }
+    return path + ": " + detail;
+}
+
+CString file_refusal::text_for(const CString& name) const {
+    const CString t = text();
+    return path == name && t.GetLength() > path.GetLength() + 2 ? t.Mid(path.GetLength() + 2) : t;
+}
+
+file_refusal file_refusal::too_large_file(const CString& path, uint64_t size, uint64_t limit) {
+    return {too_large, path,
+            CString::Formatted("%llu bytes, above the limit of %llu bytes", static_cast<unsigned long long>(size),
+                               static_cast<unsigned long long>(limit))};
+}
+
+file_refusal file_refusal::unusable_file(const CString& path, const CString& what) {
+    return {unusable, path, what};
+}
+
+file_refusal::reason probe_input(const CString& path) {
+    if (path.IsEmpty()) return file_refusal::missing;
+    struct stat st {};
+    if (::stat(native_path(path).c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) ? file_refusal::none : file_refusal::not_regular;
+    // Another error (a folder we may not search): opening will tell.
+    return reason_of(errno) == file_refusal::missing ? file_refusal::missing : file_refusal::none;
+}
+
+int open_input(const CString& path, file_refusal* refusal, uint64_t* size) {
+    if (path.IsEmpty() || path.view().find('\0') != std::string_view::npos) {
+        refuse(refusal, file_refusal::missing, path);
+        return -1;
+    }
+    const CString native = native_path(path);
+    // The name first, so a FIFO or a device is never opened at all.
+    struct stat st {};
+    if (::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        refuse(refusal, file_refusal::not_regular, path);
+        return -1;
+    }
+    int fd;
+    do {
+        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        refuse(refusal, reason_of(err), path, err);
+        return -1;
+    }
+    // What was opened decides: the name may have been swapped meanwhile.
+    const bool seen = ::fstat(fd, &st) == 0;
+    const int err = errno;
+    if (!seen || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        refuse(refusal, seen ? file_refusal::not_regular : file_refusal::unreadable, path, err);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (size) *size = static_cast<uint64_t>(st.st_size);
+    if (refusal) *refusal = file_refusal{};
+    return fd;
+}
+
+bool input_file_exists(const CString& path) {
+    const int fd = open_input(path);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::FILE* open_input_stream(const CString& path, file_refusal* refusal, uint64_t* size) {
+    const int fd = open_input(path, refusal, size);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        refuse(refusal, file_refusal::unreadable, path, err);
+    }
+    return f;
+}
+
+} // namespace qv
