@@ -16,11 +16,14 @@ file_refusal::reason reason_of(int err) {
     return err == ENOENT || err == ENOTDIR ? file_refusal::missing : file_refusal::unreadable;
 }
 
+// Callers may still read errno for the system's reason: it is kept.
 void refuse(file_refusal* r, file_refusal::reason why, const CString& path, int err = 0) {
-    if (!r) return;
-    r->why = why;
-    r->path = path;
-    r->detail = why == file_refusal::unreadable && err ? CString(std::strerror(err)) : CString();
+    if (r) {
+        r->why = why;
+        r->path = path;
+        r->detail = why == file_refusal::unreadable && err ? CString(std::strerror(err)) : CString();
+    }
+    errno = err;
 }
 
 } // namespace

@@ -77,15 +77,18 @@ TEST(InputFile, OnlyRegularFilesOpenAndTheRestSayWhy) {
               "/x/big.dat: 3221225472 bytes, above the limit of 268435456 bytes");
 }
 
-TEST(InputFile, UnreadableFilesSayTheSystemsReason) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+TEST(InputFile, AFileTheSystemRefusesSaysTheSystemsReason) {
     scratch_folder folder;
-    write_file(folder.file("locked.wav"), std::string("x"));
-    ::chmod(folder.file("locked.wav").c_str(), 0);
+    fs::create_symlink(folder.path / "loop.wav", folder.path / "loop.wav");
+    const CString path = folder.file("loop.wav").c_str();
     file_refusal why;
-    EXPECT_LT(qv::open_input(folder.file("locked.wav").c_str(), &why), 0);
+    EXPECT_LT(qv::open_input(path, &why), 0);
     EXPECT_EQ(why.why, file_refusal::unreadable);
-    EXPECT_EQ(why.text(), CString(folder.file("locked.wav").c_str()) + ": cannot be read (Permission denied)");
+    EXPECT_EQ(why.text(), path + ": cannot be read (Too many levels of symbolic links)");
+    CFile f;
+    CFileException error(CFileException::none, CString());
+    EXPECT_FALSE(f.Open(path, CFile::modeRead, &error));
+    EXPECT_EQ(error.refusal().text(), why.text());
 }
 
 TEST(InputFile, ATrustedPatchesListThatIsNoFileTrustsNothing) {
