@@ -1,12 +1,17 @@
 #include "panel_modules/panel_module_bindings.h"
 
+#include "document/CContainer.h"
 #include "engine/module_binding.h"
+#include "panel_modules/CControlPlugs.h"
 #include "panel_modules/CFeedbackDelay.h"
 #include "panel_modules/CMidiAutomator.h"
+#include "panel_modules/CPanelBox.h"
 #include "panel_modules/CPanelBox2.h"
 #include "panel_modules/CSwitch.h"
 #include "panel_modules/CTabBox.h"
 #include "panel_modules/Ctl_Combo.h"
+#include "panel_modules/Ctl_FreqResp.h"
+#include "panel_modules/Ctl_LED.h"
 #include "panel_modules/Ctl_PatchSel.h"
 #include "panel_modules/Ctl_PushButton.h"
 #include "panel_modules/Ctl_SelfDrawing.h"
@@ -14,6 +19,8 @@
 #include "panel_modules/Ctl_Slider.h"
 #include "panel_modules/Ctl_Soundfont_base.h"
 #include "panel_modules/Ctl_Text.h"
+#include "panel_modules/Ctl_VoltMeter.h"
+#include "panel_modules/Ctl_tty.h"
 #include "panel_modules/control_group_ob.h"
 #include "panel_modules/control_ob_kinds.h"
 
@@ -51,6 +58,18 @@ void register_panel_module_classes() {
     CRuntimeClass::Register(QV_RUNTIME_CLASS(control_group_ob));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(CPanelBox2));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(CTabBox));
+
+    // Meters, displays, consoles and watched plugs.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_LED));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_PeakMeter));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_VoltMeter));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_FreqResp));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_tty));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(CControlPlugs));
+
+    // The panel box of early documents becomes a panel group.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(CPanelBox));
+    CContainer::SetOldChildConverter(&CPanelBox::ToPanelGroup);
 }
 
 void bind_panel_modules(ModuleRegistry& r) {
@@ -84,4 +103,13 @@ void bind_panel_modules(ModuleRegistry& r) {
     bind_doc_class<control_group_ob>(r, "Control Group");
     bind_doc_class<CPanelBox2>(r, "Panel Group");
     bind_doc_class<CTabBox>(r, "Paged Group");
+
+    // Meters, displays, consoles and watched plugs.
+    bind_doc_class<Ctl_LED>(r, "LED Indicator");
+    bind_doc_class<Ctl_PeakMeter>(r, "Peak Meter");
+    bind_doc_class<Ctl_VoltMeter>(r, "Volt Meter");
+    bind_doc_class<Ctl_FreqResp>(r, "Freq Response Test");
+    bind_doc_class<Ctl_tty>(r, "Monitor");
+    bind_doc_class<Ctl_tty>(r, "MIDI Monitor");
+    bind_doc_class<CControlPlugs>(r, "Control Plugs");
 }

@@ -213,3 +213,25 @@ TEST_F(PanelGroup, ImagesThatLeaveNoEdgeDrawOnlyTheirCornersAndNoImageDrawsNothi
         window.DestroyWindow();
     }
 }
+
+TEST_F(PanelGroup, AnOldPanelBoxOfAVersion9DocumentLoadsAsAGroupAtItsRectangle) {
+    // The box among the plain objects of an early container's list, with a
+    // stray object of another class that is no document object either.
+    load(R"({"version": 9, "content": [{"object": {"class": "CContainer", "title": "Main", "children": [
+        {"class": "CContainer", "title": "Panel", "children": [
+          {"class": "CGraphicObject", "rect": [0, 0, 5, 5]},
+          {"class": "CPanelBox", "leading": 3, "rect": [20, 20, 140, 100], "caption": "Knobs"}]}]}}]})",
+         9);
+    ASSERT_EQ(box->GetChildren().size(), 1u);
+    group = dynamic_cast<CPanelBox2*>(box->GetChildren().front());
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->GetModuleType(), nullptr);
+    EXPECT_EQ(group->GetModuleType()->GetUniqueId(), "Panel Group");
+    EXPECT_EQ(group->GetTitle(), "Knobs");
+    EXPECT_EQ(group->GetRect(VIEW_PANEL), group_rect);
+    open_panel(220, 160);
+    face = dynamic_cast<CPanelBoxWnd*>(face_of_object(group));
+    ASSERT_NE(face, nullptr);
+    const CRect f = frame_in_window();
+    EXPECT_EQ(snapshot().GetPixel(f.left, f.bottom - 1), face_skin::lines_corner);
+}

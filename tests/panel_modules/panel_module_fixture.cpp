@@ -2,6 +2,9 @@
 
 #include "document/document_file_version.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/my_msg_que_stream.h"
+#include "engine/ui_msg_target.h"
+#include "engine/helpers.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/gui/window_manager.h"
@@ -42,6 +45,10 @@ uint32_t rotary_pixel(int frame, int x, int y) {
     const double a = frame * 2.0 * std::numbers::pi / face_skin::rotary_frames;
     const double along = dx * std::cos(a) + dy * std::sin(a), across = -dx * std::sin(a) + dy * std::cos(a);
     return along > 2 && std::fabs(across) < 1.5 ? light : dark;
+}
+
+uint32_t bar_pixel(int frame, int, int) {
+    return frame == 0 ? face_skin::bar_lit : face_skin::bar_dark;
 }
 
 uint32_t track_or_handle(int frame, int x, int y) {
@@ -88,6 +95,8 @@ face_skin::face_skin() {
     for (const char* lamp : {"button", "button_sm", "led", "arrow_left", "arrow_right"})
         strip(lamp, 10, 10, 2, "type knob\nmouse_response click\n", lamp_pixel);
     strip("switch_rotary", 24, 24, rotary_frames, "type knob\nmouse_response rotary\n", rotary_pixel);
+    strip("bar_graph1", bar_width, bar_height, 2,
+          "type bargraph\nsegment_count 10\nsegment 1 " + std::to_string(bar_segment) + "\n", bar_pixel);
 
     image("lines", lines_block + lines_thickness, lines_block + lines_thickness,
           lines_pixels(lines_block, lines_thickness, lines_end),
@@ -100,6 +109,7 @@ face_skin::face_skin() {
     fonts.push_back(std::make_unique<SkinFontInfo>("selector_text", "Arial", 10, RGB(0, 90, 0)));
     fonts.push_back(std::make_unique<SkinFontInfo>("switch_label", "Arial", 10, switch_label_colour));
     fonts.push_back(std::make_unique<SkinFontInfo>("panel_group", "Arial", 11, panel_group_colour));
+    fonts.push_back(std::make_unique<SkinFontInfo>("tty", "Courier New", 10, tty_colour));
     skin = std::make_unique<SkinInfo>(&registry, "test", 0, std::move(fonts));
 }
 
@@ -232,6 +242,42 @@ CRect panel_rig::in_window(CVisualOb* v) {
 CBitmap panel_rig::snapshot() {
     qv::gui::pump();
     return qv::gui::snapshot(window.GetSafeHwnd());
+}
+
+void engine_panel_rig::SetUp() {
+    panel_rig::SetUp();
+    doc.app.engine = &engine.engine;
+}
+
+void engine_panel_rig::TearDown() {
+    // The engine goes after the documents: they must not reach for it.
+    for (CDocOb* c : box ? box->GetChildren() : std::vector<CDocOb*>())
+        if (auto* m = dynamic_cast<CUG*>(c)) m->ForgetDspObject();
+    panel_rig::TearDown();
+}
+
+ug_base* engine_panel_rig::build(CUG* m) {
+    m->BuildDsp(&engine.root, &engine.root);
+    return m->GetDspObject();
+}
+
+void engine_panel_rig::pump() {
+    lock_free_fifo& ring = engine.app.to_ui;
+    my_msg_que_input_stream in(ring);
+    while (ring.has_unread()) {
+        const auto handle = static_cast<qv::msg_handle>(in.read_int());
+        const int32_t id = in.read_int();
+        ui_msg_target* target = ui_msg_target_from_handle(handle);
+        if (!target || in.failed()) {
+            ring.discard_unread();
+            return;
+        }
+        target->on_message(id, in);
+        if (in.failed()) {
+            ring.discard_unread();
+            return;
+        }
+    }
 }
 
 } // namespace panel_module_test

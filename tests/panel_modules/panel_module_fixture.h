@@ -8,6 +8,7 @@
 #include "document/CContainer.h"
 #include "panel/CPaintObject.h"
 #include "tests/document/plugs_fixture.h"
+#include "tests/engine/container_fixture.h"
 #include "tests/framework/gui/gui_fixture.h"
 #include "tests/panel/visual_fixture.h"
 #include "tests/panel/widget_fixture.h"
@@ -31,12 +32,17 @@ constexpr const char* face_lists_type = "Face Test Lists";
 // block of corners (lines_corner), a 3-pixel edge strip below it whose
 // first two columns are the closing line end (lines_closing), the last two
 // the opening one (lines_opening) and the rest the edge (lines_edge), and
-// a vertical strip (lines_side) right of it; line ends 2 long. Font
-// categories: "control_label", "control_edit", "selector_text", a 10-pixel
-// "switch_label" and "panel_group".
+// a vertical strip (lines_side) right of it; line ends 2 long; a bar
+// graph "bar_graph1" of 10 segments, 2 pixels each, lit rows from the
+// bottom (bar_lit over bar_dark).
+// Font categories: "control_label", "control_edit", "selector_text", a
+// 10-pixel "switch_label", "panel_group" and a 10-pixel "tty" (tty_colour).
 struct face_skin : widget_test::test_skin {
     face_skin();
     static constexpr int knob_frames = 11, rotary_frames = 72, frame_size = 16;
+    static constexpr int bar_width = 6, bar_height = 22, bar_segment = 2;
+    static constexpr uint32_t bar_lit = 0x0040F060, bar_dark = 0x00404040;
+    static constexpr COLORREF tty_colour = RGB(0, 230, 0);
     static constexpr COLORREF switch_label_colour = RGB(200, 40, 40);
     static constexpr int lines_block = 11, lines_thickness = 3, lines_end = 2;
     static constexpr uint32_t lines_corner = 0x203080, lines_edge = 0xC03030, lines_opening = 0x30C030,
@@ -99,6 +105,25 @@ protected:
 
 private:
     static void walk(CVisualOb* v, const std::function<void(CVisualOb*)>& visit);
+};
+
+// The kit with an engine: modules of the shown container build their
+// engine halves into it, it plays, and pump() hands the document halves
+// what their engine halves sent, as the application's pump does.
+class engine_panel_rig : public panel_rig {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The module's engine half in the engine's root (unwired inputs take
+    // their plugs' values); none when it makes none.
+    ug_base* build(CUG* m);
+    // Every engine half built: the engine starts.
+    void start() { engine.build(); }
+    void run(int samples) { engine.run(samples); }
+    void pump();
+
+    container_rig engine{16};
 };
 
 } // namespace panel_module_test

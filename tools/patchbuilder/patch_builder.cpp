@@ -700,13 +700,11 @@ private:
         }
         // Their records are a module's alone.
         if (m && (cls == "Ctl_PatchSel" || cls == "CFeedbackDelay" || cls == "CSwitch" ||
-                  cls == "CMidiAutomator"))
+                  cls == "CMidiAutomator" || cls == "CControlPlugs"))
             return module(m, cls.data());
         auto* control = dynamic_cast<CControl*>(d);
-        if (control && (cls == "CControl" || cls == "Ctl_Slider" || cls == "Ctl_Text" || cls == "Ctl_PushButton" ||
-                        cls == "Ctl_Combo" || cls == "Cosc_sf" || cls == "Ctl_SamplePlay2"))
-            return control_node(control, cls.data());
-        // Controls of tests' own classes, whose records are a control's.
+        // Controls of the library's classes and of tests' own, whose
+        // records are a control's.
         if (control && default_class_writers().find(cls)) return control_node(control, cls.data());
         if (auto* group = dynamic_cast<CPanelBox2*>(d)) return panel_group_node(group);
         if (auto* box = dynamic_cast<CTabBox*>(d)) return tab_box_node(box);

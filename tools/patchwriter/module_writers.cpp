@@ -4,7 +4,7 @@
 //       "legacy_index" int32 [-1] (the type, in the module's own record),
 //       "switched_off" uint16 [0], from version 37 "rect" (the structure
 //       rectangle) [0, 0, 0, 0]
-//   CUG_with_patches, CMidiAutomator: the CUG fields alone
+//   CUG_with_patches, CMidiAutomator, CControlPlugs: the CUG fields alone
 #include "tools/patchwriter/class_writers.h"
 #include "tools/patchwriter/docob_writers.h"
 
@@ -24,6 +24,7 @@ void register_module_class_writers(class_writer_table& t) {
     t.add({"CUG", 1, &write_module_part});
     t.add({"CUG_with_patches", 1, &write_module_part});
     t.add({"CMidiAutomator", 1, &write_module_part});
+    t.add({"CControlPlugs", 1, &write_module_part});
 }
 
 } // namespace qv::patch

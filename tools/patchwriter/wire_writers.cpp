@@ -1,9 +1,11 @@
-// Writers of wires (keys of a class node; defaults in brackets):
+// Writers of wires and the old window objects (keys of a class node;
+// defaults in brackets):
 //   CLine2: from version 37 the document-object part (docob_writers.h),
 //       "source" and "destination" (objects: plug nodes or refs)
 //   CGraphicObject: from version 8 "leading" int32 [-1], "old_parent"
 //       (object, default null), "rect" [0, 0, 0, 0]
 //   CLine: the CGraphicObject fields, "first" and "second" (objects)
+//   CPanelBox: the CGraphicObject fields, "caption" text
 #include "tools/patchwriter/class_writers.h"
 #include "tools/patchwriter/docob_writers.h"
 
@@ -29,12 +31,18 @@ void write_line(object_writer& w, const json::value& n) {
     w.object(n, "second");
 }
 
+void write_panel_box(object_writer& w, const json::value& n) {
+    write_graphic(w, n);
+    w.text(n, "caption", "");
+}
+
 } // namespace
 
 void register_wire_class_writers(class_writer_table& t) {
     t.add({"CLine2", 1, &write_line2});
     t.add({"CGraphicObject", 1, &write_graphic});
     t.add({"CLine", 1, &write_line});
+    t.add({"CPanelBox", 1, &write_panel_box});
 }
 
 } // namespace qv::patch
