@@ -4,11 +4,13 @@
 #include "tests/shell/patch_library_fixture.h"
 
 #include "framework/message_box.h"
+#include "tools/qvhost/commands.h"
 #include "tools/qvhost/host_context.h"
 #include "tools/qvhost/plugin_instance.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,4 +72,28 @@ TEST(CorvaluneOldDocuments, OldVersionsAndModulesWithProgramsLoadAndPlay) {
             EXPECT_FLOAT_EQ(out_r[i], -in_r[i]) << i;
         }
     }
+}
+
+// A version 9 document keeps its panel box among plain objects; the loader
+// turns it into a panel group (drawn as the panel tests show). Such early
+// documents store no panel size, so the editor opens empty.
+TEST(CorvaluneOldDocuments, AVersion9PatchWithAnOldPanelBoxLoadsRunsAndOpensItsEditor) {
+    patch_library lib("Boxed", R"({"version": 9, "document": {"root": {"class": "CContainer", "title": "Main",
+        "children": [{"class": "CContainer", "title": "Panel", "children": [
+          {"class": "CPanelBox", "rect": [20, 20, 140, 100], "caption": "Knobs"}]}]}}})");
+    {
+        qvhost::host_context host;
+        qvhost::plugin_instance p(lib.path, host);
+        EXPECT_EQ(p.effect()->numOutputs, 0);
+        p.open();
+        p.set_sample_rate(44100);
+        p.set_block_size(256);
+        p.resume();
+        for (int block = 0; block < 3; ++block) p.effect()->processReplacing(p.effect(), nullptr, nullptr, 256);
+        p.suspend();
+    }
+    std::ostringstream out, err;
+    const std::string png = lib.folder.file("editor.png");
+    EXPECT_EQ(qvhost::run_qvhost({"editor", lib.path, "--size", "200x150", "--png", png}, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("editor 0 x 0"), std::string::npos) << out.str();
 }

@@ -404,3 +404,38 @@ TEST(ToolPatchBuilder, PanelControlsKeepTheirValuesPerProgram) {
     EXPECT_DOUBLE_EQ(button->GetSlotDouble(127), 1.0);
     EXPECT_EQ(top->GetPatchName(1), "Bright");
 }
+
+TEST(ToolPatchBuilder, MetersDisplaysConsolesAndWatchedPlugsAreWrittenAsTheirOwnClasses) {
+    const struct {
+        const char* type;
+        const char* cls;
+    } kinds[] = {
+        {"LED Indicator", "Ctl_LED"},   {"Peak Meter", "Ctl_PeakMeter"}, {"Volt Meter", "Ctl_VoltMeter"},
+        {"Freq Response Test", "Ctl_FreqResp"}, {"Monitor", "Ctl_tty"}, {"MIDI Monitor", "Ctl_tty"},
+        {"Control Plugs", "CControlPlugs"},
+    };
+    std::string modules;
+    int n = 0;
+    for (const auto& k : kinds) {
+        if (n) modules += ",";
+        // Every one but the plugs module has a place on the panel.
+        const std::string rect = std::string(k.cls) == "CControlPlugs"
+                                     ? ""
+                                     : ", \"panel_rect\": [" + std::to_string(10 * n) + ", 5, 40, 60]";
+        modules += "{\"type\": \"" + std::string(k.type) + "\", \"title\": \"m" + std::to_string(n++) + "\"" + rect + "}";
+    }
+    std::unique_ptr<CContainer> root =
+        load(R"({"patch": {"modules": [{"type": "Container", "title": "Top", "modules": [)" + modules + "]}]}}");
+    ASSERT_TRUE(root);
+    CContainer* top = child_container(root.get(), "Top");
+    ASSERT_NE(top, nullptr);
+    n = 0;
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.type);
+        CUG* m = child_module(top, ("m" + std::to_string(n)).c_str());
+        ASSERT_NE(m, nullptr);
+        EXPECT_STREQ(m->GetRuntimeClass()->m_lpszClassName, k.cls);
+        if (std::string(k.cls) != "CControlPlugs") EXPECT_EQ(m->GetRect(VIEW_PANEL), CRect(10 * n, 5, 40, 60));
+        ++n;
+    }
+}

@@ -1,13 +1,16 @@
 // qvhost editor: the editor test plug-ins' panels on their headless
-// display (the test knob's in a panel group beside a tab box, and the
-// library's "Slider" as a knob), the golden pictures, a scripted knob drag
-// heard as automation and measured in a render, a page chosen by a list
-// entry, the script's mistakes and an effect without an editor.
+// display (the test knob's in a panel group beside a tab box, the
+// library's "Slider" as a knob, and meters and consoles on a tone), the
+// golden pictures, a scripted knob drag heard as automation and measured
+// in a render, a page chosen by a list entry, meters heard by the host as
+// they move, the script's mistakes and an effect without an editor.
 #include "tests/framework/gui/gui_fixture.h"
 
 #include "framework/gui/CBitmap.h"
 #include "framework/gui/png_codec.h"
 #include "tools/qvhost/commands.h"
+#include "tools/qvhost/host_context.h"
+#include "tools/qvhost/plugin_instance.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +139,37 @@ TEST(QvhostEditor, TheSlidersKnobShowsAsItsGoldenPictureAndADragIsHeardAndRender
     EXPECT_FALSE(changed.IsRectEmpty());
     EXPECT_TRUE(inside(changed, CRect(20, 30, 63, 77)))
         << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
+}
+
+TEST(QvhostEditor, MetersOnAToneShowTheirReadingsAndTheHostHearsThemMove) {
+    // The parameters: the two consoles, then the meters, which the host may
+    // not automate.
+    const run_result info = run_tool({"info", QV_CORVALUNE_METERS});
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_NE(info.out.find("parameters: 5\n    0  MMon = \n    1  Mon = \n    2  LED = 0.000\n    3  Peak = 0.000\n"
+                            "    4  Volts = 0.000\n"),
+              std::string::npos)
+        << info.out;
+    {
+        qvhost::host_context host;
+        qvhost::plugin_instance p(QV_CORVALUNE_METERS, host);
+        p.open();
+        for (VstInt32 i = 2; i < 5; ++i) EXPECT_EQ(p.dispatch(effCanBeAutomated, i), 0) << i;
+    }
+
+    const std::string png = temp_path("meters.png"), snap = temp_path("meters_silent.png");
+    const std::string script = write_script("meters.txt", "snapshot " + snap + "\nrender 0.5\nidle 5\n");
+    const run_result r = run_tool({"editor", QV_CORVALUNE_METERS, "--script", script, "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // A dark LED, an empty bar and 0 V before any audio; then the tone of
+    // 5 V peak lights the LED, fills nine of the bar's ten segments (90 on
+    // the decibel scale), reads 3.53 V RMS (its average still ripples at
+    // the tone's second harmonic) and prints the monitor's lines.
+    qv::gui::test::expect_golden(read_picture(snap), "meter_panel_silent");
+    qv::gui::test::expect_golden(read_picture(png), "meter_panel");
+    for (const char* heard : {"automate 2 1.000000\n", "automate 3 0.900000\n", "automate 4 0.353000\n"})
+        EXPECT_NE(r.out.find(heard), std::string::npos) << heard << r.out;
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
 }
 
