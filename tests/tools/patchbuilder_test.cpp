@@ -435,7 +435,9 @@ TEST(ToolPatchBuilder, MetersDisplaysConsolesAndWatchedPlugsAreWrittenAsTheirOwn
         CUG* m = child_module(top, ("m" + std::to_string(n)).c_str());
         ASSERT_NE(m, nullptr);
         EXPECT_STREQ(m->GetRuntimeClass()->m_lpszClassName, k.cls);
-        if (std::string(k.cls) != "CControlPlugs") EXPECT_EQ(m->GetRect(VIEW_PANEL), CRect(10 * n, 5, 40, 60));
+        if (std::string(k.cls) != "CControlPlugs") {
+            EXPECT_EQ(m->GetRect(VIEW_PANEL), CRect(10 * n, 5, 40, 60));
+        }
         ++n;
     }
 }
