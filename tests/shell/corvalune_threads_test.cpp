@@ -82,6 +82,9 @@ TEST(CorvaluneThreads, AudioUiAndAutomationThreadsAtOnceEndOnTheHostsLastWord) {
     thread_probe_settings s;
     s.seconds = probe_seconds();
     s.seed = 11;
+    s.min_blocks = 101;
+    s.min_resumes = 11;
+    s.min_automation_calls = 101;
     s.on_progress = [&] { beats.fetch_add(1); };
     thread_probe_result r;
     {

@@ -164,6 +164,9 @@ struct thread_probe_settings {
     double seconds = 1.0;
     uint32_t seed = 1;
     std::function<void()> on_progress; // UI thread, about ten times a second
+    // After the time, the probe goes on until the threads have made at
+    // least this much (a loaded machine makes fewer calls per second).
+    int64_t min_blocks = 0, min_resumes = 0, min_automation_calls = 0;
 };
 struct thread_probe_result {
     int64_t blocks = 0, ui_calls = 0, automation_calls = 0, resumes = 0;

@@ -311,7 +311,11 @@ thread_probe_result run_thread_probe(plugin_instance& p, const thread_probe_sett
     const auto end = steady::now() + std::chrono::duration_cast<steady::duration>(
                                          std::chrono::duration<double>(std::max(s.seconds, 0.0)));
     auto beat = steady::now();
-    while (steady::now() < end) {
+    const auto enough = [&] {
+        return st.blocks.load() >= s.min_blocks && ui.resumes >= s.min_resumes &&
+               st.automation_calls.load() >= s.min_automation_calls;
+    };
+    while (steady::now() < end || !enough()) {
         ui.step();
         if (s.on_progress && steady::now() - beat > std::chrono::milliseconds(100)) {
             beat = steady::now();
