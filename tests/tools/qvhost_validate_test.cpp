@@ -71,6 +71,10 @@ TEST(QvhostValidate, EachFaultyPluginFailsItsCheck) {
          "threads",
          "  9 threads at once +FAIL",
          {"after 300 values from another thread between two blocks"}},
+        {QV_SILENT_FLUSH_SYNTH,
+         "habits",
+         "  6 host habits +FAIL",
+         {"silent after flush 1 on the audio thread"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.plugin);

@@ -205,13 +205,18 @@ block_driver::result block_driver::finish() {
                     r.frame = i;
                     r.value = v;
                 }
-            } else if (std::fpclassify(v) == FP_SUBNORMAL) {
-                ++r.subnormal;
+            } else {
+                if (std::fpclassify(v) == FP_SUBNORMAL) ++r.subnormal;
+                r.peak = std::max(r.peak, std::fabs(v));
             }
         }
     }
     plugin_.idle();
     return r;
+}
+
+void block_driver::call_on_audio_thread(const std::function<void()>& call) {
+    worker_.run(call);
 }
 
 block_driver::result block_driver::process(VstInt32 frames, const std::vector<automation_step>* plan) {

@@ -91,6 +91,7 @@ public:
         int channel = -1;
         VstInt32 frame = -1;
         float value = 0;
+        float peak = 0; // of the written, finite samples
     };
     // One host block: the queued processEvents calls, then processReplacing
     // (process when the effect cannot replace), split into the plan's
@@ -103,6 +104,9 @@ public:
     void start(VstInt32 frames, const std::vector<automation_step>* plan = nullptr);
     bool running();
     result finish();
+    // A host call made on the audio thread between two blocks, as a host's
+    // flush suspends and resumes the effect there; returns when it is done.
+    void call_on_audio_thread(const std::function<void()>& call);
 
     bool track_allocations = false;
     int64_t blocks_done() const { return blocks_; }

@@ -135,6 +135,39 @@ void check_habits(check_context& cx) {
     play_note_blocks(cx, driver, 512, "blocks of 512 frames", 2);
     play_note_blocks(cx, driver, 8192, "a block of 8192 frames after a block size of 512", 2);
 
+    // Hosts flush an effect on their audio thread when they locate or start
+    // an export: suspend and resume between two blocks, a note held. What
+    // sounded before a flush sounds after it.
+    cx.report.stage("effMainsChanged(0) and (1) on the audio thread between blocks");
+    for (int k = 0; k < 3; ++k) {
+        const uint8_t note = static_cast<uint8_t>(cx.random(36, 96));
+        const auto sounding = [&](const char* when) {
+            float peak = 0;
+            driver.add_midi(0, 0x90, note, 100);
+            for (int b = 0; b < 4; ++b) {
+                const block_driver::result r = driver.process(512);
+                if (!judge(cx, r, qv::format_c("a note %s flush %d on the audio thread", when, k + 1)))
+                    return -1.0f;
+                peak = std::max(peak, r.peak);
+            }
+            return peak;
+        };
+        const float before = sounding("before");
+        if (before < 0) break;
+        driver.call_on_audio_thread([&p] {
+            p.suspend();
+            p.resume();
+        });
+        const float after = sounding("after");
+        if (after < 0) break;
+        if (before > 0 && after == 0) {
+            cx.report.fail(qv::format_c("silent after flush %d on the audio thread (a peak of %g before it)",
+                                        k + 1, before));
+            break;
+        }
+        driver.add_midi(0, 0x80, note, 64);
+    }
+
     cx.report.stage("a call with no frames");
     judge(cx, driver.process(0), "a process call with 0 frames");
     judge(cx, driver.process(64), "the block after a process call with 0 frames");

@@ -15,7 +15,9 @@
 //                         and never returns from a block of another length;
 //   QV_FAULT_LOST_AUTOMATION  values set off the constructing thread wait in a
 //                         queue of 64 for the next block, and a full queue
-//                         drops the rest: a burst loses its last values.
+//                         drops the rest: a burst loses its last values;
+//   QV_FAULT_SILENT_FLUSH a resume off the constructing thread (a host's
+//                         flush on its audio thread) leaves the output silent.
 //
 // Threads: parameters, the current program and the sample rate are atomics,
 // so the UI thread may change them while the audio thread renders; resume
@@ -95,6 +97,9 @@ public:
             static_cast<float>(std::sqrt((1.0 - rate_.load() / 100000.0) / (1.0 - 44100.0 / 100000.0))));
 #endif
         wantEvents();
+#ifdef QV_FAULT_SILENT_FLUSH
+        muted_.store(std::this_thread::get_id() != ui_thread_);
+#endif
     }
 
     void setProgram(VstInt32 p) override {
@@ -292,6 +297,9 @@ public:
 #else
         (void)inputs;
 #endif
+#ifdef QV_FAULT_SILENT_FLUSH
+        if (muted_.load()) std::fill(mix, mix + frames, 0.0f);
+#endif
         for (VstInt32 i = 0; i < frames; ++i) outputs[0][i] = outputs[1][i] = mix[i];
         if (out_count_ > 0) {
             out_events()->numEvents = out_count_;
@@ -435,8 +443,13 @@ private:
     std::atomic<float> correction_{1.0f};
     std::atomic<float> rate_{44100.0f};
     std::atomic<bool> restart_{false};
-#ifdef QV_FAULT_LOST_AUTOMATION
+#if defined(QV_FAULT_LOST_AUTOMATION) || defined(QV_FAULT_SILENT_FLUSH)
     const std::thread::id ui_thread_ = std::this_thread::get_id();
+#endif
+#ifdef QV_FAULT_SILENT_FLUSH
+    std::atomic<bool> muted_{false};
+#endif
+#ifdef QV_FAULT_LOST_AUTOMATION
     std::mutex queue_lock_;
     std::vector<std::pair<VstInt32, float>> queue_;
 #endif
