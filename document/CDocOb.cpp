@@ -125,6 +125,11 @@ void CDocOb::MarkDocumentModified() {
     if (document_services* doc = GetDocument()) doc->SetModifiedFlag();
 }
 
+bool CDocOb::IsDocumentLoaded() {
+    document_services* doc = GetDocument();
+    return !doc || doc->IsLoaded();
+}
+
 void CDocOb::RequestIdleCalls() {
     document_services* doc = GetDocument();
     application_services* app = doc ? doc->GetApplication() : nullptr;

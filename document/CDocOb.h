@@ -107,6 +107,8 @@ public:
     GenericIterator<generic_parameter>* CreateParameterIterator() override;
 
     void MarkDocumentModified();
+    // The document's load-complete mark; true without a document.
+    bool IsDocumentLoaded();
     void RequestIdleCalls();
     void CancelIdleCalls();
     // A new object of the registered type with that id; none when unknown.

@@ -136,6 +136,8 @@ public:
     // --- fields -------------------------------------------------------------------
     CString GetName() const { return name_.GetValue(); }
     void SetName(const CString& name) { name_.SetValue(name); }
+    // The name as a feature, for a module that shows it as a plug.
+    variable_base<CString, MetaData_filename>* GetNameVariable() { return &name_; }
     bool IgnoresProgramChange() const { return ignore_program_change_.GetValue(); }
     void SetIgnoreProgramChange(bool on) { ignore_program_change_.SetValue(on); }
     bool IsPrivate() const { return private_.GetValue(); }

@@ -75,6 +75,9 @@ public:
     virtual application_services* GetApplication() = 0;
     // The plug-in's four-character id text; empty without one.
     virtual CString GetPluginIdText() { return CString(); }
+    // The load-complete mark: false while a patch is being read and set up
+    // (modules then keep the values they restored), true otherwise.
+    virtual bool IsLoaded() const { return true; }
 
 protected:
     ~document_services() = default;

@@ -1,6 +1,26 @@
 #include "document/feature.h"
 
+#include "framework/diagnostic_log.h"
+
 #include <algorithm>
+
+namespace {
+thread_local int write_depth = 0;
+thread_local bool writes_stopped = false;
+} // namespace
+
+feature_write_scope::feature_write_scope() : allowed_(!writes_stopped && write_depth < max_depth) {
+    ++write_depth;
+    if (allowed_ || writes_stopped) return;
+    writes_stopped = true;
+    qv::log_line(CString::Formatted("A change went round a loop of modules more than %d writes deep and was "
+                                    "stopped there",
+                                    max_depth));
+}
+
+feature_write_scope::~feature_write_scope() {
+    if (--write_depth == 0) writes_stopped = false;
+}
 
 generic_feature::~generic_feature() {
     for (walk* w = walks_; w; w = w->outer) *w->feature_gone = true;

@@ -54,6 +54,24 @@ private:
     bool release_pending_ = false;
 };
 
+// How deep value writes nest on this thread. A chain of modules settles
+// within the write that started it; a loop of modules that never settles
+// would nest until the stack runs out. So a write deeper than max_depth,
+// and every write after it until the outermost one has returned, is
+// dropped, and the log hears of it once.
+class feature_write_scope {
+public:
+    static constexpr int max_depth = 64;
+    feature_write_scope();
+    ~feature_write_scope();
+    feature_write_scope(const feature_write_scope&) = delete;
+    feature_write_scope& operator=(const feature_write_scope&) = delete;
+    bool allowed() const { return allowed_; }
+
+private:
+    bool allowed_;
+};
+
 // The untyped layer between features and typed variables.
 class generic_variable : public generic_feature {};
 

@@ -37,6 +37,11 @@ public:
     float GetMaximum() const { return maximum_; }
     // Nothing when both bounds are as given; else stores them and signals.
     void SetRange(float minimum, float maximum);
+    // Stores them without the signal.
+    void SetRangeSilently(float minimum, float maximum) {
+        minimum_ = minimum;
+        maximum_ = maximum;
+    }
     float FromNormalised(float n) const { return minimum_ + (maximum_ - minimum_) * n; }
     // Kept to 0..1; a zero span and a value that is not a number give 0.
     float ToNormalised(float v) const;

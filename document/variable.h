@@ -50,6 +50,8 @@ public:
 
     void SetValue(const T& v) override {
         if (same_feature_value(value_, v)) return;
+        feature_write_scope depth;
+        if (!depth.allowed()) return;
         value_ = v;
         this->OnValueChanged();
     }

@@ -9,6 +9,7 @@
 #include "panel_modules/CPanelBox2.h"
 #include "panel_modules/CSwitch.h"
 #include "panel_modules/CTabBox.h"
+#include "panel_modules/CUG_ui.h"
 #include "panel_modules/Ctl_Combo.h"
 #include "panel_modules/Ctl_FreqResp.h"
 #include "panel_modules/Ctl_LED.h"
@@ -23,6 +24,12 @@
 #include "panel_modules/Ctl_tty.h"
 #include "panel_modules/control_group_ob.h"
 #include "panel_modules/control_ob_kinds.h"
+#include "panel_modules/ui_control2.h"
+#include "panel_modules/ui_param_enum_in.h"
+#include "panel_modules/ui_param_float_in2.h"
+#include "panel_modules/ui_param_float_out.h"
+#include "panel_modules/ui_param_float_out2.h"
+#include "panel_modules/ui_param_text_in.h"
 
 void register_panel_module_classes() {
     // Feedback delay and switch documents.
@@ -70,6 +77,17 @@ void register_panel_module_classes() {
     // The panel box of early documents becomes a panel group.
     CRuntimeClass::Register(QV_RUNTIME_CLASS(CPanelBox));
     CContainer::SetOldChildConverter(&CPanelBox::ToPanelGroup);
+
+    // GUI-thread modules, the patch-memory bridges and the level out.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(CUG_ui));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_param_enum_in2));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_param_enum_in_B));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_param_float_in2));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_param_float_out2));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_param_float_out_b));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_param_text_in));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_control2));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_param_float_out));
 }
 
 void bind_panel_modules(ModuleRegistry& r) {
@@ -112,4 +130,13 @@ void bind_panel_modules(ModuleRegistry& r) {
     bind_doc_class<Ctl_tty>(r, "Monitor");
     bind_doc_class<Ctl_tty>(r, "MIDI Monitor");
     bind_doc_class<CControlPlugs>(r, "Control Plugs");
+
+    // The patch-memory bridges and the level out.
+    bind_doc_class<ui_param_enum_in2>(r, "PatchMemListIn2");
+    bind_doc_class<ui_param_enum_in_B>(r, "PatchMemListIn_B");
+    bind_doc_class<ui_param_float_in2>(r, "PatchMemFloatIn");
+    bind_doc_class<ui_param_float_out2>(r, "PatchMemFloatOut");
+    bind_doc_class<ui_param_float_out_b>(r, "PatchMemFloatOutB");
+    bind_doc_class<ui_param_text_in>(r, "Patch Mem - Text in");
+    bind_doc_class<ui_param_float_out>(r, "Patch Parameter - Level Out");
 }

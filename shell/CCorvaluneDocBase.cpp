@@ -105,6 +105,7 @@ bool CCorvaluneDocBase::SaveSnapshot(CFile& file) {
 
 bool CCorvaluneDocBase::RestoreSnapshot(CFile& file) {
     if (!root_) return false;
+    loading_scope loading(loaded_);
     CObject* read = nullptr;
     try {
         file.SeekToBegin();
@@ -126,7 +127,7 @@ bool CCorvaluneDocBase::RestoreSnapshot(CFile& file) {
     root->AsDocOb()->SetParentRecursive(nullptr);
     root->AsDocOb()->Setup(true);
     // Views would be reopened here; the plug-in opens none.
-    loaded_ = true;
+    loading.done();
     return true;
 }
 
@@ -235,6 +236,7 @@ bool CCorvaluneDocBase::LoadFromArchive(CArchive& ar, bool keep) {
         return false;
     }
 
+    loading_scope loading(loaded_);
     bool files_kept = false;
     CObject* read = nullptr;
     try {
@@ -264,7 +266,7 @@ bool CCorvaluneDocBase::LoadFromArchive(CArchive& ar, bool keep) {
         root_->AsDocOb()->Setup(true);
     }
     version_ = newest_version;
-    loaded_ = true;
+    loading.done();
     SetModified(false);
     return true;
 }

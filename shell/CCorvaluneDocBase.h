@@ -119,7 +119,9 @@ public:
     bool HasSkinsStored() const { return skins_stored_ != 0; }
     int GetPanelWidth() const { return panel_width_; }
     int GetPanelHeight() const { return panel_height_; }
-    bool IsLoaded() const { return loaded_; }
+    // False from the start of every patch read and snapshot restore until
+    // the new root's set-up has ended.
+    bool IsLoaded() const override { return loaded_; }
 
 protected:
     // Takes ownership of a new root (none: just deletes the old one).
@@ -127,6 +129,15 @@ protected:
 
 private:
     void read_header(CArchive& ar, int v, bool keep, bool& files_kept);
+    // Reads false for its length; after a failure the mark is as it was.
+    struct loading_scope {
+        explicit loading_scope(bool& mark) : mark_(mark), was_(mark) { mark_ = false; }
+        ~loading_scope() { mark_ = done_ || was_; }
+        void done() { done_ = true; }
+        bool& mark_;
+        bool was_;
+        bool done_ = false;
+    };
 
     CCorvaluneAppBase* app_;
     patch_container* root_ = nullptr; // owned

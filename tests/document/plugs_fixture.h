@@ -76,6 +76,9 @@ struct test_app : application_services {
         ++restarts;
         running = true;
     }
+    // The file dialog; none unless a test gives one.
+    fx_file_services* file_dialog = nullptr;
+    fx_file_services* GetFileServices() override { return file_dialog; }
     // Files by name, opened as read-only memory files.
     std::map<std::string, std::vector<uint8_t>> files;
     CFile* OpenFile(const CString& name, const CString&, unsigned, qv::file_refusal* why = nullptr) override {
@@ -87,6 +90,8 @@ struct test_app : application_services {
 
 struct test_doc : document_services {
     int modified = 0;
+    // The load-complete mark a test clears to stand for a patch being read.
+    bool loaded = true;
     test_app app;
     std::vector<std::pair<int, std::string>> views; // kind, caption
     void SetModifiedFlag() override { ++modified; }
@@ -94,6 +99,7 @@ struct test_doc : document_services {
         views.emplace_back(kind, caption.c_str());
     }
     application_services* GetApplication() override { return &app; }
+    bool IsLoaded() const override { return loaded; }
 };
 
 // A container that owns its children (modules first, wires after them) and

@@ -169,7 +169,10 @@ bool panel_rig::wire(CUG* from, const char* out, CUG* to, const char* in) {
 }
 
 void panel_rig::load(const std::string& description, int version) {
-    const std::vector<uint8_t> bytes = qv::patch::build_patch(description);
+    load_patch(qv::patch::build_patch(description), version);
+}
+
+void panel_rig::load_patch(const std::vector<uint8_t>& bytes, int version) {
     CMemFile file(const_cast<uint8_t*>(bytes.data()), bytes.size());
     CArchive ar(&file, CArchive::load);
     document_version_scope scope(version);
@@ -180,7 +183,9 @@ void panel_rig::load(const std::string& description, int version) {
     ASSERT_NE(root, nullptr);
     root->SetParentRecursive(nullptr);
     root->SetDocument(&doc);
+    doc.loaded = false;
     root->Setup(true);
+    doc.loaded = true;
     box = root.get();
     for (CDocOb* c : root->GetChildren())
         if (auto* top = dynamic_cast<CContainer*>(c)) {

@@ -68,7 +68,9 @@ protected:
     bool wire(CUG* from, const char* out, CUG* to, const char* in);
     // The patch the patch tool builds from the description, read back as a
     // document of that version; its first container becomes the shown one.
+    // The document's load-complete mark is clear while it is set up.
     void load(const std::string& description, int version = 110000);
+    void load_patch(const std::vector<uint8_t>& bytes, int version = 110000);
     CUG* module_titled(const char* title) const;
 
     // The root window of w x h at (50, 50) on the screen, the container's

@@ -134,12 +134,13 @@ TEST(CorvaluneControllers, ALearnedParameterFollowsItsControllerFromTheFirstOne)
     p.play(2048, {{1000, cc(1, 64)}});
     p.idle();
     EXPECT_EQ(gain->GetControllerId(), cc1);
-    EXPECT_NEAR(p.right.back(), 0.1f * pair(64, 0), 1e-6) << "the controller that taught it moves it";
+    // Over the bridge's 0..10, which the volts show as 0..1.
+    EXPECT_NEAR(p.right.back(), pair(64, 0), 1e-6) << "the controller that taught it moves it";
     p.play(2048, {{3000, cc(1, 127)}});
     const int64_t moved = first_move(p.right, 2900);
     EXPECT_GE(moved, 3000);
     EXPECT_LT(moved, 3000 + 128) << "within the controller's sub-block";
-    EXPECT_NEAR(p.right.back(), 0.1f, 1e-6);
+    EXPECT_NEAR(p.right.back(), 1.0f, 1e-6);
 }
 
 TEST(CorvaluneControllers, ALearnThatAnotherReplacesEndsOnBothSidesAlsoAfterAResume) {
@@ -231,7 +232,7 @@ TEST(CorvaluneControllers, ALearnedControllerSurvivesTheHostsChunkInAFreshInstan
     set_bank_chunk(p, learned);
     EXPECT_EQ(gain->GetControllerId(), cc1);
     p.play(2048, {{1000, cc(1, 127)}});
-    EXPECT_NEAR(p.right.back(), 0.1f, 1e-6) << "heard";
+    EXPECT_NEAR(p.right.back(), 1.0f, 1e-6) << "heard: the top of the bridge's 0..10";
     // A chunk without the block keeps what is mapped.
     set_bank_chunk(p, plain);
     EXPECT_EQ(gain->GetControllerId(), cc1);

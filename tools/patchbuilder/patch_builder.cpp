@@ -10,6 +10,7 @@
 #include "document/CUG.h"
 #include "engine/ModuleRegistry.h"
 #include "document/document_services.h"
+#include "document/feature.h"
 #include "engine/QvAudioMaster.h"
 #include "engine/QvException.h"
 #include "engine/ug_base.h"
@@ -699,9 +700,7 @@ private:
             return module(m, stored == stored_classes_.end() ? "CUG" : stored->second.c_str());
         }
         // Their records are a module's alone.
-        if (m && (cls == "Ctl_PatchSel" || cls == "CFeedbackDelay" || cls == "CSwitch" ||
-                  cls == "CMidiAutomator" || cls == "CControlPlugs"))
-            return module(m, cls.data());
+        if (m && stores_module_record(cls)) return module(m, cls.data());
         auto* control = dynamic_cast<CControl*>(d);
         // Controls of the library's classes and of tests' own, whose
         // records are a control's.
@@ -712,6 +711,14 @@ private:
         if (auto* object = dynamic_cast<control_ob*>(d); object && default_class_writers().find(cls))
             return panel_object_node(object, cls.data());
         at_.fail("the patch form cannot write objects of class " + std::string(cls));
+    }
+
+    static bool stores_module_record(std::string_view cls) {
+        for (const char* c : {"Ctl_PatchSel", "CFeedbackDelay", "CSwitch", "CMidiAutomator", "CControlPlugs",
+                              "CUG_ui", "ui_param_enum_in2", "ui_param_enum_in_B", "ui_param_float_in2",
+                              "ui_param_float_out2", "ui_param_float_out_b", "ui_param_text_in"})
+            if (cls == c) return true;
+        return false;
     }
 
     // The panel-object part after the module record: the reference it
@@ -813,7 +820,7 @@ private:
         value n = class_node(cls.c_str(), id_of(p));
         const bool feature = cls.rfind("CPlugFeature", 0) == 0;
         n.set("pin", value::make_int(p->GetPinIndex(), at_));
-        n.set("value", text(p->GetStoredValueText()));
+        n.set("value", text(stored_value(p, feature)));
         value wires = value::make_array(at_);
         for (CLine2* w : p->GetLines()) wires.push(ref(id_of(w)));
         n.set("wires", std::move(wires));
@@ -853,6 +860,20 @@ private:
             return n;
         }
         at_.fail("the patch form cannot write plugs of class " + cls);
+    }
+
+    // What a plug stores: an input whose value end belongs to its module
+    // the value the module holds there (the reader pushes it back), which
+    // may differ from the text the plug was made with (the module's own
+    // initial values); other plugs, and a relay, which holds no value of its
+    // own, their text.
+    static CString stored_value(CPlug2* p, bool feature) {
+        if (!feature || p->GetDirection() != DR_IN) return p->GetStoredValueText();
+        auto* pin_plug = dynamic_cast<CPlugFeature4*>(p);
+        const bool modules_end = pin_plug ? !pin_plug->OwnsEnds() : !dynamic_cast<CPlugFeature3*>(p);
+        generic_feature* v = modules_end ? p->GetFeatureVariable() : nullptr;
+        if (v && !dynamic_cast<generic_control*>(v)) return p->GetValueText();
+        return p->GetStoredValueText();
     }
 
     value wire(CLine2* w) {

@@ -4,7 +4,10 @@
 //       "legacy_index" int32 [-1] (the type, in the module's own record),
 //       "switched_off" uint16 [0], from version 37 "rect" (the structure
 //       rectangle) [0, 0, 0, 0]
-//   CUG_with_patches, CMidiAutomator, CControlPlugs: the CUG fields alone
+//   CUG_with_patches, CMidiAutomator, CControlPlugs, CUG_ui and the
+//       patch-memory bridges (ui_param_enum_in2, ui_param_enum_in_B,
+//       ui_param_float_in2, ui_param_float_out2, ui_param_float_out_b,
+//       ui_param_text_in): the CUG fields alone
 #include "tools/patchwriter/class_writers.h"
 #include "tools/patchwriter/docob_writers.h"
 
@@ -25,6 +28,9 @@ void register_module_class_writers(class_writer_table& t) {
     t.add({"CUG_with_patches", 1, &write_module_part});
     t.add({"CMidiAutomator", 1, &write_module_part});
     t.add({"CControlPlugs", 1, &write_module_part});
+    for (const char* cls : {"CUG_ui", "ui_param_enum_in2", "ui_param_enum_in_B", "ui_param_float_in2",
+                            "ui_param_float_out2", "ui_param_float_out_b", "ui_param_text_in"})
+        t.add({cls, 1, &write_module_part});
 }
 
 } // namespace qv::patch
