@@ -2,7 +2,8 @@
 // (tests/plugins/corvalune/bridge_patch.json): a per-program "Gain" (5, 10
 // and 1 in its three programs) sets a 1 kHz tone's level through
 // "PatchMemFloatIn", and a slider's volts come back, as a number, to the
-// per-program "Meter" of a "PatchMemFloatOut", which the host reads.
+// per-program "Meter" of a "PatchMemFloatOut", which the host reads; a
+// "Patch Parameter - Level Out" shows the tone's peak to the host.
 #include "tools/qvhost/audio_measure.h"
 #include "tools/qvhost/host_context.h"
 #include "tools/qvhost/plugin_instance.h"
@@ -11,14 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace qvhost;
 
 namespace {
 
 constexpr double rate = 44100.0;
 constexpr double tone_peak = 0.5;
-// Host indices, sorted by name.
-constexpr int gain = 0, knob = 1, meter = 2;
+// Host indices, sorted by name, the level out after the others.
+constexpr int gain = 0, knob = 1, meter = 2, tone_level = 3;
 
 double level_at(const audio_buffer& a, double from, double to) {
     return peak_level(channel_span(a, 0, from, to - from)) / tone_peak;
@@ -49,4 +52,22 @@ TEST(CorvaluneBridges, AValueArrivingAtTheOutBridgeReachesItsParameter) {
     o.changes = {{0.05, false, knob, 0.2f}};
     render(p, sequence_from_notes({}), o);
     EXPECT_EQ(p.parameter_display(meter), "2.00");
+}
+
+TEST(CorvaluneBridges, TheHostReadsTheTonesPeakFromTheLevelOutListedLastAndHearsItsChanges) {
+    host_context host;
+    plugin_instance p(QV_CORVALUNE_BRIDGES, host);
+    ASSERT_EQ(p.effect()->numParams, 4);
+    EXPECT_EQ(p.parameter_name(tone_level), "Tone Level");
+    EXPECT_EQ(p.dispatch(effCanBeAutomated, tone_level), 0);
+    render_options o;
+    o.seconds = 0.5;
+    render(p, sequence_from_notes({}), o);
+    const std::string shown = p.parameter_display(tone_level);
+    EXPECT_NEAR(std::stod(shown), 5.0, 0.1) << shown << ": the tone's 5 V peak";
+    EXPECT_NEAR(p.parameter(tone_level), 0.5f, 0.01f) << "between 0 and 10 V";
+    int heard = 0;
+    for (const host_context::automation_record& a : host.automation())
+        if (a.index == tone_level) ++heard;
+    EXPECT_GE(heard, 1) << "every change of an output is told";
 }

@@ -1,9 +1,10 @@
 // qvhost editor: the editor test plug-ins' panels on their headless
 // display (the test knob's in a panel group beside a tab box, the
-// library's "Slider" as a knob, and meters and consoles on a tone), the
-// golden pictures, a scripted knob drag heard as automation and measured
-// in a render, a page chosen by a list entry, meters heard by the host as
-// they move, the script's mistakes and an effect without an editor.
+// library's "Slider" as a knob, meters and consoles on a tone, and image
+// knobs on the patch-memory bridges), the golden pictures, a scripted knob
+// drag heard as automation and measured in a render, a page chosen by a
+// list entry, meters heard by the host as they move, the script's mistakes
+// and an effect without an editor.
 #include "tests/framework/gui/gui_fixture.h"
 
 #include "framework/gui/CBitmap.h"
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 using namespace qvhost;
 using qv::gui::test::read_picture;
@@ -58,6 +60,15 @@ CRect changed_area(const CBitmap& before, const CBitmap& after) {
 
 bool inside(const CRect& r, const CRect& within) {
     return r.left >= within.left && r.top >= within.top && r.right <= within.right && r.bottom <= within.bottom;
+}
+
+// The left channel's peak of each "render" step, in order.
+std::vector<double> left_peaks(const std::string& out) {
+    std::vector<double> peaks;
+    const std::string mark = "channel 1 peak ";
+    for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1))
+        peaks.push_back(std::stod(out.substr(at + mark.size())));
+    return peaks;
 }
 
 } // namespace
@@ -171,6 +182,46 @@ TEST(QvhostEditor, MetersOnAToneShowTheirReadingsAndTheHostHearsThemMove) {
     for (const char* heard : {"automate 2 1.000000\n", "automate 3 0.900000\n", "automate 4 0.353000\n"})
         EXPECT_NE(r.out.find(heard), std::string::npos) << heard << r.out;
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
+}
+
+// The bridges' panel: "Gain"'s image knob (centre 32, 44), "Meter"'s and
+// the slider "Knob".
+TEST(QvhostEditor, TheBridgesKnobShowsTheProgramsValueAndTheTopFrameInProgram1) {
+    const std::string half = temp_path("bridges_half.png"), full = temp_path("bridges_full.png"),
+                      top = temp_path("bridges_top.png");
+    run_result r = run_tool({"editor", QV_CORVALUNE_BRIDGES, "--png", half});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("editor 200 x 80 in a window of 200 x 80"), std::string::npos) << r.out;
+    qv::gui::test::expect_golden(read_picture(half), "bridges_panel");
+    r = run_tool({"editor", QV_CORVALUNE_BRIDGES, "--program", "1", "--png", full});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // A knob dragged as far up as it goes shows the top frame.
+    const std::string script = write_script("top.txt", "drag 32 44 32 -300 6\nidle 2\n");
+    r = run_tool({"editor", QV_CORVALUNE_BRIDGES, "--script", script, "--png", top});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("automate 0 1.000000"), std::string::npos) << r.out;
+    const CBitmap at_half = read_picture(half), at_full = read_picture(full), at_top = read_picture(top);
+    ASSERT_EQ(at_full.GetSize(), at_top.GetSize());
+    EXPECT_TRUE(inside(changed_area(at_half, at_full), CRect(16, 28, 48, 60)));
+    EXPECT_FALSE(changed_area(at_half, at_full).IsRectEmpty());
+    EXPECT_TRUE(changed_area(at_full, at_top).IsRectEmpty());
+    for (const std::string& f : {half, full, top, script}) std::filesystem::remove(f);
+}
+
+TEST(QvhostEditor, TheBridgesKnobDraggedTo0point2PlaysTwoTenthsOfTheTonesPeak) {
+    // Down 60 pixels from the middle: 0.5 - 60 x 0.005.
+    const std::string png = temp_path("bridges_gain.png");
+    const std::string script =
+        write_script("gain.txt", "render 0.1\ndrag 32 44 32 104 6\nidle 2\nrender 0.1\nrender 0.1\n");
+    const run_result r = run_tool({"editor", QV_CORVALUNE_BRIDGES, "--script", script, "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("automate 0 0.2"), std::string::npos) << r.out;
+    const std::vector<double> peaks = left_peaks(r.out);
+    ASSERT_EQ(peaks.size(), 3u) << r.out;
+    const double tone_peak = peaks[0] / 0.5; // "Half" plays half of it
+    EXPECT_NEAR(tone_peak, 0.5, 0.01);
+    EXPECT_NEAR(peaks[2], 0.2 * tone_peak, 1e-4) << r.out;
+    for (const std::string& f : {png, script}) std::filesystem::remove(f);
 }
 
 TEST(QvhostEditor, MistakesAndEffectsWithoutAnEditorGetTheirExitCodes) {
