@@ -79,6 +79,8 @@ TEST_P(ShellDocumentVersions, HeaderOfEachBoundaryVersionLoads) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->document, doc);
     EXPECT_TRUE(root->was_loaded);
+    EXPECT_FALSE(root->loaded_mark_in_setup) << "restored values are kept while the patch is set up";
+    EXPECT_TRUE(doc->IsLoaded());
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, ShellDocumentVersions,
@@ -272,6 +274,7 @@ TEST(ShellDocumentSnapshot, RestoreMakesTheSnapshotsContainerTheRootAndSaveIsRef
         CMemFile f(bad->data(), bad->size());
         EXPECT_FALSE(doc->RestoreSnapshot(f));
         EXPECT_EQ(top_title(doc), "Synth");
+        EXPECT_TRUE(doc->IsLoaded());
     }
 
     // Read from the file's start, whatever its position: the new root takes
@@ -285,6 +288,7 @@ TEST(ShellDocumentSnapshot, RestoreMakesTheSnapshotsContainerTheRootAndSaveIsRef
     EXPECT_EQ(root->GetModuleCount(), 2);
     EXPECT_EQ(root->AsDocOb()->GetParent(), nullptr);
     EXPECT_EQ(root->AsDocOb()->GetDocument(), static_cast<document_services*>(doc));
+    EXPECT_FALSE(dynamic_cast<CTestContainer*>(root)->loaded_mark_in_setup) << "clear while it was set up";
     EXPECT_TRUE(doc->IsLoaded());
 
     // The same bytes restore the same patch again.

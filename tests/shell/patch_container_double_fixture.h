@@ -57,7 +57,10 @@ public:
     void Serialize(CArchive& ar) override;
     CString GetTitle() const override { return title; }
     void SetTitle(const CString& t) override { title = t; }
-    void Setup(bool loaded) override { ++setups, was_loaded = loaded; }
+    void Setup(bool loaded) override {
+        ++setups, was_loaded = loaded;
+        loaded_mark_in_setup = !document || document->IsLoaded();
+    }
     document_services* GetDocument() override { return document ? document : CDocOb::GetDocument(); }
 
     // patch_container
@@ -83,6 +86,8 @@ public:
     ug_container* dsp = nullptr; // the engine's
     int setups = 0;
     bool was_loaded = false;
+    // The document's load-complete mark while it was set up.
+    bool loaded_mark_in_setup = true;
     int builds = 0;
 };
 
