@@ -19,6 +19,7 @@
 #include "shell/imbedded_file.h"
 #include "shell/patch_container.h"
 #include "shell/process_start_up.h"
+#include "shell/ui_call_lock.h"
 
 #include <algorithm>
 
@@ -65,6 +66,10 @@ void CCorvaluneAppBase::RecordUiThread() {
 
 bool CCorvaluneAppBase::IsUiThread() const {
     return qv::current_thread_id() == ui_thread_;
+}
+
+bool CCorvaluneAppBase::IsUiSide() const {
+    return ui_call_lock::held_here() || IsUiThread();
 }
 
 void CCorvaluneAppBase::SetLibraryPath(const CString& library_path) {
@@ -141,7 +146,7 @@ void CCorvaluneAppBase::DeleteEngine() {
     if (!engine_) return;
     // What the old engine sent is of no use any more; the ring's reader
     // empties it (never this side, which may not be the reader's thread).
-    if (IsUiThread())
+    if (IsUiSide())
         ui_queue_.discard_unread();
     else
         discard_pending_.store(true, std::memory_order_release);
@@ -267,7 +272,7 @@ void CCorvaluneAppBase::on_message(int32_t id, my_input_stream& stream) {
 
 void CCorvaluneAppBase::AddIdleClient(CDocOb* ob) {
     if (!ob) return;
-    if (!IsUiThread()) {
+    if (!IsUiSide()) {
         // The object goes by its handle, so one destroyed before the pump is
         // not called.
         my_msg_que_output_stream s(ui_queue_, get_handle(), id_idle);

@@ -20,9 +20,11 @@
 //                       leave, pumping messages meanwhile) and open it again
 //                       when the host had resumed.
 //
-// Threads: UI thread for start-up, loading, the pump and the document road;
-// the host's resume/suspend thread for the host road; the audio thread
-// writes the DSP-to-UI ring and runs the pending-values hook.
+// Threads: the UI side (the constructing thread, or any thread inside one
+// of the host's UI-side calls, ui_call_lock.h) for start-up, loading, the
+// pump and the document road; the host's resume/suspend thread for the
+// host road; the audio thread writes the DSP-to-UI ring and runs the
+// pending-values hook.
 
 #include "engine/engine_application.h"
 #include "engine/patch_origin.h"
@@ -66,7 +68,13 @@ public:
     bool HasOwnBranding();
     virtual CPoint GetDefaultSize() { return CPoint(1000, 1000); }
     uint64_t GetUiThreadId() const { return ui_thread_; }
+    // The thread that constructed the effect: the one whose host values
+    // act on the document directly.
     bool IsUiThread() const;
+    // Inside a UI-side call of the host (ui_call_lock.h), on whichever
+    // thread it came, or on the UI thread: where the pump, the idle list
+    // and the document's panels may be touched.
+    bool IsUiSide() const;
 
     // --- engine ------------------------------------------------------------------
     // An engine exists and its running mark is set.
@@ -112,14 +120,14 @@ public:
     bool IsAudioResumed() const { return audio_resumed_; }
 
     // --- messages and idle calls --------------------------------------------------
-    // UI thread: every message waiting in the DSP-to-UI ring goes to its
+    // UI side: every message waiting in the DSP-to-UI ring goes to its
     // target, then every idle client gets its idle call. A pump started while
     // one runs (from a handler) returns at once.
     virtual void PumpMessages();
     // Messages addressed to the application (and so to the engine):
     // "idle", "mbox", "refr", "rest".
     void on_message(int32_t id, my_input_stream& stream) override;
-    // Any thread; off the UI thread it only sends "idle" to the application.
+    // Any thread; off the UI side it only sends "idle" to the application.
     void AddIdleClient(CDocOb* ob) override;
     void RemoveIdleClient(CDocOb* ob) override;
     void ShowHelp(const CString& page) override { (void)page; }

@@ -17,6 +17,7 @@
 #include "shell/patch_container.h"
 #include "shell/qv_vst_editor.h"
 #include "shell/test_display_service.h"
+#include "shell/ui_call_lock.h"
 #include "framework/vst2/test_display_abi.h"
 
 #include <algorithm>
@@ -61,6 +62,9 @@ bool precedes(host_parameter* a, host_parameter* b) {
 } // namespace
 
 QvVst::QvVst(audioMasterCallback host, bool& failed, const CString& library_path) : AudioEffectX(host, 16, 0) {
+    // Process-wide services and skins are set up here while another
+    // instance's editor may be drawing on another thread.
+    ui_call_lock lock;
     app_.SetEffect(this);
     programsAreChunks(true);
     size_pending_events();
@@ -129,6 +133,7 @@ void QvVst::collect_parameters() {
 }
 
 QvVst::~QvVst() {
+    ui_call_lock lock;
     suspend();
     // The panel goes before the document it shows, with a display it asked for.
     qv::test_display::release(this, getEditor());
@@ -155,6 +160,7 @@ void QvVst::setParameter(VstInt32 index, float value) {
     host_parameter* p = GetHostParameter(index);
     if (!p || value == p->get_value()) return;
     if (app_.IsUiThread()) {
+        ui_call_lock lock;
         slots_->supersede_parameter(index);
         p->set_value(value);
         return;
@@ -294,6 +300,7 @@ void QvVst::report_dropped_events() {
 }
 
 void QvVst::setSampleRate(float rate) {
+    ui_call_lock lock;
     if (rate == sampleRate) return;
     sampleRate = rate;
     if (running_) {
@@ -303,12 +310,15 @@ void QvVst::setSampleRate(float rate) {
 }
 
 void QvVst::suspend() {
+    // The engine goes while no panel talks to it.
+    ui_call_lock lock;
     running_ = false;
     app_.SuspendAudio();
     app_.CloseEngine();
 }
 
 void QvVst::resume() {
+    ui_call_lock lock;
     running_ = false;
     app_.SuspendAudio();
     app_.SetSampleRate(sampleRate);
@@ -339,36 +349,43 @@ void QvVst::setProgram(VstInt32 program) {
         slots_->set_program(program);
         return;
     }
+    ui_call_lock lock;
     if (slots_) slots_->supersede_all();
     if (top_) top_->SetCurrentPatch(program);
 }
 
 void QvVst::setProgramName(char* name) {
+    ui_call_lock lock;
     if (top_ && name) top_->SetProgramName(name);
 }
 
 void QvVst::getProgramName(char* name) {
+    ui_call_lock lock;
     copy_text(name, top_ ? top_->GetProgramName() : CString(), program_name_room);
 }
 
 bool QvVst::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
+    ui_call_lock lock;
     if (!top_ || index < 0 || index >= numPrograms) return false;
     copy_text(text, top_->GetPatchName(index), program_name_room);
     return true;
 }
 
 bool QvVst::copyProgram(VstInt32 destination) {
+    ui_call_lock lock;
     if (!top_ || destination < 0 || destination >= numPrograms) return false;
     top_->CopyCurrentProgram(destination);
     return true;
 }
 
 VstInt32 QvVst::getChunk(void** data, bool is_preset) {
+    ui_call_lock lock;
     if (!top_ || !data) return 0;
     return top_->GetChunk(data, is_preset);
 }
 
 VstInt32 QvVst::setChunk(void* data, VstInt32 byte_size, bool is_preset) {
+    ui_call_lock lock;
     if (!top_ || !data || byte_size <= 0) return 0;
     // The chunk brings its own values and program: older host words give way.
     slots_->supersede_all();
@@ -437,6 +454,7 @@ VstInt32 QvVst::canDo(char* text) {
 }
 
 VstInt32 QvVst::fxIdle() {
+    ui_call_lock lock;
     // An open panel's idle call pumps them.
     auto* panel = dynamic_cast<qv_vst_editor*>(getEditor());
     if (!panel || !panel->view_flag_8()) app_.PumpMessages();
@@ -445,7 +463,9 @@ VstInt32 QvVst::fxIdle() {
 }
 
 VstIntPtr QvVst::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float) {
-    if (index != qv::test_display::test_display_index || !app_.IsUiThread()) return 0;
+    if (index != qv::test_display::test_display_index) return 0;
+    // The display runs on the thread that starts it, as an editor does.
+    ui_call_lock lock;
     return qv::test_display::handle_request(this, getEditor(), value, ptr);
 }
 

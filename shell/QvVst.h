@@ -6,15 +6,19 @@
 // engine through the application's audio-call gate.
 //
 // Threads: construction, destruction, the program-name, chunk and idle calls
-// on the UI thread (the thread that ran the constructor); suspend, resume and
-// setSampleRate on the host's set-up thread (usually the UI thread);
-// process, processReplacing and processEvents on the audio thread;
-// setParameter, setProgram and their getters on any thread. Off the UI
-// thread a value or program touches neither the document nor the engine:
-// it waits in the host's slot for it (host_value_slots.h) and reaches the
-// patch at the start of the next block, which also runs the host's MIDI
-// into the patch, so everything that touches the engine's events happens
-// inside the block. suspend and resume never wait for those callers.
+// on the UI thread (the thread that ran the constructor) or on a thread of
+// the host's own for its GUI, the editor's calls on the thread that opened
+// it; suspend, resume and setSampleRate on the host's set-up thread
+// (usually the UI thread). All of these, and the values and programs set
+// on the UI thread, run one at a time (ui_call_lock.h). process,
+// processReplacing and processEvents on the audio thread; setParameter,
+// setProgram and their getters on any thread. Off the UI thread (the
+// constructor's, whichever thread the editor runs on) a value or program
+// touches neither the document nor the engine: it waits in the host's slot
+// for it (host_value_slots.h) and reaches the patch at the start of the
+// next block, which also runs the host's MIDI into the patch, so
+// everything that touches the engine's events happens inside the block.
+// suspend and resume never wait for those callers.
 
 #include "document/ParamWatcher.h"
 #include "engine/QvAudioMaster.h"
@@ -82,8 +86,8 @@ public:
     VstInt32 getVendorVersion() override { return 1; }
     VstInt32 canDo(char* text) override;
     VstInt32 fxIdle() override;
-    // The headless display host tools ask for (test_display_abi.h); UI
-    // thread only.
+    // The headless display host tools ask for (test_display_abi.h); it runs
+    // on the thread that starts it.
     VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 
     // The watched "Program" parameter changed: a program number the top

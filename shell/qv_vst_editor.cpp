@@ -4,6 +4,7 @@
 #include "framework/gui/window_manager.h"
 #include "shell/CCorvaluneAppBase.h"
 #include "shell/CCorvaluneViewVST.h"
+#include "shell/ui_call_lock.h"
 
 #include <algorithm>
 
@@ -32,23 +33,31 @@ bool qv_vst_editor::getRect(ERect** rect) {
 bool qv_vst_editor::view_flag_8() const { return view_ && view_->IsOpen(); }
 
 bool qv_vst_editor::open(void* parent) {
-    if (!parent || !app_.IsUiThread()) return false;
+    ui_call_lock lock;
+    if (!parent) return false;
     close();
     if (!session_.open(reinterpret_cast<native_window>(parent))) return false;
     systemWindow = parent;
+    if (session_.is_open() && !show_panel()) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool qv_vst_editor::show_panel() {
     view_ = std::make_unique<CCorvaluneViewVST>(&app_.GetUndoManager());
     view_->SetDocOb(top_);
     // A panel without a size still gets a window.
     view_->SetRect(CRect(0, 0, std::max<int>(rect_.right, 1), std::max<int>(rect_.bottom, 1)));
-    view_->SetHostWindow(reinterpret_cast<native_window>(parent));
+    view_->SetHostWindow(reinterpret_cast<native_window>(systemWindow));
     if (top_) top_->PopulateView(view_.get());
     view_->Open();
-    if (view_->IsOpen()) return true;
-    close();
-    return false;
+    return view_->IsOpen();
 }
 
 void qv_vst_editor::close() {
+    ui_call_lock lock;
     if (view_) {
         view_->Close();
         view_.reset();
@@ -58,8 +67,20 @@ void qv_vst_editor::close() {
 }
 
 void qv_vst_editor::idle() {
-    if (!app_.IsUiThread()) return;
+    ui_call_lock lock;
     AEffEditor::idle();
+    if (session_.waiting()) {
+        if (!session_.attach()) {
+            // Given up on the host's window: the editor stays closed.
+            if (!session_.waiting()) systemWindow = nullptr;
+            app_.PumpMessages();
+            return;
+        }
+        if (!show_panel()) {
+            close();
+            return;
+        }
+    }
     if (!view_flag_8()) return;
     app_.PumpMessages();
     qv::gui::pump();

@@ -3,12 +3,18 @@
 // window. Nothing of the window layer starts before the host opens it, so a
 // host without a display never needs one; on X the layer embeds in the
 // host's window, in tests and tools it uses the headless display already
-// running. While the panel is open the editor's idle call pumps the
-// engine's messages and the display's events; while it is closed the
-// effect's idle call pumps the messages.
+// running. A host window the X server does not know yet (the host made it
+// on a connection of its own and has not sent it) is taken as given: the
+// panel comes at the first idle call that finds the window. While the panel
+// is open the editor's idle call pumps the engine's messages and the
+// display's events; while it is closed the effect's idle call pumps the
+// messages.
 //
-// Threads: every call on the effect's UI thread; open and idle called on
-// another thread do nothing (open answers 0).
+// Threads: the editor runs on the thread that opens it, which needs not be
+// the one that constructed the effect; idle calls pump the display's
+// events on that thread only. Every call takes the UI-side lock
+// (ui_call_lock.h), so open, idle and close never overlap whatever threads
+// the host uses, and a close waits for an idle call in progress.
 
 #include "framework/gui/x11/editor_session.h"
 #include "framework/vst2/AEffEditor.h"
@@ -32,7 +38,8 @@ public:
     bool getRect(ERect** rect) override;
     // Fills a new view with the top module's panel in the host's window;
     // an open view closes first. False, the effect working on, for a null
-    // parent, one the display does not know, or a window the layer refuses.
+    // parent, one the display does not know and will not learn of, or a
+    // window the layer refuses.
     bool open(void* parent) override;
     // Closes the view, its menus, tool tips and dialogs; nothing when closed.
     void close() override;
@@ -48,6 +55,9 @@ public:
     CCorvaluneViewVST* GetView() const { return view_.get(); }
 
 private:
+    // The view in the host's window, once the display knows that window.
+    bool show_panel();
+
     CCorvaluneAppBase& app_;
     CDocOb* top_;
     ERect rect_{};

@@ -50,6 +50,9 @@ public:
     // Where a native parent's client area lies on the screen; false when the
     // handle names no window.
     virtual bool native_parent_origin(native_window parent, CPoint& origin) = 0;
+    // A native parent the display does not know yet may still come: the host
+    // made it on a connection of its own that has not reached the display.
+    virtual bool parents_arrive_late() const { return false; }
 
     // Root windows: made (false refuses the window), changed, gone.
     virtual bool root_created(const root_info& root) = 0;

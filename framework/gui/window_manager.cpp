@@ -24,6 +24,8 @@ bool started() { return system_slot() != nullptr; }
 
 backend* current_backend() { return system_slot() ? &system_slot()->display() : nullptr; }
 
+uint64_t layer_thread() { return system_slot() ? system_slot()->ui_thread() : 0; }
+
 void pump() {
     if (window_system* s = window_system::get()) s->pump();
 }

@@ -17,6 +17,8 @@ bool start(std::unique_ptr<backend> b);
 void stop();
 bool started();
 backend* current_backend();
+// The thread that started the layer, which its pump serves; 0 when none runs.
+uint64_t layer_thread();
 
 // Runs what is due: posted messages and input, paints, timers; then shows
 // what changed. Does nothing on any thread but the one that started the

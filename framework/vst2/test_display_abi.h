@@ -9,7 +9,8 @@
 //
 // The request: effVendorSpecific, index test_display_index, value one of
 // the codes below, ptr the request's record. The answer is 1 when done, 0
-// when refused. Every request on the effect's UI thread.
+// when refused. The display serves the thread that starts it: every request,
+// and the editor's calls, on that thread.
 
 #include "framework/vst2/vst2_abi.h"
 

@@ -126,9 +126,14 @@ TEST_F(ShellEditor, OpeningRefusesWhatItCannotUseAndBuildsAFreshPanelEachTime) {
     EXPECT_FALSE(call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x4242))));
     EXPECT_EQ(boxes.sink.count(), 1u) << "one line for the window the display does not know";
     EXPECT_FALSE(editor()->view_flag_8());
-    std::thread other([&] { EXPECT_FALSE(open()) << "only on the UI thread"; });
+    // The display runs for this thread: another one's editor would never be
+    // pumped.
+    std::thread other([&] { EXPECT_FALSE(open()); });
     other.join();
     EXPECT_EQ(view(), nullptr);
+    ASSERT_EQ(boxes.sink.count(), 2u);
+    EXPECT_EQ(boxes.sink.last_text(),
+              "The editor cannot open: the panels of this process are shown by another thread.");
 
     ASSERT_TRUE(open());
     ASSERT_NE(panel(), nullptr) << "the top module filled the view";
@@ -152,7 +157,7 @@ TEST_F(ShellEditor, OpeningRefusesWhatItCannotUseAndBuildsAFreshPanelEachTime) {
     EXPECT_NE(view()->GetSafeHwnd(), 0u);
     ASSERT_NE(panel(), nullptr) << "built again";
     EXPECT_EQ(CWndOb::LivingCount(), 1);
-    EXPECT_EQ(boxes.sink.count(), 1u);
+    EXPECT_EQ(boxes.sink.count(), 2u);
 }
 
 TEST_F(ShellEditor, AnOpenPanelsIdleCallPumpsAndTheEffectsIdleCallStops) {

@@ -1,8 +1,11 @@
 // The editor test plug-in on a real X display (an X server of the test's
 // own; skipped where none starts): embedded in a host's window it shows
 // what its headless display shows, and a drag on its knob reaches the
-// host as automation.
+// host as automation; also when the host works as some do, with a GUI
+// thread of its own and a window on its own connection that it sends to
+// the server only after the editor's open returned.
 #include "tests/framework/gui/x11/xvfb_fixture.h"
+#include "tests/shell/host_gui_thread_fixture.h"
 
 #include "tools/qvhost/editor_display.h"
 #include "tools/qvhost/host_context.h"
@@ -41,6 +44,16 @@ int differing(const x_picture& shown, const std::vector<uint32_t>& drawn) {
     return n;
 }
 
+// The editor's picture on its headless display, with the fonts the X
+// display will use too.
+std::vector<uint32_t> headless_picture(plugin_instance& plugin) {
+    editor_display display(plugin);
+    if (!display.start(width, height, "")) return {};
+    if (plugin.dispatch(effEditOpen, 0, 0, display.host_window()) != 1) return {};
+    plugin.idle();
+    return display.picture();
+}
+
 } // namespace
 
 TEST(EditorX11, EmbeddedInAHostsWindowItShowsItsHeadlessPictureAndTakesADrag) {
@@ -52,16 +65,8 @@ TEST(EditorX11, EmbeddedInAHostsWindowItShowsItsHeadlessPictureAndTakesADrag) {
     host_context context;
     plugin_instance plugin(QV_CORVALUNE_EDITOR, context);
     plugin.open();
-    // The headless picture, with the fonts the X display will use too.
-    std::vector<uint32_t> headless;
-    {
-        editor_display display(plugin);
-        ASSERT_TRUE(display.start(width, height, ""));
-        ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, display.host_window()), 1);
-        plugin.idle();
-        headless = display.picture();
-        ASSERT_EQ(headless.size(), size_t(width * height));
-    }
+    const std::vector<uint32_t> headless = headless_picture(plugin);
+    ASSERT_EQ(headless.size(), size_t(width * height));
 
     const unsigned long parent = host.make_window(50, 40, width, height);
     ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parent))), 1);
@@ -86,6 +91,62 @@ TEST(EditorX11, EmbeddedInAHostsWindowItShowsItsHeadlessPictureAndTakesADrag) {
     EXPECT_NEAR(plugin.parameter(0), 0.8f, 1e-6f);
 
     plugin.dispatch(effEditClose);
+    EXPECT_EQ(host.children_of(parent), 0);
+    host.destroy_window(parent);
+}
+
+TEST(EditorX11, OnTheHostsGuiThreadInAWindowSentAfterTheOpenItShowsItsPictureAndTakesADrag) {
+    qv::gui::test::xvfb_server server;
+    if (!server.start()) GTEST_SKIP() << "no X server (Xvfb) starts here";
+    x_host host;
+    if (!host.ok()) GTEST_SKIP() << "the X server " << server.display() << " does not answer";
+
+    host_context context;
+    plugin_instance plugin(QV_CORVALUNE_EDITOR, context); // the entry point on this thread
+    plugin.open();
+    const std::vector<uint32_t> headless = headless_picture(plugin);
+    ASSERT_EQ(headless.size(), size_t(width * height));
+
+    host_gui_thread gui;
+    // Made on the host's connection; the server learns of it only at the
+    // host's next flush, after the open.
+    const unsigned long parent = host.make_window(50, 40, width, height, 0x404040, false);
+    VstIntPtr opened = 0;
+    gui.run([&] { opened = plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parent))); });
+    EXPECT_EQ(opened, 1);
+    host.flush();
+    gui.keep_idling([&] { plugin.idle(); });
+
+    auto wait_for = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    int differ = -1;
+    ASSERT_TRUE(wait_for([&] {
+        host.sync();
+        differ = differing(host.read(parent, 0, 0, width, height), headless);
+        return differ == 0;
+    })) << differ << " pixels differ from the headless picture";
+    EXPECT_EQ(host.children_of(parent), 1);
+
+    host.move(50 + 36, 40 + 58);
+    host.button(1, true);
+    for (int dy = 10; dy <= 60; dy += 10) host.move(50 + 36, 40 + 58 - dy);
+    host.button(1, false);
+    ASSERT_TRUE(wait_for([&] {
+        const auto a = context.automation();
+        return !a.empty() && a.back().value > 0.79f;
+    })) << "no automation from the drag";
+    EXPECT_NEAR(context.automation().back().value, 0.8f, 1e-6f);
+    EXPECT_NEAR(plugin.parameter(0), 0.8f, 1e-6f);
+
+    gui.keep_idling(nullptr);
+    gui.run([&] { plugin.dispatch(effEditClose); });
+    host.sync();
     EXPECT_EQ(host.children_of(parent), 0);
     host.destroy_window(parent);
 }

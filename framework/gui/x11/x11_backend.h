@@ -26,6 +26,7 @@ public:
     CSize screen_size() override;
     void read_events(const std::function<void(const input_event&)>& deliver) override;
     bool native_parent_origin(native_window parent, CPoint& origin) override;
+    bool parents_arrive_late() const override { return true; }
     bool root_created(const root_info& root) override;
     void root_changed(const root_info& root) override;
     void root_destroyed(HWND root) override;

@@ -11,6 +11,10 @@ namespace qv::gui {
 
 struct x11_options {
     bool shared_memory = true; // MIT-SHM when the server offers it
+    // How long an editor waits, at the host's idle calls, for a host window
+    // the server does not know yet; and how long the open itself waits.
+    int host_window_wait_ms = 3000;
+    int open_wait_ms = 20;
 };
 
 // A backend on the environment's DISPLAY; null with the reason in error

@@ -291,17 +291,28 @@ TEST_F(x11_test, OpeningAndClosingTheEditorLeaksNothing) {
     EXPECT_EQ(test::shared_memory_segments(), segments - 1);
 }
 
-TEST_F(x11_test, ABadHostWindowIsRefusedWithOneLineAndALaterOpenWorks) {
+TEST_F(x11_test, AWindowTheServerNeverLearnsOfGivesOneLineAfterTheWaitAndALaterOpenWorks) {
+    editor_session::set_options(x11_options{true, 150, 5});
     editor_session session;
     EXPECT_FALSE(session.open(0));
-    EXPECT_FALSE(session.open(0x3fffffff)); // no such window
     EXPECT_FALSE(started());
-    ASSERT_EQ(boxes.lines.size(), 2u);
+    // No such window, yet: the host may still send it.
+    EXPECT_TRUE(session.open(0x3fffffff));
+    EXPECT_TRUE(session.waiting());
+    EXPECT_FALSE(session.is_open());
+    ASSERT_EQ(boxes.lines.size(), 1u);
     EXPECT_EQ(boxes.lines[0], "The editor cannot open: the host gave no window.");
+    EXPECT_FALSE(session.attach());
+    EXPECT_TRUE(session.waiting()) << "within the wait";
+    ASSERT_TRUE(pump_until([&] { return !session.attach() && !session.waiting(); }, 2000));
+    EXPECT_FALSE(session.is_open());
+    EXPECT_FALSE(started()) << "the display it started went with it";
+    ASSERT_EQ(boxes.lines.size(), 2u);
     EXPECT_EQ(boxes.lines[1], "The editor cannot open: the host's window 0x3fffffff is not a window.");
 
     unsigned long parent = host->make_window(0, 0, 200, 100);
     EXPECT_TRUE(session.open(parent));
+    EXPECT_TRUE(session.is_open());
     // The host's window goes before the editor's: closing still works.
     solid_wnd editor(RGB(9, 9, 9));
     ASSERT_TRUE(editor.CreateEx(0, "", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 50), native_window(parent), 0));
@@ -312,6 +323,29 @@ TEST_F(x11_test, ABadHostWindowIsRefusedWithOneLineAndALaterOpenWorks) {
     session.close();
     EXPECT_FALSE(started());
     EXPECT_EQ(boxes.lines.size(), 2u);
+}
+
+TEST_F(x11_test, AHostWindowSentAfterTheOpenIsTakenAtTheNextAttach) {
+    editor_session::set_options(x11_options{true, 2000, 5});
+    // Made on the host's connection and not sent yet.
+    unsigned long parent = host->make_window(30, 20, 300, 200, 0x404040, false);
+    editor_session session;
+    ASSERT_TRUE(session.open(parent));
+    ASSERT_TRUE(session.waiting());
+    EXPECT_FALSE(session.attach());
+    host->flush();
+    ASSERT_TRUE(pump_until([&] { return session.attach(); }));
+    EXPECT_TRUE(session.is_open());
+    EXPECT_FALSE(session.waiting());
+    pattern_wnd editor;
+    ASSERT_TRUE(editor.CreateEx(0, "", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), native_window(parent), 0));
+    settle();
+    expect_same(host->read(parent, 0, 0, 300, 200), snapshot(editor.GetSafeHwnd()), "the editor in the late window");
+    EXPECT_TRUE(boxes.lines.empty());
+    editor.DestroyWindow();
+    session.close();
+    EXPECT_FALSE(started());
+    host->destroy_window(parent);
 }
 
 TEST(X11Display, WithoutADisplayTheEditorFailsWithOneLine) {

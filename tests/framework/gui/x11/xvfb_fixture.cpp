@@ -74,11 +74,11 @@ x_host::~x_host() {
     if (display_) XCloseDisplay(dpy(display_));
 }
 
-unsigned long x_host::make_window(int x, int y, int w, int h, uint32_t rgb) {
+unsigned long x_host::make_window(int x, int y, int w, int h, uint32_t rgb, bool sent) {
     Display* d = dpy(display_);
     Window win = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), 0, 0, rgb);
     XMapRaised(d, win);
-    XSync(d, False);
+    if (sent) XSync(d, False);
     return win;
 }
 
@@ -168,6 +168,7 @@ void x_host::hold_key(unsigned long keysym, int ms) {
 }
 
 void x_host::sync() { XSync(dpy(display_), False); }
+void x_host::flush() { XFlush(dpy(display_)); }
 
 namespace {
 // The resource counts of the client owning a window, by type name.

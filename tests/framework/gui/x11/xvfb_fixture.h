@@ -40,8 +40,10 @@ public:
     ~x_host();
     bool ok() const { return display_ != nullptr; }
 
-    // A mapped top-level window filled with one colour, as a host's.
-    unsigned long make_window(int x, int y, int w, int h, uint32_t rgb = 0x404040);
+    // A mapped top-level window filled with one colour, as a host's. Unsent,
+    // it stays in this connection's buffer until the next flush or sync, as
+    // a window does that a host hands over before its connection sent it.
+    unsigned long make_window(int x, int y, int w, int h, uint32_t rgb = 0x404040, bool sent = true);
     void destroy_window(unsigned long w);
     // What the screen shows of a window (children included) or of the
     // whole screen, at window coordinates.
@@ -58,6 +60,7 @@ public:
     // Holds a key down long enough for the server to repeat it.
     void hold_key(unsigned long keysym, int ms);
     void sync();
+    void flush();
 
     // Resources the server holds for the client that owns a window: all of
     // them, and pixmaps alone; -1 when the X-Resource extension is missing.
