@@ -12,6 +12,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/default_instrument.json
         DESTINATION share/corvalune/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/default_skin/background.png
               ${PROJECT_SOURCE_DIR}/examples/default_skin/background_64.png
+              ${PROJECT_SOURCE_DIR}/examples/default_skin/filter_background.png
               ${PROJECT_SOURCE_DIR}/examples/default_skin/knob_med.png
         DESTINATION share/corvalune/examples/default_skin)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/modules.md DESTINATION share/doc/corvalune)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the default instrument's skin pictures into this folder.
+"""Draws the example patches' skin pictures into this folder.
 
     python3 examples/default_skin/draw_skin.py
 
@@ -7,6 +7,9 @@ background.png      the 16-voice panel: a header with the name and three
                     wells for the knobs (their places are those of
                     default_instrument.json)
 background_64.png   the 64-voice variant's panel: the header alone
+filter_background.png  the filter effect's panel: a header with the effect's
+                    name and two wells for its knobs (places of
+                    filter_effect.json)
 knob_med.png        the knob's film strip, 41 frames of 44 x 44 stacked
                     from the lowest position to the highest
 
@@ -76,6 +79,8 @@ GLYPHS = {
     "U": ["#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."],
     "N": ["#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"],
     "E": ["#####", "#....", "#....", "####.", "#....", "#....", "#####"],
+    "F": ["#####", "#....", "#....", "####.", "#....", "#....", "#...."],
+    "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
     "I": ["###", ".#.", ".#.", ".#.", ".#.", ".#.", "###"],
     "S": [".####", "#....", "#....", ".###.", "....#", "....#", "####."],
     "1": ["..#", ".##", "..#", "..#", "..#", "..#", "..#"],
@@ -124,7 +129,7 @@ def draw_well(pixels, left, top, right, bottom):
                 pixels[y][x] = WELL
 
 
-def draw_panel(width, height, wells, right_text):
+def draw_panel(width, height, wells, right_text, left_text="CORVALUNE"):
     pixels = []
     for y in range(height):
         if y < HEADER_HEIGHT:
@@ -134,7 +139,7 @@ def draw_panel(width, height, wells, right_text):
         pixels.append([colour] * width)
     pixels[0] = [HEADER_LIGHT] * width
     pixels[HEADER_HEIGHT - 1] = [HEADER_SHADE] * width
-    draw_text(pixels, "CORVALUNE", 14, 9, 2, LETTERS)
+    draw_text(pixels, left_text, 14, 9, 2, LETTERS)
     draw_text(pixels, right_text, width - 14 - text_width(right_text, 1), 13, 1, LETTERS_DIM)
     for well in wells:
         draw_well(pixels, *well)
@@ -214,6 +219,8 @@ def main():
     wells = [(10 + 120 * i, 42, 110 + 120 * i, 140) for i in range(3)]
     write_png(os.path.join(HERE, "background.png"), 360, 150, draw_panel(360, 150, wells, "16 VOICES"))
     write_png(os.path.join(HERE, "background_64.png"), 360, 60, draw_panel(360, 60, [], "64 VOICES"))
+    write_png(os.path.join(HERE, "filter_background.png"), 240, 150,
+              draw_panel(240, 150, wells[:2], "CORVALUNE", left_text="FILTER"))
     strip = []
     for frame in range(KNOB_FRAMES):
         strip += draw_knob_frame(frame / (KNOB_FRAMES - 1))

@@ -1,7 +1,8 @@
 // The shipped examples' editors as a host opens them: each opens without a
-// message, the instruments' skinned panels match their golden pictures, and
-// a drag on the default instrument's "Resonance" knob moves the host
-// parameter and is heard in the next render.
+// message and its skinned panel matches its golden picture; a drag on the
+// default instrument's "Resonance" knob moves the host parameter and is
+// heard in the next render, and the filter effect's two knobs move its two
+// host parameters.
 #include "tests/framework/gui/gui_fixture.h"
 
 #include "framework/gui/CBitmap.h"
@@ -88,7 +89,7 @@ levels render_with_resonance(float normalised) {
 struct example_editor {
     const char* library;
     const char* size;
-    const char* golden; // none: the effect's panel is left as it is
+    const char* golden;
 };
 
 class ExampleEditor : public ::testing::TestWithParam<example_editor> {};
@@ -100,16 +101,16 @@ TEST_P(ExampleEditor, OpensWithoutAMessageAndShowsItsPanel) {
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(r.output, std::string("editor ") + e.size + " in a window of " + e.size + "\npicture " + png + "\n")
         << "nothing but the tool's own lines";
-    if (e.golden) qv::gui::test::expect_golden(read_picture(png), e.golden);
+    qv::gui::test::expect_golden(read_picture(png), e.golden);
     std::filesystem::remove(png);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleEditor,
                          ::testing::Values(example_editor{QV_CORVALUNE_PLUGIN, "360 x 150", "default_instrument_panel"},
                                            example_editor{QV_CORVALUNE_64, "360 x 60", "default_instrument_64_panel"},
-                                           example_editor{QV_CORVALUNE_EFFECT, "400 x 300", nullptr}),
+                                           example_editor{QV_CORVALUNE_EFFECT, "240 x 150", "filter_effect_panel"}),
                          [](const ::testing::TestParamInfo<example_editor>& info) {
-                             return std::string(info.param.golden ? info.param.golden : "filter_effect");
+                             return std::string(info.param.golden);
                          });
 
 TEST(ExampleEditors, DraggingTheResonanceKnobUpMovesItsHostParameterAndTheFilterRingsMore) {
@@ -151,4 +152,48 @@ TEST(ExampleEditors, DraggingTheResonanceKnobUpMovesItsHostParameterAndTheFilter
     EXPECT_NEAR(dragged.peak, by_host.peak, 1e-4 * by_host.peak);
     EXPECT_NEAR(dragged.rms, by_host.rms, 1e-4 * by_host.rms);
     EXPECT_GT(dragged.peak, shipped.peak * 1.4) << "at least 3 dB more at the peak";
+}
+
+TEST(ExampleEditors, TheFilterEffectsKnobsMoveItsPitchAndResonanceAndTheHostHearsEach) {
+    host_context host;
+    plugin_instance plugin(QV_CORVALUNE_EFFECT, host);
+    plugin.open();
+    ASSERT_EQ(plugin.effect()->numParams, 2);
+    const VstInt32 pitch = parameter_named(plugin, "Pitch"), resonance = parameter_named(plugin, "Resonance");
+    ASSERT_GE(pitch, 0);
+    ASSERT_GE(resonance, 0);
+    EXPECT_FLOAT_EQ(plugin.parameter(pitch), 0.6f) << "the shipped value, 6 of 0..10";
+    EXPECT_FLOAT_EQ(plugin.parameter(resonance), 0.3f);
+
+    editor_display display(plugin);
+    ASSERT_TRUE(display.start(240, 150, pinned_fonts_file()));
+    ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, display.host_window()), 1);
+    plugin.idle();
+    // Each knob's centre, 60 pixels down (Pitch) and up (Resonance): 0.3
+    // of its travel either way.
+    struct turn {
+        VstInt32 index;
+        int x, dy;
+        float value;
+        const char* shown;
+    } turns[] = {{pitch, 60, 60, 0.3f, "3.000"}, {resonance, 181, -60, 0.6f, "6.000"}};
+    for (const turn& t : turns) {
+        SCOPED_TRACE(plugin.parameter_name(t.index));
+        const size_t heard_before = host.automation().size();
+        qv::test_display::input_request drag;
+        drag.kind = qv::test_display::input_request::drag;
+        drag.x = drag.to_x = t.x;
+        drag.y = 90;
+        drag.to_y = 90 + t.dy;
+        drag.steps = 6;
+        ASSERT_TRUE(display.input(drag));
+        plugin.idle();
+        EXPECT_NEAR(plugin.parameter(t.index), t.value, 1e-6);
+        EXPECT_EQ(plugin.parameter_display(t.index), t.shown);
+        const std::vector<host_context::automation_record> heard = host.automation();
+        ASSERT_GT(heard.size(), heard_before);
+        for (size_t i = heard_before; i < heard.size(); ++i) EXPECT_EQ(heard[i].index, t.index);
+        EXPECT_NEAR(heard.back().value, t.value, 1e-6);
+    }
+    plugin.dispatch(effEditClose);
 }
