@@ -16,3 +16,7 @@ build_config "$OUT" -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF -DQV_BUILD_B
 cmake --install "$OUT" >/dev/null
 echo "plug-ins in $VST: $(cd "$VST" && ls corvalune*.so | tr '\n' ' ')"
 echo "tools in $PREFIX/bin: qvhost qvpatch (the patch player in $PREFIX/lib/corvalune)"
+case ":$PATH:" in
+*":$PREFIX/bin:"*) ;;
+*) echo "$PREFIX/bin is not on PATH: export PATH=\"$PREFIX/bin:\$PATH\" (and in ~/.profile for later shells)" ;;
+esac

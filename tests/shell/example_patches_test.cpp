@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -65,14 +66,15 @@ TEST(ExamplePatch, InstrumentsBuildTheirVoices) {
         Module_Info* t = ModuleRegistry::Instance().LookupModule(type);
         if (!t || t->GetPinList().empty()) GTEST_SKIP() << type << " is not bound yet";
     }
-    for (auto [name, voices] :
-         {std::pair{"default_instrument.json", 16}, {"default_instrument_64.json", 64}}) {
+    // Hosts list each by its top module's title.
+    for (auto [name, voices, title] : {std::tuple{"default_instrument.json", 16, "Synth"},
+                                       {"default_instrument_64.json", 64, "Synth 64"}}) {
         SCOPED_TRACE(name);
         example_engine e(name);
         ASSERT_NE(e.root, nullptr);
         ASSERT_NE(e.app.GetEngine(), nullptr);
-        EXPECT_EQ(e.app.GetVstDocument()->GetTopModule()->AsDocOb()->GetTitle(), "Synth");
-        CContainer* synth = child_container(e.root, "Synth");
+        EXPECT_EQ(e.app.GetVstDocument()->GetTopModule()->AsDocOb()->GetTitle(), title);
+        CContainer* synth = child_container(e.root, title);
         ASSERT_NE(synth, nullptr);
         // A stereo pair out of the top module, MIDI into it.
         ASSERT_NE(synth->FindPlugByName("Left"), nullptr);

@@ -2,6 +2,8 @@
 // the answers to mistakes, and the files it writes.
 #include "tools/patchwriter/json.h"
 #include "tools/qvpatch/player_marker.h"
+#include "tools/qvhost/host_context.h"
+#include "tools/qvhost/plugin_instance.h"
 #include "tools/qvpatch/qvpatch_command.h"
 #include "test_paths.h"
 
@@ -229,7 +231,7 @@ TEST(PatchToolPlugin, RefusalsAndTheTrustNote) {
         const char* says;
     } rows[] = {
         {bare + " " + folder.path, 1, "a plug-in needs the \"document\" header"},
-        {effect_json + " " + folder.file("missing"), 1, "the output folder '" },
+        {effect_json + " " + bare, 1, "cannot make the output folder"},
         {effect_json + " " + folder.path + " --player " + effect_json, 1, "is not the patch player library"},
         {effect_json + " " + folder.path + " --name ../x", 2, "cannot name a plug-in"},
         {effect_json, 2, "plugin takes a description and a folder"},
@@ -243,4 +245,32 @@ TEST(PatchToolPlugin, RefusalsAndTheTrustNote) {
     EXPECT_NE(run_tool("plugin " + command + " " + folder.path).out.find("qvpatch trust " + folder.file("command.dat")),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder.file("bare.so")));
+}
+
+TEST(PatchToolPlugin, MakesAMissingFolderAndSaysWhatTheVendorAndProductFieldsDo) {
+    plugin_folder folder("header");
+    const std::string description = folder.file("mine.json"), inside = folder.file("vst/new");
+    std::ofstream(description) << R"({"document": {"unique_id": "QvMn", "vendor": "Ourselves", "product": "Thing"},
+      "patch": {"modules": [{"id": "fx", "type": "Container", "title": "My Filter"}]}})";
+    const tool_run r = run_tool("plugin " + description + " " + inside);
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("made the folder " + inside + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("note: \"vendor\" shows only with the own-branding flag (4 in \"flags\"), which is now set"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("note: \"product\" has no effect"), std::string::npos) << r.out;
+    {
+        qvhost::host_context host;
+        qvhost::plugin_instance plugin(inside + "/mine.so", host);
+        EXPECT_EQ(plugin.vendor(), "Ourselves");
+        EXPECT_EQ(plugin.effect_name(), "My Filter") << "own branding: the title alone";
+        EXPECT_EQ(plugin.product(), "");
+    }
+    // The patch form says the same; a vendor with the flag given needs no word.
+    EXPECT_NE(run_tool(description + " " + folder.file("mine.dat")).out.find("note: \"vendor\""), std::string::npos);
+    std::ofstream(description) << R"({"document": {"unique_id": "QvMn", "vendor": "Ourselves", "flags": 6},
+      "patch": {"modules": [{"id": "fx", "type": "Container", "title": "My Filter"}]}})";
+    const tool_run quiet = run_tool(description + " " + folder.file("mine.dat"));
+    EXPECT_EQ(quiet.code, 0) << quiet.out;
+    EXPECT_EQ(quiet.out, "");
 }

@@ -956,13 +956,44 @@ private:
     bool is_member(const CDocOb* d) const { return std::find(members_.begin(), members_.end(), d) != members_.end(); }
 };
 
-} // namespace
+// The plug-in document's header flag that brings the document's own vendor
+// text to the host (and drops the product suffix from the effect name).
+constexpr int64_t own_branding_flag = 4;
 
-std::vector<uint8_t> build_patch(std::string_view json_text, const std::string& files_folder) {
-    return write_patch(build_description(json_text), default_class_writers(), files_folder);
+// The "document" header for the writer, with the flag a given vendor needs.
+value header_form(const value& settings, std::vector<std::string>* notes) {
+    if (!settings.is_object()) settings.fail("\"document\" is an object of header fields");
+    const value* vendor = settings.find("vendor");
+    const value* flags = settings.find("flags");
+    const bool branded = vendor && vendor->is_string() && !vendor->as_string().empty() &&
+                         (!flags || (flags->is_int() && !(flags->as_int() & own_branding_flag)));
+    value form = value::make_object(settings);
+    for (const auto& [key, v] : settings.members()) {
+        if (key == "root") v.fail("the root of the \"patch\" form is \"patch\"");
+        if (key == "flags" && branded)
+            form.set(key, value::make_int(v.as_int() | own_branding_flag, v));
+        else
+            form.set(key, v);
+    }
+    if (branded && !flags) form.set("flags", value::make_int(own_branding_flag, settings));
+    if (!notes) return form;
+    if (branded)
+        notes->push_back("\"vendor\" shows only with the own-branding flag (4 in \"flags\"), which is now set: "
+                         "hosts also show the effect name as the top container's title alone, without "
+                         "\" - Corvalune\"");
+    if (settings.find("product"))
+        notes->push_back("\"product\" has no effect: the plug-in answers hosts an empty product name");
+    return form;
 }
 
-value build_description(std::string_view json_text) {
+} // namespace
+
+std::vector<uint8_t> build_patch(std::string_view json_text, const std::string& files_folder,
+                                 std::vector<std::string>* notes) {
+    return write_patch(build_description(json_text, notes), default_class_writers(), files_folder);
+}
+
+value build_description(std::string_view json_text, std::vector<std::string>* notes) {
     value doc = json::parse(json_text);
     if (!doc.is_object() || !doc.find("patch")) return doc;
     int version = current_document_version;
@@ -983,12 +1014,7 @@ value build_description(std::string_view json_text) {
         node_maker(*body, builder.programs(), builder.stored_classes(), version).container(root.get());
     if (const value* settings = doc.take("document")) {
         // The header goes through the "document" form, with this root.
-        if (!settings->is_object()) settings->fail("\"document\" is an object of header fields");
-        value form = value::make_object(*settings);
-        for (const auto& [key, v] : settings->members()) {
-            if (key == "root") v.fail("the root of the \"patch\" form is \"patch\"");
-            form.set(key, v);
-        }
+        value form = header_form(*settings, notes);
         form.set("root", std::move(root_node));
         generated.set("document", std::move(form));
     } else {

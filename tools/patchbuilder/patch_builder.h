@@ -79,7 +79,10 @@
 // as the "document" form of the patch writer takes them (such as
 // "unique_id", "programs", "vendor", "product", "panel"; see
 // tools/patchwriter/document_writers.cpp), and the file becomes a whole
-// plug-in patch. Without it the file holds the root container alone.
+// plug-in patch. Without it the file holds the root container alone. Two
+// fields would otherwise do nothing visible: a "vendor" shows only with the
+// own-branding flag (4 in "flags"), which the form then sets, and the
+// plug-in never reads "product"; both are told in the notes.
 //
 // Every other key is refused; errors name the line and column, and a
 // misspelt key, type, id or plug name gets the nearest valid ones. Wires
@@ -100,9 +103,12 @@ namespace qv::patch {
 // A description of any form: "patch" is built here, the others go to the
 // class writers (write_patch). Files it names (skin images) are read from
 // files_folder when their names are relative.
-std::vector<uint8_t> build_patch(std::string_view json_text, const std::string& files_folder = {});
+// Notes, when given, receive what the writer of the description should
+// know of its header (one line each).
+std::vector<uint8_t> build_patch(std::string_view json_text, const std::string& files_folder = {},
+                                 std::vector<std::string>* notes = nullptr);
 // The description the class writers get: a "patch" form turned into the
 // "document" or "content" form, any other form as parsed.
-json::value build_description(std::string_view json_text);
+json::value build_description(std::string_view json_text, std::vector<std::string>* notes = nullptr);
 
 } // namespace qv::patch

@@ -137,10 +137,11 @@ int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& 
     std::string text;
     std::vector<uint8_t> patch;
     trusted_content trusted;
+    std::vector<std::string> notes;
     try {
         text = read_text(request.description);
         check_plugin_description(text);
-        patch = build_patch(text, std::filesystem::path(request.description).parent_path().string());
+        patch = build_patch(text, std::filesystem::path(request.description).parent_path().string(), &notes);
         look_for_trusted_content(json::parse(text), trusted);
     } catch (const std::exception& e) {
         err << "qvpatch: " << request.description << ": " << e.what() << "\n";
@@ -154,8 +155,14 @@ int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& 
         return 1;
     }
     if (!is_folder(request.folder)) {
-        err << "qvpatch: the output folder '" << request.folder << "' does not exist\n";
-        return 1;
+        std::error_code why;
+        std::filesystem::create_directories(request.folder, why);
+        if (!is_folder(request.folder)) {
+            err << "qvpatch: cannot make the output folder '" << request.folder << "'"
+                << (why ? " (" + why.message() + ")" : "") << "\n";
+            return 1;
+        }
+        out << "made the folder " << request.folder << "\n";
     }
     const std::string so = request.folder + "/" + name + ".so", dat = request.folder + "/" + name + ".dat";
     const bool ours = exists(so) && is_player_copy(so);
@@ -180,6 +187,7 @@ int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& 
     }
     out << "made " << so << " (the patch player) and " << dat << " (the patch, " << patch.size()
         << " bytes)\n";
+    for (const std::string& note : notes) out << "note: " << note << "\n";
     if (trusted.command || trusted.module_library) {
         out << "note: the patch holds "
             << (trusted.command && trusted.module_library ? "an \"OS Command\" and an embedded module library"

@@ -6,7 +6,8 @@
 //
 // An existing NAME.so is replaced only when it is a copy of the player (it
 // carries the player's marker), and an existing NAME.dat only beside such a
-// copy, unless `force` is set. Both are written through temporary files.
+// copy, unless `force` is set. Both are written through temporary files; a
+// missing FOLDER is made, with its parents.
 
 #include <iosfwd>
 #include <string>

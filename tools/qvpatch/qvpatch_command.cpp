@@ -23,10 +23,12 @@ const char* const usage = R"(usage: qvpatch DESCRIPTION.json PATCH-FILE
        qvpatch trust PATCH-FILE
        qvpatch --help
   DESCRIPTION.json PATCH-FILE  turn a patch description into a patch file
-  plugin                       make a plug-in in FOLDER: NAME.dat (the patch) and NAME.so (a copy
-                               of the patch player, which plays the .dat named after it); NAME
-                               defaults to the description's file name; files there that are
-                               not of a plug-in qvpatch made are kept unless --force
+  plugin                       make a plug-in in FOLDER (made when missing): NAME.dat (the patch)
+                               and NAME.so (a copy of the patch player, which plays the .dat
+                               named after it); NAME defaults to the description's file name;
+                               files there that are not of a plug-in qvpatch made are kept
+                               unless --force. Hosts list it by its effect name: the top
+                               container's title and " - Corvalune"
   --list-modules               print every module type with its plugs (Markdown, or
                                JSON with --json), to FILE when given
   trust                        let this patch file, as it is now, run its module libraries
@@ -98,11 +100,13 @@ int plugin(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return make_plugin(request, out, err);
 }
 
-int make_patch(const std::string& description, const std::string& patch_file, std::ostream& err) {
+int make_patch(const std::string& description, const std::string& patch_file, std::ostream& out,
+               std::ostream& err) {
     std::vector<uint8_t> bytes;
+    std::vector<std::string> notes;
     try {
         bytes = build_patch(read_description(description),
-                            std::filesystem::path(description).parent_path().string());
+                            std::filesystem::path(description).parent_path().string(), &notes);
     } catch (const std::exception& e) {
         err << "qvpatch: " << description << ": " << e.what() << "\n";
         return 1;
@@ -113,6 +117,7 @@ int make_patch(const std::string& description, const std::string& patch_file, st
         err << "qvpatch: " << e.what() << "\n";
         return 1;
     }
+    for (const std::string& note : notes) out << "note: " << note << "\n";
     return 0;
 }
 
@@ -130,7 +135,7 @@ int run_qvpatch(const std::vector<std::string>& args, std::ostream& out, std::os
             return trust_command(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
         if (args.size() != 2 || args[0].empty() || args[0][0] == '-')
             throw bad_command_line(args.empty() ? "no description given" : "expected a description and a patch file");
-        return make_patch(args[0], args[1], err);
+        return make_patch(args[0], args[1], out, err);
     } catch (const bad_command_line& e) {
         err << "qvpatch: " << e.what() << "\n" << usage;
         return 2;
