@@ -71,7 +71,7 @@ void qv_vst_editor::idle() {
     AEffEditor::idle();
     if (session_.waiting()) {
         if (!session_.attach()) {
-            // Given up on the host's window: the editor stays closed.
+            // Not there yet, or given up on: then the editor stays closed.
             if (!session_.waiting()) systemWindow = nullptr;
             app_.PumpMessages();
             return;

@@ -1,6 +1,6 @@
 #pragma once
 // The layer on an X display, as the rest of the system sees it: no X
-// header leaks out of here. UI thread only.
+// header leaks out of here. On the thread the layer serves only.
 
 #include "framework/CString.h"
 #include "framework/gui/backend.h"

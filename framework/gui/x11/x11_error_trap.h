@@ -4,7 +4,7 @@
 // inside a trap. The handler is the process's one, shared with the host:
 // ours is installed only for the trap's life, passes errors of other
 // connections on to the handler it replaced, and puts that one back.
-// UI thread only; traps nest.
+// On the thread the layer serves only; traps nest.
 
 #include "framework/gui/x11/x11_library.h"
 
