@@ -473,17 +473,32 @@ CString QvAudioMaster::MakeFullPath(const CString& name, const CString& kind) co
     return app_ ? app_->MakeFullPath(name, kind) : CString();
 }
 
-bool QvAudioMaster::OpenFile(CFile& file, const CString& name, const CString& kind, unsigned open_mode) {
+bool QvAudioMaster::OpenFile(CFile& file, const CString& name, const CString& kind, unsigned open_mode,
+                             CString* failure) {
+    auto fail = [&](const CString& path, const CString& reason) {
+        if (failure)
+            *failure =
+                (path.IsEmpty() ? CString("\"") + name + "\"" : qv::native_path(path)) + " (" + reason + ")";
+        return false;
+    };
+    const bool create = (open_mode & CFile::modeCreate) != 0;
     CString path;
-    if (open_mode & CFile::modeCreate) {
+    if (create) {
         // A file the patch makes: a plain file of the kind's folder, never
         // through a link planted there.
         const CString plain = confine_output_name(name, kind);
-        if (plain.IsEmpty()) return false;
+        if (plain.IsEmpty()) return fail(MakeFullPath(name, kind), "not a file name a patch may write");
         path = MakeFullPath(plain, kind);
         open_mode |= CFile::modeNoFollow;
     } else {
         path = MakeFullPath(name, kind);
     }
-    return !path.IsEmpty() && file.Open(path, open_mode);
+    if (path.IsEmpty()) return fail(path, "no folder for files");
+    CFileException error(CFileException::none, CString());
+    if (file.Open(path, open_mode, &error)) return true;
+    if (create && error.m_cause == CFileException::fileNotFound && app_ && app_->MakeKindFolder(kind) &&
+        file.Open(path, open_mode, &error))
+        return true;
+    return fail(path,
+                error.m_lOsError ? CString(std::strerror(error.m_lOsError)) : CString("cannot be opened"));
 }

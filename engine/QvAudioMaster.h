@@ -216,8 +216,12 @@ public:
     // embedded in the patch are not looked at. With modeCreate the name is
     // first confined to a plain file name with the kind's extension
     // (engine/output_file_name.h) and the file is not opened through a
-    // symbolic link or as anything but a regular file.
-    bool OpenFile(CFile& file, const CString& name, const CString& kind, unsigned open_mode);
+    // symbolic link or as anything but a regular file; a missing kind's
+    // folder is made first (engine_application::MakeKindFolder). On failure
+    // *failure (when given) is the file's native path and the system's
+    // reason, for the user.
+    bool OpenFile(CFile& file, const CString& name, const CString& kind, unsigned open_mode,
+                  CString* failure = nullptr);
     // The full path OpenFile opens.
     CString MakeFullPath(const CString& name, const CString& kind) const;
 

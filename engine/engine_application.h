@@ -55,6 +55,10 @@ public:
                             qv::file_refusal* /*refusal*/ = nullptr) {
         return nullptr;
     }
+    // Makes the kind's folder, open to the owner only, when it is missing
+    // (inside the application's own folder, never its parents); answers
+    // whether it exists afterwards.
+    virtual bool MakeKindFolder(const CString& /*kind*/) { return false; }
 
     // Where the patch came from (engine/patch_origin.h). None: the program
     // made the patch itself, which may run whatever it holds.

@@ -11,8 +11,9 @@ namespace {
 constexpr size_t max_write = 256 * 1024; // one file call at most
 }
 
-file_write_stream::file_write_stream(file_worker& worker, CFile& file, size_t capacity)
-    : worker_(&worker), file_(file), capacity_(std::max<size_t>(capacity, 1)),
+file_write_stream::file_write_stream(file_worker& worker, CFile& file, size_t capacity,
+                                     file_write_completion* completion)
+    : worker_(&worker), file_(file), capacity_(std::max<size_t>(capacity, 1)), completion_(completion),
       ring_(std::make_unique<uint8_t[]>(capacity_)) {
     worker_->add(this);
 }
@@ -22,7 +23,7 @@ file_write_stream::~file_write_stream() {
 }
 
 bool file_write_stream::append(const void* bytes, size_t count) noexcept {
-    if (failed()) return false;
+    if (failed() || completion_requested_.load(std::memory_order_relaxed)) return false;
     const uint64_t head = head_.load(std::memory_order_relaxed);
     const uint64_t tail = tail_.load(std::memory_order_acquire);
     if (count > capacity_ - static_cast<size_t>(head - tail)) return false;
@@ -39,7 +40,8 @@ bool file_write_stream::append(const void* bytes, size_t count) noexcept {
 bool file_write_stream::append_waiting(const void* bytes, size_t count, std::chrono::milliseconds limit) noexcept {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!append(bytes, count)) {
-        if (failed() || count > capacity_ || !worker_->is_running() || std::chrono::steady_clock::now() >= deadline)
+        if (failed() || completion_requested_.load(std::memory_order_relaxed) || count > capacity_ ||
+            !worker_->is_running() || std::chrono::steady_clock::now() >= deadline)
             return false;
         worker_->wake();
         std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -47,8 +49,32 @@ bool file_write_stream::append_waiting(const void* bytes, size_t count, std::chr
     return true;
 }
 
+void file_write_stream::request_completion() noexcept {
+    if (completion_requested_.exchange(true, std::memory_order_acq_rel)) return;
+    worker_->wake();
+}
+
+bool file_write_stream::wait_completed(std::chrono::milliseconds limit) noexcept {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!completed()) {
+        if (!worker_->is_running() || std::chrono::steady_clock::now() >= deadline) return false;
+        worker_->wake();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
 bool file_write_stream::serve() {
-    return write_some();
+    if (write_some()) return true;
+    if (completion_requested_.load(std::memory_order_acquire) && !completed()) complete();
+    return false;
+}
+
+void file_write_stream::complete() {
+    // Only once head stands still: after the request, or in finish().
+    if (tail_.load(std::memory_order_acquire) != head_.load(std::memory_order_acquire)) return;
+    if (completion_) completion_->complete_file(bytes_written(), !failed());
+    completed_.store(true, std::memory_order_release);
 }
 
 bool file_write_stream::write_some() {
@@ -68,6 +94,7 @@ bool file_write_stream::write_some() {
         tail_.store(head, std::memory_order_release);
         return false;
     }
+    written_.store(written_.load(std::memory_order_relaxed) + n, std::memory_order_release);
     tail_.store(tail + n, std::memory_order_release);
     return true;
 }
@@ -76,14 +103,16 @@ bool file_write_stream::finish() {
     if (finished_) return !failed();
     // The appender is done (the caller is closing), so head no longer moves.
     const uint64_t head = head_.load(std::memory_order_acquire);
+    const bool requested = completion_requested_.load(std::memory_order_acquire);
     while (worker_->is_running() && !worker_->on_worker_thread() &&
-           tail_.load(std::memory_order_acquire) != head) {
+           (tail_.load(std::memory_order_acquire) != head || (requested && !completed()))) {
         worker_->wake();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     worker_->remove(this);
     while (write_some()) {
     }
+    if (!completed()) complete();
     finished_ = true;
     return !failed();
 }

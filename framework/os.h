@@ -23,6 +23,9 @@ CString library_path();
 int64_t file_write_time(const CString& path);
 bool file_is_directory(const CString& path);
 bool create_folder(const CString& path); // true when it exists afterwards
+// The same, a new folder open to its owner only; only the last component is
+// made, never its parents.
+bool create_owner_folder(const CString& path);
 bool remove_file(const CString& path);
 bool rename_file(const CString& from, const CString& to); // replaces the target
 

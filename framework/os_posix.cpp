@@ -63,11 +63,21 @@ bool file_is_directory(const CString& path) {
     return stat(native_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool create_folder(const CString& path) {
+namespace {
+bool make_folder(const CString& path, mode_t mode) {
     CString p = native_path(path);
     while (p.GetLength() > 1 && p[p.GetLength() - 1] == '/') p = p.Left(p.GetLength() - 1);
-    if (mkdir(p.c_str(), 0755) == 0) return true;
+    if (mkdir(p.c_str(), mode) == 0) return true;
     return file_is_directory(p);
+}
+} // namespace
+
+bool create_folder(const CString& path) {
+    return make_folder(path, 0755);
+}
+
+bool create_owner_folder(const CString& path) {
+    return make_folder(path, 0700);
 }
 
 bool remove_file(const CString& path) {

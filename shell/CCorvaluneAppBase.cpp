@@ -328,6 +328,11 @@ CFile* CCorvaluneAppBase::OpenFile(const CString& name, const CString& kind, uns
     return nullptr;
 }
 
+bool CCorvaluneAppBase::MakeKindFolder(const CString&) {
+    // Recordings hold what the user played: nobody else's to read.
+    return !module_folder_.IsEmpty() && qv::create_owner_folder(module_folder_);
+}
+
 bool CCorvaluneAppBase::ExtractEmbeddedFiles(CObList& list) {
     std::vector<std::unique_ptr<imbedded_file>> incoming;
     while (!list.IsEmpty()) {

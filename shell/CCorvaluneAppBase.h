@@ -151,6 +151,8 @@ public:
     // caller deletes it; it must not outlive the application.
     CFile* OpenFile(const CString& name, const CString& kind, unsigned open_mode,
                     qv::file_refusal* refusal = nullptr) override;
+    // The module folder (every kind's), beside the library, owner-only.
+    bool MakeKindFolder(const CString& kind) override;
     // From the document loader: the files of the patch. The first document's
     // files are kept (MIDI, WAV and SoundFont in memory; every other file is
     // written into the module folder when the copy there is missing or older

@@ -88,6 +88,9 @@ void ug_wave_out::list_interface(InterfaceObjectArray& list) {
 void ug_wave_out::open() {
     ug_soundcard_out_base::open();
     frames_written_ = 0;
+    ended_ = full_ = false;
+    header_ok_ = true;
+    rate_ = static_cast<uint32_t>(get_engine()->GetSampleRate());
     channels_ = get_plug(pn_right)->HasActiveSource() ? 2 : 1;
     const int mode = recorder_ ? 0 : mode_;
     if (mode == 1) {
@@ -114,19 +117,22 @@ void ug_wave_out::open() {
     const double limit = std::trunc(get_engine()->GetSampleRate() * seconds_);
     // A limit below one sample stops at once (the Part's arithmetic would
     // wrap round to never).
-    const auto samples = static_cast<uint32_t>(std::clamp(limit, 1.0, 4294967295.0));
+    const auto samples = static_cast<uint32_t>(std::clamp(limit, 1.0, 4294967294.0));
     if (mode == 2) {
         set_process(&ug_base::process_nothing);
         frames_written_ = samples;
     }
     post_function_event<&ug_wave_out::stop_event>(clock + samples - 1);
+    // The file holds exactly the limit's samples, whatever the engine does.
+    if (stream_) post_function_event<&ug_wave_out::end_recording>(clock + samples);
 }
 
 void ug_wave_out::open_output_file() {
     QvAudioMaster* e = get_engine();
     path_ = e->MakeFullPath(file_name_, "wav");
-    if (!e->OpenFile(file_, file_name_, "wav", create_mode)) {
-        show_message(CString("File open error : ") + path_);
+    CString failure;
+    if (!e->OpenFile(file_, file_name_, "wav", create_mode, &failure)) {
+        show_message("File open error : " + failure);
         e->RequestStop();
         return;
     }
@@ -139,7 +145,9 @@ void ug_wave_out::open_output_file() {
     }
     const double bytes = e->GetSampleRate() * ring_seconds * channels_ * bits_ / 8;
     const auto buffers = static_cast<size_t>(std::ceil(bytes / buffer_bytes)) + 1;
-    stream_ = std::make_unique<file_write_stream>(e->GetFileWorker(), file_, std::max<size_t>(buffers, 4) * buffer_bytes);
+    file_write_completion* completion = this;
+    stream_ = std::make_unique<file_write_stream>(e->GetFileWorker(), file_,
+                                                  std::max<size_t>(buffers, 4) * buffer_bytes, completion);
 }
 
 void ug_wave_out::schedule_flush() {
@@ -171,19 +179,21 @@ template <bool Float, int Channels> void ug_wave_out::write(int offset, int coun
 }
 
 void ug_wave_out::flush_event() {
+    if (ended_) return;
     flush();
     schedule_flush();
 }
 
 void ug_wave_out::flush() {
-    if (!stream_ || write_position_ == 0) return;
+    if (!stream_ || write_position_ == 0 || ended_) return;
     const auto bytes = static_cast<uint64_t>(write_position_);
     const uint64_t written = frames_written_ * static_cast<uint64_t>(frame_bytes());
     if (full_ || written + bytes > max_data_bytes) {
         // The header could not count more.
         if (!full_) {
             full_ = true;
-            set_process(&ug_base::process_nothing);
+            write_position_ = 0;
+            end_recording();
             stop();
         }
     } else if (get_engine()->IsOfflineProcessing() ? stream_->append_waiting(buffer_, bytes)
@@ -207,6 +217,16 @@ void ug_wave_out::stop_event() {
     stop();
 }
 
+void ug_wave_out::end_recording() {
+    if (ended_ || !stream_) return;
+    flush();
+    ended_ = true;
+    set_process(&ug_base::process_nothing);
+    stream_->request_completion();
+    // Offline the host waits for us: the file is whole when the block ends.
+    if (get_engine()->IsOfflineProcessing()) stream_->wait_completed();
+}
+
 double ug_wave_out::elapsed_time() {
     return static_cast<double>(clock) / get_engine()->GetSampleRate();
 }
@@ -222,21 +242,31 @@ void ug_wave_out::on_plug_state_change(uint32_t, connector* c, state_type) {
 }
 
 void ug_wave_out::write_header() {
-    if (!file_.IsOpen()) return;
+    // The stream stands for the file: the worker may have closed it already.
+    if (!stream_) return;
     flush();
-    bool ok = stream_ ? stream_->finish() : true;
-    const uint64_t data = stream_ ? stream_->bytes_written() : 0;
+    if (!stream_->finish()) header_ok_ = false;
     stream_.reset();
+    if (!header_ok_) {
+        if (get_engine()) {
+            show_message("Error writing file header");
+            stop();
+        }
+        return;
+    }
+    if (play_) play_file();
+}
+
+void ug_wave_out::complete_file(uint64_t data, bool ok) noexcept {
     uint8_t h[header_bytes];
-    const auto rate = static_cast<uint32_t>(get_engine() ? get_engine()->GetSampleRate() : 44100.0);
     std::memcpy(h, "RIFF", 4);
     put32(h + 4, static_cast<uint32_t>(data + 36));
     std::memcpy(h + 8, "WAVEfmt ", 8);
     put32(h + 16, 16);
     put16(h + 20, float_ ? 3 : 1);
     put16(h + 22, static_cast<uint32_t>(channels_));
-    put32(h + 24, rate);
-    put32(h + 28, static_cast<uint32_t>(bits_ * channels_) * rate / 8);
+    put32(h + 24, rate_);
+    put32(h + 28, static_cast<uint32_t>(bits_ * channels_) * rate_ / 8);
     put16(h + 32, static_cast<uint32_t>(channels_ * bits_ / 8));
     put16(h + 34, static_cast<uint32_t>(bits_));
     std::memcpy(h + 36, "data", 4);
@@ -247,15 +277,12 @@ void ug_wave_out::write_header() {
         file_.Close();
     } catch (const std::exception&) {
         ok = false;
-    }
-    if (!ok) {
-        if (get_engine()) {
-            show_message("Error writing file header");
-            stop();
+        try {
+            file_.Close();
+        } catch (const std::exception&) {
         }
-        return;
     }
-    if (play_) play_file();
+    header_ok_ = ok;
 }
 
 void ug_wave_out::play_file() {

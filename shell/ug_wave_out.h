@@ -8,10 +8,12 @@
 // Samples gather in a 2048-byte buffer, flushed by a function event timed to
 // the sample at which it is full. A flush hands the buffer to the engine's
 // file worker (file_write_stream); the audio thread never writes the file.
-// Closing (or destroying) the module waits for the worker, then writes the
-// 44-byte header, so the file is always complete. The file is a plain file
-// of the "wav" folder (QvAudioMaster::OpenFile), and the data stops short of
-// 4 GiB, which the header cannot count past.
+// At the time limit the recording ends whether or not the engine stops (a
+// host keeps it running): the last samples go out and the worker writes the
+// 44-byte header and closes the file. Closing (or destroying) the module
+// completes a file still open the same way, so the file is always complete.
+// The file is a plain file of the "wav" folder (QvAudioMaster::OpenFile),
+// and the data stops short of 4 GiB, which the header cannot count past.
 //
 // "Play Wavefile" plays the finished file with the system's player (no
 // shell; after close, never on the audio thread).
@@ -19,6 +21,7 @@
 // Threads: open, close and destruction on the build thread; the writers,
 // flushes and the stop on the audio thread.
 
+#include "engine/file_write_stream.h"
 #include "framework/CFile.h"
 #include "shell/ug_soundcard.h"
 
@@ -26,12 +29,11 @@
 #include <cstdint>
 #include <memory>
 
-class file_write_stream;
 namespace qv {
 class process_launcher;
 }
 
-class ug_wave_out : public ug_soundcard_out_base {
+class ug_wave_out : public ug_soundcard_out_base, private file_write_completion {
 public:
     static constexpr int buffer_bytes = 2048;
     static constexpr int header_bytes = 44;
@@ -67,6 +69,8 @@ public:
     void use_launcher(qv::process_launcher& launcher) { launcher_ = &launcher; }
     int channels() const { return channels_; }
     uint64_t frames_written() const { return frames_written_; }
+    // The time limit (or the header's limit) ended the recording.
+    bool recording_ended() const { return ended_; }
     // The file's path once opened (also after close).
     const CString& file_path() const { return path_; }
 
@@ -81,10 +85,16 @@ private:
     void schedule_flush();
     void flush();
     void flush_event();
+    // Build thread: the file completed (the worker may have done so at the
+    // limit), then the player.
     void write_header();
+    // The worker, or the build thread: header, close.
+    void complete_file(uint64_t data_bytes, bool ok) noexcept override;
     void play_file();
     void report_write_error();
     void stop_event();
+    // Audio thread: nothing more is recorded; the file is completed.
+    void end_recording();
     int frame_bytes() const { return channels_ * bits_ / 8; }
 
     const bool recorder_;
@@ -107,7 +117,10 @@ private:
     bool float_ = false;
     std::unique_ptr<file_write_stream> stream_;
     bool write_error_shown_ = false;
-    bool full_ = false; // the data reached max_data_bytes
+    bool full_ = false;  // the data reached max_data_bytes
+    bool ended_ = false; // audio thread: end_recording ran
+    uint32_t rate_ = 44100;
+    bool header_ok_ = true; // complete_file's; read after the stream finished
     qv::process_launcher* launcher_ = nullptr;
 };
 

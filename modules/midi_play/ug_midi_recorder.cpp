@@ -38,8 +38,10 @@ void ug_midi_recorder::open() {
 
 bool ug_midi_recorder::CreateFile() {
     QvAudioMaster* e = get_engine();
-    if (!e->OpenFile(file_, file_name_, "mid", CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
-        show_message("File open error : " + e->MakeFullPath(file_name_, "mid"));
+    CString failure;
+    if (!e->OpenFile(file_, file_name_, "mid", CFile::modeCreate | CFile::modeWrite | CFile::typeBinary,
+                     &failure)) {
+        show_message("File open error : " + failure);
         e->RequestStop();
         return false;
     }

@@ -112,6 +112,8 @@ TEST(FileWorkerThreads, AFailedWriteRefusesTheRestAndFinishReportsIt) {
     uint8_t b = 0;
     EXPECT_FALSE(stream.append(&b, 1));
     EXPECT_LE(file.GetLength(), 10000u);
+    // A header counts what reached the file, none of what was dropped.
+    EXPECT_EQ(stream.bytes_written(), file.GetLength());
 }
 
 TEST(FileWorkerThreads, FinishWithoutARunningWorkerWritesOnTheCallingThread) {
@@ -122,6 +124,51 @@ TEST(FileWorkerThreads, FinishWithoutARunningWorkerWritesOnTheCallingThread) {
     ASSERT_TRUE(stream.append("abc", 3));
     EXPECT_TRUE(stream.finish());
     EXPECT_EQ(file.GetLength(), 3u);
+}
+
+namespace {
+
+// Counts its calls and the bytes each was told of.
+struct counting_completion : file_write_completion {
+    std::atomic<int> calls{0};
+    std::atomic<uint64_t> bytes{0};
+    std::atomic<bool> ok{false};
+    void complete_file(uint64_t written, bool all_written) noexcept override {
+        bytes.store(written);
+        ok.store(all_written);
+        calls.fetch_add(1);
+    }
+};
+
+} // namespace
+
+// A recorder at its time limit: the audio thread asks and goes on without
+// waiting; the worker completes the file once every byte is in, and
+// nothing more is taken. Without a request, finish completes it.
+TEST(FileWorkerThreads, ACompletionRunsOnceAfterTheLastByteWhetherAskedForOrAtFinish) {
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "asked for" : "at finish");
+        auto hold = std::make_shared<file_hold>();
+        held_file<CMemFile> file(hold);
+        file_worker worker;
+        counting_completion done;
+        file_write_stream stream(worker, file, 1 << 16, &done);
+        const std::vector<uint8_t> data = patterned(5000);
+        std::thread audio([&] {
+            EXPECT_TRUE(stream.append(data.data(), data.size()));
+            if (asked) stream.request_completion();
+        });
+        audio.join();
+        EXPECT_EQ(stream.append(data.data(), 1), !asked);
+        EXPECT_FALSE(stream.completed()); // the worker waits in its first write
+        hold->release();
+        EXPECT_TRUE(stream.finish());
+        EXPECT_TRUE(stream.completed());
+        EXPECT_EQ(done.calls.load(), 1);
+        EXPECT_EQ(done.bytes.load(), asked ? 5000u : 5001u);
+        EXPECT_TRUE(done.ok.load());
+        EXPECT_FALSE(hold->gave_up());
+    }
 }
 
 namespace {

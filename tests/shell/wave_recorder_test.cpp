@@ -128,6 +128,36 @@ TEST(WaveRecorder, TheTimeLimitRequestsTheStopAtItsLastSample) {
     EXPECT_EQ(le32(b, 40), 176400u * 2);
 }
 
+// A host keeps the engine running past the stop the recorder asks for: the
+// file ends at the limit all the same, complete before the module closes
+// when the render is offline (the host waits for it), and nothing after
+// the limit reaches it.
+TEST(WaveRecorder, TheTimeLimitCompletesTheFileAtItsSampleWhileTheEngineRunsOn) {
+    for (const bool offline : {true, false}) {
+        SCOPED_TRACE(offline ? "offline" : "real time");
+        recorder_rig p;
+        if (!offline) p.rig.app.host = nullptr;
+        p.rig.set_value_text(*p.rec, ug_wave_recorder::pn_time_limit, "0.5");
+        p.rig.constant(0.25f, *p.rec, ug_wave_recorder::pn_left);
+        p.rig.start();
+        p.rig.run(44100, 512);
+        EXPECT_TRUE(p.rec->recording_ended());
+        if (offline) {
+            const auto b = read_all(p.file());
+            ASSERT_EQ(b.size(), 44u + 22050u * 2);
+            EXPECT_EQ(le32(b, 4), 22050u * 2 + 36);
+            EXPECT_EQ(le32(b, 40), 22050u * 2);
+        }
+        p.rig.run(44100, 512);
+        p.rec->close();
+        const auto b = read_all(p.file());
+        ASSERT_EQ(b.size(), 44u + 22050u * 2);
+        EXPECT_EQ(le32(b, 40), 22050u * 2);
+        EXPECT_EQ(le16s(b, b.size() - 2), 8192);
+        EXPECT_TRUE(p.rig.app.take_messages().empty());
+    }
+}
+
 TEST(WaveRecorder, TheFileStaysInsideTheFolder) {
     recorder_rig up("../escape", true);
     up.rig.start();
