@@ -36,7 +36,11 @@ ug_base* CMidiAutomator::CreateDspObject() {
 
 void CMidiAutomator::BuildDsp(ug_container* dsp_container, ug_container* program_container) {
     if (dsp_container != program_container) {
-        qv::message_box(cannot_build_text, "Corvalune", qv::MB_OK | qv::MB_ICONWARNING);
+        doc_parent* parent = GetParent();
+        const auto* container = parent ? dynamic_cast<const CUG*>(parent->ParentObject()) : nullptr;
+        const CString title = container ? container->GetTitle() : CString();
+        qv::message_box(CString::Formatted(cannot_build_format, title.c_str()), "Corvalune",
+                        qv::MB_OK | qv::MB_ICONWARNING);
         return;
     }
     CUG::BuildDsp(dsp_container, program_container);

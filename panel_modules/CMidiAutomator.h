@@ -4,7 +4,7 @@
 // container's controls and parameters from MIDI and the sender that plays
 // their changes as controllers on "MIDI Out". Both are recorded on the
 // container, which owns its programs; in any other container the module
-// warns and builds nothing. Stored exactly as a plain module.
+// warns, naming the container, and builds nothing. Stored exactly as a plain module.
 //
 // Build thread (the UI thread).
 
@@ -16,8 +16,10 @@ class CMidiAutomator : public CUG {
     QV_DECLARE_SERIAL(CMidiAutomator)
 
 public:
-    static constexpr const char* cannot_build_text =
-        "This MIDI Automator cannot be built in this container and is ignored.";
+    // Filled with the container's title.
+    static constexpr const char* cannot_build_format =
+        "This MIDI Automator cannot be built in the container \"%s\" and is ignored: put it in a container "
+        "that holds its own programs, such as one with a Patch Select.";
 
     explicit CMidiAutomator(Module_Info* type = nullptr);
 

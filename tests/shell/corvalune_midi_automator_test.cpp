@@ -76,9 +76,13 @@ TEST(CorvaluneMidiAutomator, AnAutomatorWhereItCannotBeBuiltWarnsAndBuildsNothin
         {"from": ["io", "MIDI In"], "to": ["auto", "MIDI In"]},
         {"from": ["auto", "MIDI Out"], "to": ["io", "MIDI Out"]},
         {"from": ["level", "Signal Out"], "to": ["io", "Out Left"]}]}]}})");
-    ASSERT_GE(p.boxes.sink.count(), 1u); // once per build
+    // One box per build, naming the container and what would make it work:
+    // the patch tool's check when the patch was made, then the plug-in's.
+    ASSERT_EQ(p.boxes.sink.count(), 2u);
     for (size_t i = 0; i < p.boxes.sink.count(); ++i) {
-        EXPECT_EQ(std::string(p.boxes.sink.at(i).text), CMidiAutomator::cannot_build_text);
+        EXPECT_EQ(std::string(p.boxes.sink.at(i).text),
+                  "This MIDI Automator cannot be built in the container \"Top\" and is ignored: put it in a "
+                  "container that holds its own programs, such as one with a Patch Select.");
         EXPECT_EQ(p.boxes.sink.at(i).flags & qv::MB_ICONWARNING, static_cast<unsigned>(qv::MB_ICONWARNING));
     }
     auto* doc = dynamic_cast<CMidiAutomator*>(p.module("Automator"));
