@@ -420,6 +420,15 @@ void CControl::SendSettingToDsp(int32_t command, CPlug2* plug) {
         NotifyDspClones(command, text_to_int(plug->GetHeldValueText()));
 }
 
+bool CControl::names_itself_by(const CPlug2& plug, const CLine2* wire) {
+    constexpr int32_t renamed_spare = IO_AUTODUPLICATE | IO_RENAME;
+    if ((plug.GetFlags() & renamed_spare) != renamed_spare) return false;
+    for (const CLine2* other : plug.GetLines())
+        if (other != wire) return false;
+    const CPlug2* partner = plug.GetPartner();
+    return !partner || partner->GetLineCount() == 0;
+}
+
 void CControl::OnLineConnected(CLine2* wire) {
     CPlug2* source = wire ? wire->GetSource() : nullptr;
     if (!source || source->GetOwner() != this || source->GetLineCount() != 1 ||
@@ -429,7 +438,9 @@ void CControl::OnLineConnected(CLine2* wire) {
     if (!destination) return;
     CPlug2* target = destination->GetModuleEnd();
     if (!target || target == source) return;
-    SetTitle(destination->GetName());
+    // A spare this wire gives its name to has none of its own yet ("Spare"):
+    // the control keeps its title.
+    if (!names_itself_by(*destination, wire)) SetTitle(destination->GetName());
     hint_ = CString();
     SetRange(target->GetRange());
     SetFileFilter(target->GetFileFilter());

@@ -174,6 +174,9 @@ protected:
     virtual double EngineSlotDouble(int index) const { return CControl::GetSlotDouble(index); }
 
 private:
+    // Whether this wire is the first of an auto-duplicating plug that takes
+    // its name from the wire's far end (a container wall's spare).
+    static bool names_itself_by(const CPlug2& plug, const CLine2* wire);
     // What the engine reads (audio thread).
     class slot_reader : public dsp_control_slots {
     public:

@@ -3,6 +3,7 @@
 #include "document/CUG.h"
 #include "document/generic_parameter.h"
 #include "engine/InterfaceObject.h"
+#include "engine/Module_Info.h"
 #include "engine/QvAudioMaster.h"
 #include "engine/ug_control.h"
 #include "framework/vst2/AudioEffect.h"
@@ -16,7 +17,12 @@ param_info::~param_info() {
 }
 
 CString param_info::get_name() const {
-    return parameter_ ? parameter_->GetName() : CString();
+    if (!parameter_) return CString();
+    CString name = parameter_->GetName();
+    // An untitled module goes by its type.
+    if (name.IsEmpty() && control_module_)
+        if (const Module_Info* type = control_module_->GetModuleType()) name = type->GetName();
+    return name;
 }
 
 CString param_info::get_display() const {
