@@ -82,6 +82,7 @@ void bind_signal_modules(ModuleRegistry& r) {
     bind_dsp_class<ug_math_mult>(r, "Multiply");
     bind_dsp_class<ug_math_sub>(r, "Subtract");
     bind_dsp_class<ug_multiplier>(r, "Ring Modulator");
+    bind_dsp_class<ug_multiplier>(r, "Level Adj"); // the old name of the same module
     bind_dsp_class<ug_quantiser>(r, "Quantiser");
     bind_dsp_class<ug_monostable>(r, "Monostable");
     bind_dsp_class<ug_peak_det>(r, "Peak Follower");
