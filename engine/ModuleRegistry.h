@@ -70,12 +70,17 @@ public:
     const file_kind& FindFileType(const CString& extension) const;
     const file_kind& GetFileKind(int index) const { return file_kinds_[index]; }
     CString GetDefaultFolder() const;
+    // The folder external module libraries must lie in: the module folder
+    // unless set (tests set their own).
+    CString GetLibraryFolder() const { return library_folder_.IsEmpty() ? GetDefaultFolder() : library_folder_; }
+    void SetLibraryFolder(const CString& folder) { library_folder_ = folder; }
     void InitFileTypes(const CString& library_folder);
 
     // A file of a module folder: documents and plug-in libraries join the
     // file list, external module libraries register their modules (opened
-    // through qv::native_library, which refuses anything but a whole x86-64
-    // shared object at an absolute path).
+    // through qv::native_library::open_in_folder, which refuses anything but
+    // a whole x86-64 shared object inside the library folder that nobody
+    // but its owner may change).
     void LoadModuleFile(const CString& sub_folder, const CString& file_name, const CString& full_path);
     // Whether the file name is that of an external module library ("qvm",
     // "qvp", in any case).
@@ -99,6 +104,7 @@ private:
     bool insert_external(Module_Info* type);
 
     std::vector<CString> files_;
+    CString library_folder_;
     file_kind file_kinds_[file_kind_count];
     std::map<std::string, Module_Info*> types_;
 };

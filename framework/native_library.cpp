@@ -3,7 +3,9 @@
 #include "framework/input_file.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
@@ -34,6 +36,8 @@ bool inside(uint64_t offset, uint64_t size, uint64_t file_size) {
 
 CString check_elf(int fd, uint64_t file_size) {
     Elf64_Ehdr h;
+    char mz[2];
+    if (file_size >= 2 && read_at(fd, 0, mz, 2) && mz[0] == 'M' && mz[1] == 'Z') return "a Windows library";
     if (file_size < sizeof h || !read_at(fd, 0, &h, sizeof h)) return "too short for an ELF header";
     if (std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0) return "not an ELF file";
     if (h.e_ident[EI_CLASS] != ELFCLASS64) return "not a 64-bit ELF file";
@@ -52,6 +56,27 @@ CString check_elf(int fd, uint64_t file_size) {
             return "a segment beyond the end of the file";
     }
     return {};
+}
+
+// Owned by the user or root, and writable by nobody else (by the group
+// only when it is the user's own primary group).
+CString check_owner(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return CString::Formatted("%s: %s", path.c_str(), std::strerror(errno));
+    if (st.st_uid != geteuid() && st.st_uid != 0)
+        return CString::Formatted("%s is not owned by the user or root", path.c_str());
+    if (st.st_mode & S_IWOTH) return CString::Formatted("%s is writable by others", path.c_str());
+    if ((st.st_mode & S_IWGRP) && st.st_gid != getgid())
+        return CString::Formatted("%s is writable by its group", path.c_str());
+    return {};
+}
+
+std::string real_path(const char* path) {
+    char* r = ::realpath(path, nullptr);
+    if (!r) return {};
+    std::string s(r);
+    std::free(r);
+    return s;
 }
 
 } // namespace
@@ -77,6 +102,42 @@ void* native_library::open(const CString& path, CString* error_text) {
     if (why.IsEmpty()) {
         dlerror();
         lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* e = dlerror();
+            why = e ? e : "unknown error";
+        }
+    }
+    if (!lib && error_text) *error_text = why;
+    return lib;
+}
+
+CString native_library::check_in_folder(const CString& path, const CString& folder, CString* resolved) {
+    CString why = check(path);
+    if (!why.IsEmpty()) return why;
+    if (folder.IsEmpty() || folder[0] != '/') return "no module folder";
+    const std::string root = real_path(folder.c_str());
+    if (root.empty()) return CString::Formatted("the module folder %s does not exist", folder.c_str());
+    const std::string file = real_path(path.c_str());
+    if (file.empty()) return std::strerror(errno);
+    const std::string prefix = root == "/" ? root : root + "/";
+    if (file.compare(0, prefix.size(), prefix) != 0 || file.size() == prefix.size())
+        return "not inside the module folder";
+    // The file, then each folder up to and including the module folder.
+    for (size_t end = file.size();; end = file.rfind('/', end - 1)) {
+        why = check_owner(file.substr(0, end == 0 ? 1 : end));
+        if (!why.IsEmpty() || end <= root.size()) break;
+    }
+    if (why.IsEmpty() && resolved) *resolved = file.c_str();
+    return why;
+}
+
+void* native_library::open_in_folder(const CString& path, const CString& folder, CString* error_text) {
+    CString resolved;
+    CString why = check_in_folder(path, folder, &resolved);
+    void* lib = nullptr;
+    if (why.IsEmpty()) {
+        dlerror();
+        lib = dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!lib) {
             const char* e = dlerror();
             why = e ? e : "unknown error";

@@ -12,6 +12,7 @@
 #include "framework/CObList.h"
 #include "framework/message_box.h"
 #include "framework/os.h"
+#include "hosting/VST_Wrapper_List.h"
 #include "panel/skin_gamma.h"
 #include "shell/CCorvaluneDocBase.h"
 #include "shell/app_paths.h"
@@ -245,6 +246,9 @@ void CCorvaluneAppBase::PumpMessages() {
             break;
         }
     }
+
+    // Nested plug-ins' requests from other threads (automation, idle calls).
+    VST_Wrapper_List::Instance().DrainHostMarks();
 
     // A client may drop itself or others while it is called.
     const std::vector<CDocOb*> clients = idle_clients_;

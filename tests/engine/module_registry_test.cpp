@@ -460,7 +460,17 @@ TEST(ModuleRegistry, ModuleFilesAndExternalLibraries) {
     EXPECT_EQ(cap.sink.last_text().Find("Can't load QVM Module("), 0);
     EXPECT_GE(cap.sink.last_text().Find("/no/such/missing.qvm"), 0);
 
-    const CString lib = CString(QV_BINARY_DIR) + "/tests/plugins/two_modules.qvm";
+    const CString built = CString(QV_BINARY_DIR) + "/tests/plugins/two_modules.qvm";
+    auto dir = std::filesystem::temp_directory_path() / ("qv_registry_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "deep");
+    std::filesystem::copy_file(built.c_str(), dir / "two_modules.qvm");
+    const CString lib = (dir / "two_modules.qvm").c_str();
+    // Libraries load from the library folder only.
+    r.SetLibraryFolder((dir.string() + "/").c_str());
+    r.LoadModuleFile("", "two_modules.qvm", built);
+    ASSERT_EQ(cap.sink.count(), 2u);
+    EXPECT_GE(cap.sink.last_text().Find("(not inside the module folder)"), 0);
+
     ModuleRegistry::SetExternalModuleFactory(&make_fake_external);
     const int before = r.Count();
     r.LoadModuleFile("", "two_modules.qvm", lib);
@@ -470,19 +480,18 @@ TEST(ModuleRegistry, ModuleFilesAndExternalLibraries) {
     EXPECT_EQ(r.Count(), before + 2);
     // The same file again: dropped silently. A copy elsewhere: reported.
     r.LoadModuleFile("", "two_modules.qvm", lib);
-    EXPECT_EQ(cap.sink.count(), 1u);
-    auto dir = std::filesystem::temp_directory_path() / ("qv_registry_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "deep");
+    EXPECT_EQ(cap.sink.count(), 2u);
     std::filesystem::copy_file(lib.c_str(), dir / "deep" / "two_modules.qvm");
     std::filesystem::copy_file(lib.c_str(), dir / "other.QVP");
     r.LoadModuleFile("deep", "two_modules.qvm", (dir / "deep" / "two_modules.qvm").c_str());
-    ASSERT_EQ(cap.sink.count(), 3u);
+    ASSERT_EQ(cap.sink.count(), 4u);
     EXPECT_EQ(cap.sink.last_text().Find("Module FOUND TWICE!, only one loaded\n"), 0);
     EXPECT_EQ(r.Count(), before + 2);
     EXPECT_EQ(external_made, 6);
 
     // The folder scan reaches nested folders and hands on the listed kinds.
     ModuleRegistry scan;
+    scan.SetLibraryFolder(lib.Left(lib.ReverseFind('/') + 1));
     CString folder = CString(dir.c_str()) + "/";
     folder.Replace('/', '\\');
     std::FILE* empty = std::fopen((dir / "deep" / "a.qv1").c_str(), "w");

@@ -1,0 +1,166 @@
+#pragma once
+// One nested VST 2 plug-in: its library, its effect record and the names of
+// its programs. Every call the system makes to the plug-in goes through
+// here, and the plug-in's host calls are answered here (through
+// VST_Wrapper_List), with the owner reached through VST_HostApp.
+//
+// Loading takes the module folder's confined road: a patch that may not run
+// code loads nothing; the library must lie inside the module folder and
+// pass the native-library checks; its entry point, effOpen and the walk
+// over its program names run on a loader thread with a deadline.
+// Whatever a plug-in answers is kept to sane bounds (counts, names,
+// rectangles).
+//
+// Threads: the wrapper's UI thread (the one that loads it) for everything
+// but the process calls, which the engine module makes on the audio thread.
+// Host calls may come on any thread: on the UI thread they reach the owner
+// at once; automation, idle and display requests from other threads leave
+// marks that DrainHostMarks acts on (from the application's message pump);
+// events, time and set-time reach the owner only inside this plug-in's
+// process call on the audio thread.
+
+#include "framework/CString.h"
+#include "framework/CStringArray.h"
+#include "framework/geometry.h"
+#include "framework/vst2/vst2_abi.h"
+#include "hosting/VST_HostApp.h"
+#include "hosting/host_call_marks.h"
+#include "hosting/published_time_info.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class patch_origin;
+
+class VST_Wrapper {
+public:
+    static constexpr int default_deadline_ms = 10000;
+    // What a plug-in's counts are kept to.
+    static constexpr int max_programs = 10000;
+    static constexpr int max_params = 10000;
+    static constexpr int max_channels = 64;
+    // Every text buffer handed to the plug-in to fill.
+    static constexpr int name_buffer_size = 256;
+    // Events a plug-in may send in one audioMasterProcessEvents.
+    static constexpr int max_sent_events = 1024;
+    // The longest side of an editor rectangle.
+    static constexpr int max_editor_side = 4096;
+
+    // deadline_ms: how long the plug-in's code may take to load.
+    explicit VST_Wrapper(VST_HostApp* host, int deadline_ms = default_deadline_ms);
+    ~VST_Wrapper();
+    VST_Wrapper(const VST_Wrapper&) = delete;
+    VST_Wrapper& operator=(const VST_Wrapper&) = delete;
+
+    // --- loading and lifetime (UI thread) ---------------------------------------
+    // The folder libraries load from (document or native form); the module
+    // registry's module folder unless set.
+    void SetModuleFolder(const CString& folder);
+    CString GetModuleFolder() const;
+    // 0 when the plug-in at path (document or native form, absolute) is
+    // loaded and open, 1 when not (reported once in a message box). origin:
+    // where the patch that names the library came from; none for a patch
+    // the program made itself.
+    int LoadPlugin(const CString& path, patch_origin* origin);
+    // An open editor is closed first; then effClose, and the library is
+    // freed. The path stays.
+    void Unload();
+    bool IsLoaded() const { return effect_ != nullptr; }
+    // The path the plug-in was loaded from, as given; empty after a failed
+    // load.
+    const CString& GetPath() const { return path_; }
+    AEffect* GetEffect() const { return effect_; }
+
+    // --- wrapped calls (nothing is sent without a plug-in) -----------------------
+    void SetBlockSize(int frames);
+    void SetSampleRate(float rate);
+    void Suspend();
+    void Resume();
+    int SetProgram(int program);
+    int GetProgram();
+    CString GetCurrentProgramName();
+    int GetVstVersion();
+    // program: true for one program, false for the bank.
+    int SetChunk(void* data, int size, bool program);
+    bool CanBeAutomated(int index);
+    // At most 20 characters, ending before the first byte above 127.
+    CString GetParameterName(int index);
+    CString GetParameterDisplay(int index);
+    CString GetParameterLabel(int index);
+    bool CanDo(const CString& text);
+    VstIntPtr VendorSpecific(int index, VstIntPtr value, void* ptr, float opt);
+    void EditorTop();
+    void EditorSleep();
+    // The effect's fields, kept to their bounds.
+    int GetNumInputs() const;
+    int GetNumOutputs() const;
+    int GetNumPrograms() const;
+    int GetFlags() const;
+    bool CanProcessReplacing() const;
+
+    // --- names, programs and editor ------------------------------------------------
+    // The effect's name, else the library's file name without extension.
+    CString GetName();
+    // The parameters to expose (with the quirks of two plug-ins).
+    int GetNumParams();
+    void SetProgramName(const CString& name);
+    CString GetProgramNameAt(int program) const;
+    int GetProgramNameCount() const { return program_names_.GetSize(); }
+    void OpenEditor(void* parent_window);
+    void CloseEditor();
+    bool IsEditorOpen() const { return editor_open_; }
+    // (left, top, right, bottom); 20 x 20 when the plug-in gives none.
+    CRect GetEditorRect();
+    // effEditIdle while the editor is open, effIdle while the plug-in wants
+    // it. True.
+    bool Idle();
+    bool WantsIdle() const { return wants_idle_.load(); }
+
+    // --- audio thread: the plug-in's process call -----------------------------------
+    // Inside these the plug-in's host calls for events and time reach the
+    // owner.
+    void ProcessReplacing(float** inputs, float** outputs, int frames);
+    void Process(float** inputs, float** outputs, int frames);
+    VstIntPtr ProcessEvents(VstEvents* events);
+
+    // --- the host callback --------------------------------------------------------
+    // Any thread (VST_Wrapper_List::DispatchHostCall).
+    VstIntPtr HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    // UI thread: acts on what host calls on other threads asked for.
+    void DrainHostMarks();
+
+private:
+    class process_scope;
+
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f);
+    CString text_call(VstInt32 opcode, VstInt32 index = 0);
+    int load(const CString& path, const CString& load_path, const CString& folder);
+    void fail(const CString& message);
+    bool on_ui_thread() const;
+    bool in_process_call() const;
+    VstIntPtr time_answer(VstIntPtr filter);
+    void forward_events(void* events);
+    int sample_rate_answer();
+    int block_size_answer();
+
+    VST_HostApp* host_;
+    const int deadline_ms_;
+    CString module_folder_;
+    CString path_;
+    CString copy_path_; // the temporary copy loaded instead, when there is one
+    CStringArray program_names_;
+    AEffect* effect_ = nullptr;
+    void* library_ = nullptr;
+    std::atomic<uint64_t> ui_thread_{0};
+    bool editor_open_ = false;
+    std::atomic<bool> wants_idle_{false};
+    std::atomic<uint32_t> idle_requests_{0};
+    std::atomic<int> sample_rate_{44100};
+    std::atomic<int> block_size_{96};
+    host_call_marks marks_;
+    published_time_info time_;
+    std::unique_ptr<unsigned char[]> sent_events_; // the checked copy of a plug-in's events
+    char directory_[300] = {};
+};

@@ -1,0 +1,55 @@
+#include "hosting/vst_load_job.h"
+
+#include "framework/os.h"
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+namespace {
+thread_local vst_load_job* running_here = nullptr;
+}
+
+vst_load_job* vst_load_job::current() {
+    return running_here;
+}
+
+bool vst_load_job::run(const std::shared_ptr<vst_load_job>& job, int deadline_ms, std::function<void()> work) {
+    try {
+        // The thread keeps the job alive for as long as it runs, which may
+        // be for ever.
+        std::thread([job, work = std::move(work)] {
+            running_here = job.get();
+            work();
+            running_here = nullptr;
+            std::lock_guard<std::mutex> lock(job->mutex_);
+            job->done_ = true;
+            job->ended_.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        job->abandon();
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(job->mutex_);
+    if (job->ended_.wait_for(lock, std::chrono::milliseconds(deadline_ms), [&] { return job->done_; }))
+        return true;
+    lock.unlock();
+    job->abandon();
+    return false;
+}
+
+bool vst_load_job::unless_abandoned(const std::function<void()>& f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (abandoned_.load()) return false;
+    f();
+    return true;
+}
+
+void vst_load_job::abandon() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        abandoned_.store(true);
+    }
+    // A host call in progress ends soon: none of them waits for anything.
+    while (calls_.load() != 0) qv::yield_thread();
+}

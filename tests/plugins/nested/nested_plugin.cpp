@@ -1,0 +1,287 @@
+// A plug-in for the host side of nested plug-ins, written straight against
+// the effect record. One source, built in several forms (QV_NESTED_*), each
+// with one fault or quirk a host meets; the plain form has parameter names
+// that test the host's cuts (23 plain characters; a byte above 127 after
+// five; 200 bytes written).
+//
+// Every form leaves "<its path>.loaded" when the library is loaded (so a
+// test sees whether a refused library ever was), logs each dispatcher call
+// (written to "<its path>.ops" on effClose) and answers effVendorSpecific
+// queries (index: a code below) about what it saw.
+
+#include "framework/vst2/vst2_entry.h"
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+enum query : VstInt32 {
+    q_op_count = vst_fourcc('O', 'p', 's', '#'),   // dispatcher calls logged
+    q_op_code = vst_fourcc('O', 'p', 'C', '@'),    // value k: the k-th call's opcode
+    q_op_value = vst_fourcc('O', 'p', 'V', '@'),   // value k: its value argument
+    q_version = vst_fourcc('V', 'e', 'r', 's'),    // audioMasterVersion in the entry point
+    q_directory = vst_fourcc('D', 'i', 'r', ' '),  // 1: the directory answered there was ours
+    q_idle_calls = vst_fourcc('I', 'd', 'l', '#'), // effIdle calls
+    q_need_idle = vst_fourcc('N', 'e', 'e', 'd'),  // sends audioMasterNeedIdle now
+    q_automate = vst_fourcc('A', 'u', 't', 'o'),   // value k: sends audioMasterAutomate(k) now
+    q_set_rect = vst_fourcc('R', 'e', 'c', 't'),   // ptr: the ERect effEditGetRect gives from now on
+    q_thread_calls = vst_fourcc('T', 'h', 'r', '#'), // host calls made by the own thread
+    q_thread_wrong = vst_fourcc('T', 'h', 'r', 'X'), // of those, answered as another's
+    q_send_events = vst_fourcc('S', 'e', 'n', 'd'),  // ptr: VstEvents sent in the next process call
+    q_time = vst_fourcc('T', 'i', 'm', 'e'),         // the time answer of the last process call
+};
+
+std::string own_path() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&own_path), &info) || !info.dli_fname) return {};
+    return info.dli_fname;
+}
+
+__attribute__((constructor)) void leave_load_mark() {
+    if (std::FILE* f = std::fopen((own_path() + ".loaded").c_str(), "w")) std::fclose(f);
+}
+
+[[noreturn, maybe_unused]] void never_return() {
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+void copy_text(void* to, const char* text) {
+    std::strcpy(static_cast<char*>(to), text);
+}
+
+struct nested_effect {
+    AEffect effect{};
+    audioMasterCallback host = nullptr;
+    std::string path = own_path();
+    static constexpr int max_log = 1 << 16;
+    int ops[max_log][2] = {};
+    int op_count = 0;
+    VstIntPtr version_in_entry = 0;
+    bool directory_in_entry = false;
+    int program = 0;
+    char names[3][32] = {"One", "Two", "Three"};
+    std::atomic<int> idle_calls{0};
+    ERect rect{10, 20, 210, 320};
+    std::thread own;
+    std::atomic<bool> stop{false};
+    std::atomic<int> thread_calls{0}, thread_wrong{0};
+    VstEvents* events_to_send = nullptr;
+    std::atomic<VstIntPtr> time_answer{0};
+
+    // Inside each process call: the time, and the events it was given.
+    void in_process() {
+        time_answer = host(&effect, audioMasterGetTime, 0, kVstTempoValid, nullptr, 0);
+        if (events_to_send) host(&effect, audioMasterProcessEvents, 0, 0, events_to_send, 0);
+        events_to_send = nullptr;
+    }
+
+    void log(VstInt32 opcode, VstIntPtr value) {
+        if (op_count < max_log) {
+            ops[op_count][0] = opcode;
+            ops[op_count][1] = static_cast<int>(value);
+            ++op_count;
+        }
+    }
+
+    void write_log() const {
+        if (std::FILE* f = std::fopen((path + ".ops").c_str(), "w")) {
+            for (int i = 0; i < op_count; ++i) std::fprintf(f, "%d %d\n", ops[i][0], ops[i][1]);
+            std::fclose(f);
+        }
+    }
+
+    // Keeps calling the host from a thread of its own: with its effect it
+    // must reach its own wrapper, without one nobody's.
+    void run_own_thread() {
+        while (!stop.load()) {
+            const auto* dir = reinterpret_cast<const char*>(host(&effect, audioMasterGetDirectory, 0, 0, nullptr, 0));
+            const VstIntPtr nobody = host(nullptr, audioMasterGetDirectory, 0, 0, nullptr, 0);
+            host(&effect, audioMasterAutomate, 0, 0, nullptr, 0.5f);
+            thread_calls += 3;
+            if (!dir || path != dir) ++thread_wrong;
+            if (nobody) ++thread_wrong;
+            std::this_thread::yield();
+        }
+    }
+
+    VstIntPtr vendor_query(VstInt32 code, VstIntPtr value, void* ptr) {
+        switch (code) {
+        case q_op_count: return op_count;
+        case q_op_code: return value >= 0 && value < op_count ? ops[value][0] : -1;
+        case q_op_value: return value >= 0 && value < op_count ? ops[value][1] : -1;
+        case q_version: return version_in_entry;
+        case q_directory: return directory_in_entry;
+        case q_idle_calls: return idle_calls.load();
+        case q_need_idle: return host(&effect, audioMasterNeedIdle, 0, 0, nullptr, 0);
+        case q_automate: return host(&effect, audioMasterAutomate, static_cast<VstInt32>(value), 0, nullptr, 0.25f);
+        case q_set_rect:
+            if (ptr) rect = *static_cast<ERect*>(ptr);
+            return 1;
+        case q_thread_calls: return thread_calls.load();
+        case q_thread_wrong: return thread_wrong.load();
+        case q_send_events:
+            events_to_send = static_cast<VstEvents*>(ptr);
+            return 1;
+        case q_time: return time_answer.load();
+        default: return 0;
+        }
+    }
+
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float) {
+        if (opcode == effVendorSpecific) return vendor_query(index, value, ptr);
+        log(opcode, value);
+        switch (opcode) {
+        case effOpen:
+#ifdef QV_NESTED_HANG_OPEN
+            never_return();
+#endif
+#ifdef QV_NESTED_THREADED
+            own = std::thread([this] { run_own_thread(); });
+#endif
+            return 0;
+        case effClose:
+            if (own.joinable()) {
+                stop = true;
+                own.join();
+            }
+            write_log();
+            delete this;
+            return 0;
+        case effSetProgram:
+            if (value >= 0 && value < 3) program = static_cast<int>(value);
+            return 0;
+        case effGetProgram: return program;
+        case effSetProgramName:
+            std::snprintf(names[program], sizeof names[program], "%s", static_cast<const char*>(ptr));
+            return 0;
+        case effGetProgramName: copy_text(ptr, names[program]); return 0;
+        case effGetProgramNameIndexed:
+#ifdef QV_NESTED_NO_INDEXED
+            return 0;
+#else
+            if (index < 0 || index >= 3) return 0;
+            copy_text(ptr, names[index]);
+            return 1;
+#endif
+        case effGetParamName:
+            if (index == 0) copy_text(ptr, "ABCDEFGHIJKLMNOPQRSTUVW");
+            if (index == 1) copy_text(ptr, "Level\xE9xyz");
+            if (index == 2) {
+                std::memset(ptr, 'n', 199);
+                static_cast<char*>(ptr)[199] = 0;
+            }
+            return 0;
+        case effGetParamDisplay: copy_text(ptr, "0.5"); return 0;
+        case effGetParamLabel: copy_text(ptr, "dB"); return 0;
+        case effGetVstVersion:
+#ifdef QV_NESTED_VST1
+            return 1;
+#else
+            return 2400;
+#endif
+        case effGetEffectName:
+#ifdef QV_NESTED_NAME
+            copy_text(ptr, QV_NESTED_NAME);
+#else
+            copy_text(ptr, "Nested Test");
+#endif
+            return 1;
+        case effCanDo: return std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0 ? 1 : -1;
+        case effIdle: ++idle_calls; return 0;
+        case effEditGetRect:
+#ifndef QV_NESTED_EDITOR_NO_RECT
+            *static_cast<ERect**>(ptr) = &rect;
+#endif
+            return 1;
+        case effEditOpen: return 1;
+        default: return 0;
+        }
+    }
+};
+
+nested_effect* of(AEffect* e) {
+    return static_cast<nested_effect*>(e->object);
+}
+
+void process(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
+    of(e)->in_process();
+    for (int c = 0; c < 2; ++c)
+        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] += inputs[c][i];
+}
+
+void process_replacing(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
+    of(e)->in_process();
+    for (int c = 0; c < 2; ++c)
+        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] = inputs[c][i];
+}
+
+float get_parameter(AEffect*, VstInt32 index) {
+    return 0.125f * static_cast<float>(index);
+}
+
+AEffect* create_nested(audioMasterCallback host) {
+#ifdef QV_NESTED_HANG_ENTRY
+    never_return();
+#endif
+#ifdef QV_NESTED_BAD_MAGIC
+    // Never closed by a host, so nothing of it is on the heap.
+    static AEffect foreign{};
+    foreign.magic = vst_fourcc('N', 'o', 'p', 'e');
+    host(nullptr, audioMasterVersion, 0, 0, nullptr, 0);
+    return &foreign;
+#endif
+    auto* n = new nested_effect;
+    n->host = host;
+    n->version_in_entry = host(nullptr, audioMasterVersion, 0, 0, nullptr, 0);
+    const auto* dir = reinterpret_cast<const char*>(host(nullptr, audioMasterGetDirectory, 0, 0, nullptr, 0));
+    n->directory_in_entry = dir && n->path == dir;
+    AEffect& e = n->effect;
+    e.magic = kEffectMagic;
+    e.object = n;
+    e.dispatcher = [](AEffect* a, VstInt32 op, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+        return of(a)->dispatch(op, index, value, ptr, opt);
+    };
+    e.process = process;
+    e.getParameter = get_parameter;
+    e.numPrograms = 3;
+    e.numParams = 3;
+    e.numInputs = 2;
+    e.numOutputs = 2;
+    e.flags = effFlagsCanReplacing;
+    e.processReplacing = process_replacing;
+    e.uniqueID = vst_fourcc('Q', 'v', 'N', 's');
+#ifdef QV_NESTED_ACCUMULATE
+    e.flags = 0;
+    e.processReplacing = nullptr;
+#endif
+#if defined(QV_NESTED_EDITOR) || defined(QV_NESTED_EDITOR_NO_RECT)
+    e.flags |= effFlagsHasEditor;
+#endif
+#ifdef QV_NESTED_HUGE_COUNTS
+    e.numPrograms = INT_MAX;
+    e.numParams = 1000000;
+    e.numInputs = 100000;
+    e.numOutputs = 65;
+#endif
+#ifdef QV_NESTED_NEGATIVE_COUNTS
+    e.numPrograms = e.numParams = e.numInputs = e.numOutputs = -7;
+#endif
+#ifdef QV_NESTED_RNBW
+    e.uniqueID = vst_fourcc('R', 'N', 'B', 'W');
+#endif
+#ifdef QV_NESTED_NO_INDEXED
+    n->program = 1;
+#endif
+    return &e;
+}
+
+} // namespace
+
+QV_VST2_ENTRY(create_nested)
