@@ -269,8 +269,8 @@ void ModuleRegistry::LoadModuleFile(const CString& sub_folder, const CString& fi
     if (!is_external_library(ext)) return;
 
     CString error;
-    void* lib =
-        qv::native_library::open_in_folder(qv::native_path(full_path), qv::native_path(GetLibraryFolder()), &error);
+    void* lib = qv::native_library::open_in_folder(qv::native_path(full_path),
+                                                   qv::native_path(GetLibraryFolder()), &error);
     if (!lib) {
         qv::message_box(
             CString::Formatted("Can't load QVM Module(%s). (%s).", error.c_str(), full_path.c_str()),

@@ -72,7 +72,9 @@ public:
     CString GetDefaultFolder() const;
     // The folder external module libraries must lie in: the module folder
     // unless set (tests set their own).
-    CString GetLibraryFolder() const { return library_folder_.IsEmpty() ? GetDefaultFolder() : library_folder_; }
+    CString GetLibraryFolder() const {
+        return library_folder_.IsEmpty() ? GetDefaultFolder() : library_folder_;
+    }
     void SetLibraryFolder(const CString& folder) { library_folder_ = folder; }
     void InitFileTypes(const CString& library_folder);
 

@@ -51,7 +51,8 @@ CString check_elf(int fd, uint64_t file_size) {
     if (!inside(h.e_phoff, table, file_size)) return "program headers beyond the end of the file";
     for (unsigned i = 0; i < h.e_phnum; ++i) {
         Elf64_Phdr ph;
-        if (!read_at(fd, h.e_phoff + uint64_t(i) * sizeof ph, &ph, sizeof ph)) return "damaged program headers";
+        if (!read_at(fd, h.e_phoff + uint64_t(i) * sizeof ph, &ph, sizeof ph))
+            return "damaged program headers";
         if (ph.p_type == PT_LOAD && !inside(ph.p_offset, ph.p_filesz, file_size))
             return "a segment beyond the end of the file";
     }
@@ -62,7 +63,8 @@ CString check_elf(int fd, uint64_t file_size) {
 // only when it is the user's own primary group).
 CString check_owner(const std::string& path) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return CString::Formatted("%s: %s", path.c_str(), std::strerror(errno));
+    if (lstat(path.c_str(), &st) != 0)
+        return CString::Formatted("%s: %s", path.c_str(), std::strerror(errno));
     if (st.st_uid != geteuid() && st.st_uid != 0)
         return CString::Formatted("%s is not owned by the user or root", path.c_str());
     if (st.st_mode & S_IWOTH) return CString::Formatted("%s is writable by others", path.c_str());

@@ -7,7 +7,8 @@
 // the plug-in), except ProcessEvents, SetTime and GetTime, which it calls
 // only on the audio thread inside the plug-in's process call; GetSampleRate
 // and GetBlockSize come from either. Host calls made on other threads are
-// answered without the owner (VST_Wrapper::HostCallback).
+// answered without the owner (VST_Wrapper::HostCallback). The owner must
+// not delete the wrapper from inside one of these.
 
 #include "framework/CString.h"
 #include "framework/vst2/vst2_abi.h"

@@ -117,7 +117,8 @@ int VST_Wrapper::load(const CString& path, const CString& load_path, const CStri
     auto entry = reinterpret_cast<VstPluginMainProc>(qv::native_library::symbol(library_, "VSTPluginMain"));
     if (!entry) entry = reinterpret_cast<VstPluginMainProc>(qv::native_library::symbol(library_, "main"));
     if (!entry) {
-        fail(CString::Formatted("Can't open VST Plugin. (Plugin Entrypoint call failed). (%s).", path.c_str()));
+        fail(CString::Formatted("Can't open VST Plugin. (Plugin Entrypoint call failed). (%s).",
+                                path.c_str()));
         return 1;
     }
     // audioMasterGetDirectory answers the path during the entry call.
@@ -128,7 +129,7 @@ int VST_Wrapper::load(const CString& path, const CString& load_path, const CStri
     auto job = std::make_shared<vst_load_job>(this);
     auto outcome = std::make_shared<load_outcome>();
     VST_Wrapper* self = this; // only its address crosses to the loader thread
-    const bool in_time = vst_load_job::run(job, deadline_ms_, [job, outcome, entry, self] {
+    const auto ended = vst_load_job::run(job, deadline_ms_, [job, outcome, entry, self] {
         AEffect* e = entry(&audio_master_callback);
         outcome->effect = e;
         if (!e || e->magic != kEffectMagic) return;
@@ -137,7 +138,12 @@ int VST_Wrapper::load(const CString& path, const CString& load_path, const CStri
         call(e, effOpen);
         read_program_names(e, outcome->names);
     });
-    if (!in_time) {
+    if (ended == vst_load_job::ending::no_thread) {
+        path_.Empty();
+        fail("Can't open VST Plugin.");
+        return 1;
+    }
+    if (ended == vst_load_job::ending::no_answer) {
         path_.Empty();
         // Its code may still be running: the library stays.
         library_ = nullptr;

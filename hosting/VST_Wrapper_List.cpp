@@ -80,8 +80,8 @@ int VST_Wrapper_List::Count() const {
     return n;
 }
 
-VstIntPtr VST_Wrapper_List::DispatchHostCall(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                             void* ptr, float opt) {
+VstIntPtr VST_Wrapper_List::DispatchHostCall(AEffect* effect, VstInt32 opcode, VstInt32 index,
+                                             VstIntPtr value, void* ptr, float opt) {
     auto answer = [&](VST_Wrapper& w) { return w.HostCallback(opcode, index, value, ptr, opt); };
     if (effect) {
         for (slot& s : slots_) {

@@ -15,8 +15,8 @@
 class VST_Wrapper;
 
 // The function every nested plug-in's entry point is given.
-VstIntPtr audio_master_callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                void* ptr, float opt);
+VstIntPtr audio_master_callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                float opt);
 
 class VST_Wrapper_List {
 public:

@@ -180,7 +180,8 @@ CRect VST_Wrapper::GetEditorRect() {
     const int left = r->left, top = r->top;
     const int width = r->right - r->left, height = r->bottom - r->top;
     if (width <= 0 || height <= 0) return CRect(left, top, left + 20, top + 20);
-    return CRect(left, top, left + std::min(width, int(max_editor_side)), top + std::min(height, int(max_editor_side)));
+    return CRect(left, top, left + std::min(width, int(max_editor_side)),
+                 top + std::min(height, int(max_editor_side)));
 }
 
 bool VST_Wrapper::Idle() {

@@ -21,8 +21,7 @@ public:
     bool take_idle() { return idle_.exchange(false, std::memory_order_acq_rel); }
     bool take_display() { return display_.exchange(false, std::memory_order_acq_rel); }
     // Calls f(index) for each marked parameter, in index order.
-    template <class F>
-    void take_automated(F&& f);
+    template <class F> void take_automated(F&& f);
     // Takes the summary mark; true when some mark may be set.
     bool take_pending() { return pending_.exchange(false, std::memory_order_acq_rel); }
     void clear();
@@ -41,8 +40,7 @@ private:
     std::atomic<uint64_t> automated_[words] = {};
 };
 
-template <class F>
-void host_call_marks::take_automated(F&& f) {
+template <class F> void host_call_marks::take_automated(F&& f) {
     for (int w = 0; w < words; ++w) {
         uint64_t bits = automated_[w].exchange(0, std::memory_order_acq_rel);
         while (bits) {

@@ -14,7 +14,8 @@ vst_load_job* vst_load_job::current() {
     return running_here;
 }
 
-bool vst_load_job::run(const std::shared_ptr<vst_load_job>& job, int deadline_ms, std::function<void()> work) {
+vst_load_job::ending vst_load_job::run(const std::shared_ptr<vst_load_job>& job, int deadline_ms,
+                                       std::function<void()> work) {
     try {
         // The thread keeps the job alive for as long as it runs, which may
         // be for ever.
@@ -28,14 +29,14 @@ bool vst_load_job::run(const std::shared_ptr<vst_load_job>& job, int deadline_ms
         }).detach();
     } catch (const std::system_error&) {
         job->abandon();
-        return false;
+        return ending::no_thread;
     }
     std::unique_lock<std::mutex> lock(job->mutex_);
     if (job->ended_.wait_for(lock, std::chrono::milliseconds(deadline_ms), [&] { return job->done_; }))
-        return true;
+        return ending::in_time;
     lock.unlock();
     job->abandon();
-    return false;
+    return ending::no_answer;
 }
 
 bool vst_load_job::unless_abandoned(const std::function<void()>& f) {

@@ -24,18 +24,17 @@ public:
     vst_load_job(const vst_load_job&) = delete;
     vst_load_job& operator=(const vst_load_job&) = delete;
 
+    enum class ending { in_time, no_answer, no_thread };
     // Starts work on a new thread and waits up to deadline_ms for it to end.
-    // False when it did not (or no thread could start): the job is
-    // abandoned then.
-    static bool run(const std::shared_ptr<vst_load_job>& job, int deadline_ms, std::function<void()> work);
+    // Unless it ended in time the job is abandoned.
+    static ending run(const std::shared_ptr<vst_load_job>& job, int deadline_ms, std::function<void()> work);
 
     // The job running on the calling thread; none elsewhere.
     static vst_load_job* current();
 
     // Calls f with the wrapper unless the job was abandoned (then 0). Any
     // thread.
-    template <class F>
-    VstIntPtr call(F&& f) {
+    template <class F> VstIntPtr call(F&& f) {
         calls_.fetch_add(1);
         const VstIntPtr answer = abandoned_.load() ? 0 : f(*wrapper_);
         calls_.fetch_sub(1);

@@ -52,7 +52,8 @@ TEST(NativeLibrary, OnlyWholeX8664SharedObjectsAreOpened) {
         std::string bytes;
         const char* reason;
     } refused[] = {
-        {"text", "just text, long enough to be read as a header if it were one...........", "not an ELF file"},
+        {"text", "just text, long enough to be read as a header if it were one...........",
+         "not an ELF file"},
         {"windows", "MZ" + std::string(200, '\0'), "a Windows library"},
         {"empty", "", "too short for an ELF header"},
         {"32-bit", with(EI_CLASS, ELFCLASS32), "not a 64-bit ELF file"},
@@ -101,7 +102,9 @@ TEST(NativeLibrary, TheConfinedRoadOpensOnlyWhatTheModuleFolderHolds) {
     CString resolved;
     EXPECT_EQ(qv::native_library::check_in_folder(inside.c_str(), root.c_str(), &resolved), "");
     EXPECT_EQ(resolved, inside.c_str());
-    EXPECT_EQ(qv::native_library::check_in_folder((folder / "inner_link.qvm").c_str(), root.c_str(), &resolved), "");
+    EXPECT_EQ(
+        qv::native_library::check_in_folder((folder / "inner_link.qvm").c_str(), root.c_str(), &resolved),
+        "");
     EXPECT_EQ(resolved, inside.c_str()) << "links inside resolve to their target";
 
     const struct {
@@ -120,11 +123,13 @@ TEST(NativeLibrary, TheConfinedRoadOpensOnlyWhatTheModuleFolderHolds) {
         EXPECT_EQ(why, r.reason.c_str()) << r.path;
     }
     fs::permissions(folder, fs::perms::others_write, fs::perm_options::add);
-    EXPECT_EQ(qv::native_library::check_in_folder(inside.c_str(), root.c_str()), (folder.string() + " is writable by others").c_str())
+    EXPECT_EQ(qv::native_library::check_in_folder(inside.c_str(), root.c_str()),
+              (folder.string() + " is writable by others").c_str())
         << "the module folder itself counts";
     fs::permissions(folder, fs::perms::others_write, fs::perm_options::remove);
     fs::permissions(inside, fs::perms::group_write, fs::perm_options::add);
-    EXPECT_EQ(qv::native_library::check_in_folder(inside.c_str(), root.c_str()), "") << "the user's own group";
+    EXPECT_EQ(qv::native_library::check_in_folder(inside.c_str(), root.c_str()), "")
+        << "the user's own group";
     EXPECT_FALSE(qv::native_library::check_in_folder(inside.c_str(), (s.dir / "none/").c_str()).IsEmpty());
 
     CString why;

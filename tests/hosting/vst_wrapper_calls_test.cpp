@@ -88,7 +88,8 @@ TEST(NestedPluginCalls, QuirksOfParticularPlugins) {
         const char* form;
         int params;
         bool sends_midi;
-    } quirks[] = {{"gakstoar", 1000, false}, {"sampletank", 0, false}, {"rnbw", 3, true}, {"plain", 3, false}};
+    } quirks[] = {
+        {"gakstoar", 1000, false}, {"sampletank", 0, false}, {"rnbw", 3, true}, {"plain", 3, false}};
     for (const auto& q : quirks) {
         nested_rig rig;
         ASSERT_EQ(rig.load(q.form), 0) << q.form;
@@ -153,7 +154,8 @@ TEST(NestedPluginCalls, UnloadClosesAnOpenEditorBeforeThePlugin) {
     EXPECT_EQ(rig.wrapper.GetPath(), rig.path.c_str()) << "the path stays";
     std::vector<int> editor_and_close;
     for (auto [op, value] : closed_log(rig.path))
-        if (op == effEditOpen || op == effEditIdle || op == effEditClose || op == effClose) editor_and_close.push_back(op);
+        if (op == effEditOpen || op == effEditIdle || op == effEditClose || op == effClose)
+            editor_and_close.push_back(op);
     EXPECT_EQ(editor_and_close, (std::vector<int>{effEditOpen, effEditIdle, effEditClose, effClose}));
 }
 
@@ -163,18 +165,29 @@ TEST(NestedPluginCalls, HostCallsAnswerFixedValuesAndWriteOnlyWhatTheyMay) {
     EXPECT_EQ(rig.query(nested_query::version), 2200) << "asked inside the entry point";
     EXPECT_EQ(rig.query(nested_query::directory), 1) << "asked inside the entry point";
     const std::pair<VstInt32, VstIntPtr> answers[] = {
-        {audioMasterVersion, 2200},       {audioMasterWantMidi, 1},  {audioMasterTempoAt, 1200000},
-        {audioMasterGetParameterQuantization, 1}, {audioMasterGetSampleRate, 48000},
-        {audioMasterGetBlockSize, 96},    {audioMasterGetVendorVersion, 1}, {audioMasterGetLanguage, 1},
-        {audioMasterSetTime, 1},          {audioMasterCurrentId, 0}, {audioMasterIOChanged, 0},
-        {audioMasterSizeWindow, 0},       {audioMasterCanDo, 0},     {audioMasterBeginEdit, 0},
-        {audioMasterEndEdit, 0},          {audioMasterCloseFileSelector, 0}, {9999, 0},
+        {audioMasterVersion, 2200},
+        {audioMasterWantMidi, 1},
+        {audioMasterTempoAt, 1200000},
+        {audioMasterGetParameterQuantization, 1},
+        {audioMasterGetSampleRate, 48000},
+        {audioMasterGetBlockSize, 96},
+        {audioMasterGetVendorVersion, 1},
+        {audioMasterGetLanguage, 1},
+        {audioMasterSetTime, 1},
+        {audioMasterCurrentId, 0},
+        {audioMasterIOChanged, 0},
+        {audioMasterSizeWindow, 0},
+        {audioMasterCanDo, 0},
+        {audioMasterBeginEdit, 0},
+        {audioMasterEndEdit, 0},
+        {audioMasterCloseFileSelector, 0},
+        {9999, 0},
     };
     for (auto [opcode, want] : answers) EXPECT_EQ(rig.host_call(opcode), want) << opcode;
     EXPECT_EQ(rig.host.set_times, 0) << "set-time reaches the owner only from the process call";
 
-    for (auto [opcode, text] : {std::pair{audioMasterGetVendorString, "Halvoren"},
-                                {audioMasterGetProductString, "Corvalune"}}) {
+    for (auto [opcode, text] :
+         {std::pair{audioMasterGetVendorString, "Halvoren"}, {audioMasterGetProductString, "Corvalune"}}) {
         char buf[64];
         std::memset(buf, 0x7f, sizeof buf);
         EXPECT_EQ(rig.host_call(opcode, 0, 0, buf), 0);
@@ -192,7 +205,8 @@ TEST(NestedPluginCalls, HostCallsAnswerFixedValuesAndWriteOnlyWhatTheyMay) {
     EXPECT_EQ(selector[0], 0x7f) << "answers at once and writes nothing";
 
     // Without an engine the time is the default record.
-    const auto* t = reinterpret_cast<const VstTimeInfo*>(rig.host_call(audioMasterGetTime, 0, kVstTempoValid));
+    const auto* t =
+        reinterpret_cast<const VstTimeInfo*>(rig.host_call(audioMasterGetTime, 0, kVstTempoValid));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->sampleRate, 44100.0);
     EXPECT_EQ(t->tempo, 120.0);
@@ -223,7 +237,9 @@ TEST(NestedPluginCalls, EventsAndTimeReachTheOwnerOnlyInsideThePluginsProcessCal
         VstInt32 count;
         VstIntPtr reserved;
         VstEvent* events[4];
-    } block{4, 0, {reinterpret_cast<VstEvent*>(&note), nullptr, reinterpret_cast<VstEvent*>(&short_midi), &other}};
+    } block{4,
+            0,
+            {reinterpret_cast<VstEvent*>(&note), nullptr, reinterpret_cast<VstEvent*>(&short_midi), &other}};
     rig.query(nested_query::send_events, 0, &block);
     rig.wrapper.ProcessReplacing(ins, outs, 4);
     EXPECT_EQ(out_l[3], 4.0f);

@@ -52,7 +52,7 @@ TEST(NestedPluginLoad, FailuresAreReportedOnceAndLeaveNothingLoaded) {
     struct row {
         const char* what;
         std::function<std::string(nested_rig&)> place; // the path to load
-        std::string message;                          // %s: the path, %f: the folder
+        std::string message;                           // %s: the path, %f: the folder
         bool freed = true;
         bool ran = true; // whether the library was loaded at all
     };
@@ -119,7 +119,8 @@ TEST(NestedPluginLoad, FailuresAreReportedOnceAndLeaveNothingLoaded) {
         EXPECT_TRUE(rig.wrapper.GetPath().IsEmpty()) << r.what;
         EXPECT_FALSE(VST_Wrapper_List::Instance().Contains(&rig.wrapper)) << r.what;
         EXPECT_EQ(VST_Wrapper_List::Instance().Count(), listed) << r.what;
-        const std::string resolved = fs::weakly_canonical(fs::path(path).is_absolute() ? path : rig.folder.file(path));
+        const std::string resolved =
+            fs::weakly_canonical(fs::path(path).is_absolute() ? path : rig.folder.file(path));
         if (!r.ran) {
             EXPECT_FALSE(fs::exists(resolved + ".loaded")) << r.what << ": the library was loaded";
         } else if (!r.freed) {
@@ -160,7 +161,8 @@ TEST(NestedPluginLoad, TheHostFlagLoadsAPrivateCopyThatGoesWithTheLibrary) {
         if (e.path().extension() == ".tmp") copies.push_back(e.path());
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].filename().string().find("qv_nested_plain."), 0u);
-    EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(fs::exists(copies[0].string() + ".loaded")) << "the copy is what runs";
     EXPECT_FALSE(fs::exists(rig.path + ".loaded"));
     rig.wrapper.Unload();
@@ -171,7 +173,8 @@ TEST(NestedPluginLoad, TheHostFlagLoadsAPrivateCopyThatGoesWithTheLibrary) {
     qv::scoped_capture boxes;
     const std::string outside = elsewhere.add(nested_form("plain"));
     EXPECT_EQ(rig.wrapper.LoadPlugin(outside.c_str(), nullptr), 1);
-    EXPECT_EQ(boxes.sink.last_text().str(), format("Can't load VST Plugin(not inside the module folder). (%s).", outside));
+    EXPECT_EQ(boxes.sink.last_text().str(),
+              format("Can't load VST Plugin(not inside the module folder). (%s).", outside));
     size_t files = 0;
     for (const auto& e : fs::directory_iterator(rig.folder.path)) files += e.path().extension() == ".tmp";
     EXPECT_EQ(files, 0u);
@@ -219,10 +222,10 @@ info_of_qvhost qvhost_info(const std::string& library) {
 
 TEST(NestedPluginLoad, DebianPluginsAndACopyOfOurLibraryAnswerAsTheHostToolFindsThem) {
     const char* libraries[] = {
-        "/usr/lib/lxvst/DragonflyRoomReverb-vst.so", // "main" only
-        "/usr/lib/vst/Kars-vst.so",                   // "main" only
+        "/usr/lib/lxvst/DragonflyRoomReverb-vst.so",     // "main" only
+        "/usr/lib/vst/Kars-vst.so",                      // "main" only
         "/usr/lib/vst/lsp-plugins/comp-delay-stereo.so", // "VSTPluginMain" only, no programs
-        QV_CORVALUNE_PLUGIN,                              // two copies of our library in one process
+        QV_CORVALUNE_PLUGIN,                             // two copies of our library in one process
     };
     for (const char* library : libraries) {
         ASSERT_TRUE(fs::exists(library)) << library << " (see PACKAGES in scripts/common.sh)";
@@ -239,11 +242,18 @@ TEST(NestedPluginLoad, DebianPluginsAndACopyOfOurLibraryAnswerAsTheHostToolFinds
         EXPECT_EQ(rig.wrapper.GetNumParams(), want.parameters) << library;
         ASSERT_EQ(rig.wrapper.GetProgramNameCount(), want.programs) << library;
         for (int i = 0; i < want.programs; ++i)
-            EXPECT_EQ(rig.wrapper.GetProgramNameAt(i), want.program_names.at(i).c_str()) << library << " " << i;
+            EXPECT_EQ(rig.wrapper.GetProgramNameAt(i), want.program_names.at(i).c_str())
+                << library << " " << i;
         ASSERT_EQ(static_cast<int>(want.parameter_names.size()), want.parameters) << library;
         for (int i = 0; i < want.parameters; ++i)
             EXPECT_EQ(rig.wrapper.GetParameterName(i), want.parameter_names[i].substr(0, 20).c_str())
                 << library << " " << i;
+        // LSP's shared library keeps what its constructors allocate for the
+        // life of the process; mapped, its data stays where the leak checker
+        // looks.
+        for (const auto& e : fs::directory_iterator("/usr/lib/vst/lsp-plugins"))
+            if (e.path().filename().string().rfind("lsp-plugins-vst2-", 0) == 0)
+                dlopen(e.path().c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
         rig.wrapper.Unload();
         EXPECT_FALSE(VST_Wrapper_List::Instance().Contains(&rig.wrapper));
     }

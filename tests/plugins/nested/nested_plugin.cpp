@@ -23,15 +23,15 @@
 namespace {
 
 enum query : VstInt32 {
-    q_op_count = vst_fourcc('O', 'p', 's', '#'),   // dispatcher calls logged
-    q_op_code = vst_fourcc('O', 'p', 'C', '@'),    // value k: the k-th call's opcode
-    q_op_value = vst_fourcc('O', 'p', 'V', '@'),   // value k: its value argument
-    q_version = vst_fourcc('V', 'e', 'r', 's'),    // audioMasterVersion in the entry point
-    q_directory = vst_fourcc('D', 'i', 'r', ' '),  // 1: the directory answered there was ours
-    q_idle_calls = vst_fourcc('I', 'd', 'l', '#'), // effIdle calls
-    q_need_idle = vst_fourcc('N', 'e', 'e', 'd'),  // sends audioMasterNeedIdle now
-    q_automate = vst_fourcc('A', 'u', 't', 'o'),   // value k: sends audioMasterAutomate(k) now
-    q_set_rect = vst_fourcc('R', 'e', 'c', 't'),   // ptr: the ERect effEditGetRect gives from now on
+    q_op_count = vst_fourcc('O', 'p', 's', '#'),     // dispatcher calls logged
+    q_op_code = vst_fourcc('O', 'p', 'C', '@'),      // value k: the k-th call's opcode
+    q_op_value = vst_fourcc('O', 'p', 'V', '@'),     // value k: its value argument
+    q_version = vst_fourcc('V', 'e', 'r', 's'),      // audioMasterVersion in the entry point
+    q_directory = vst_fourcc('D', 'i', 'r', ' '),    // 1: the directory answered there was ours
+    q_idle_calls = vst_fourcc('I', 'd', 'l', '#'),   // effIdle calls
+    q_need_idle = vst_fourcc('N', 'e', 'e', 'd'),    // sends audioMasterNeedIdle now
+    q_automate = vst_fourcc('A', 'u', 't', 'o'),     // value k: sends audioMasterAutomate(k) now
+    q_set_rect = vst_fourcc('R', 'e', 'c', 't'),     // ptr: the ERect effEditGetRect gives from now on
     q_thread_calls = vst_fourcc('T', 'h', 'r', '#'), // host calls made by the own thread
     q_thread_wrong = vst_fourcc('T', 'h', 'r', 'X'), // of those, answered as another's
     q_send_events = vst_fourcc('S', 'e', 'n', 'd'),  // ptr: VstEvents sent in the next process call
@@ -101,7 +101,8 @@ struct nested_effect {
     // must reach its own wrapper, without one nobody's.
     void run_own_thread() {
         while (!stop.load()) {
-            const auto* dir = reinterpret_cast<const char*>(host(&effect, audioMasterGetDirectory, 0, 0, nullptr, 0));
+            const auto* dir =
+                reinterpret_cast<const char*>(host(&effect, audioMasterGetDirectory, 0, 0, nullptr, 0));
             const VstIntPtr nobody = host(nullptr, audioMasterGetDirectory, 0, 0, nullptr, 0);
             host(&effect, audioMasterAutomate, 0, 0, nullptr, 0.5f);
             thread_calls += 3;
@@ -113,24 +114,36 @@ struct nested_effect {
 
     VstIntPtr vendor_query(VstInt32 code, VstIntPtr value, void* ptr) {
         switch (code) {
-        case q_op_count: return op_count;
-        case q_op_code: return value >= 0 && value < op_count ? ops[value][0] : -1;
-        case q_op_value: return value >= 0 && value < op_count ? ops[value][1] : -1;
-        case q_version: return version_in_entry;
-        case q_directory: return directory_in_entry;
-        case q_idle_calls: return idle_calls.load();
-        case q_need_idle: return host(&effect, audioMasterNeedIdle, 0, 0, nullptr, 0);
-        case q_automate: return host(&effect, audioMasterAutomate, static_cast<VstInt32>(value), 0, nullptr, 0.25f);
+        case q_op_count:
+            return op_count;
+        case q_op_code:
+            return value >= 0 && value < op_count ? ops[value][0] : -1;
+        case q_op_value:
+            return value >= 0 && value < op_count ? ops[value][1] : -1;
+        case q_version:
+            return version_in_entry;
+        case q_directory:
+            return directory_in_entry;
+        case q_idle_calls:
+            return idle_calls.load();
+        case q_need_idle:
+            return host(&effect, audioMasterNeedIdle, 0, 0, nullptr, 0);
+        case q_automate:
+            return host(&effect, audioMasterAutomate, static_cast<VstInt32>(value), 0, nullptr, 0.25f);
         case q_set_rect:
             if (ptr) rect = *static_cast<ERect*>(ptr);
             return 1;
-        case q_thread_calls: return thread_calls.load();
-        case q_thread_wrong: return thread_wrong.load();
+        case q_thread_calls:
+            return thread_calls.load();
+        case q_thread_wrong:
+            return thread_wrong.load();
         case q_send_events:
             events_to_send = static_cast<VstEvents*>(ptr);
             return 1;
-        case q_time: return time_answer.load();
-        default: return 0;
+        case q_time:
+            return time_answer.load();
+        default:
+            return 0;
         }
     }
 
@@ -157,11 +170,14 @@ struct nested_effect {
         case effSetProgram:
             if (value >= 0 && value < 3) program = static_cast<int>(value);
             return 0;
-        case effGetProgram: return program;
+        case effGetProgram:
+            return program;
         case effSetProgramName:
             std::snprintf(names[program], sizeof names[program], "%s", static_cast<const char*>(ptr));
             return 0;
-        case effGetProgramName: copy_text(ptr, names[program]); return 0;
+        case effGetProgramName:
+            copy_text(ptr, names[program]);
+            return 0;
         case effGetProgramNameIndexed:
 #ifdef QV_NESTED_NO_INDEXED
             return 0;
@@ -178,8 +194,12 @@ struct nested_effect {
                 static_cast<char*>(ptr)[199] = 0;
             }
             return 0;
-        case effGetParamDisplay: copy_text(ptr, "0.5"); return 0;
-        case effGetParamLabel: copy_text(ptr, "dB"); return 0;
+        case effGetParamDisplay:
+            copy_text(ptr, "0.5");
+            return 0;
+        case effGetParamLabel:
+            copy_text(ptr, "dB");
+            return 0;
         case effGetVstVersion:
 #ifdef QV_NESTED_VST1
             return 1;
@@ -193,15 +213,20 @@ struct nested_effect {
             copy_text(ptr, "Nested Test");
 #endif
             return 1;
-        case effCanDo: return std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0 ? 1 : -1;
-        case effIdle: ++idle_calls; return 0;
+        case effCanDo:
+            return std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0 ? 1 : -1;
+        case effIdle:
+            ++idle_calls;
+            return 0;
         case effEditGetRect:
 #ifndef QV_NESTED_EDITOR_NO_RECT
             *static_cast<ERect**>(ptr) = &rect;
 #endif
             return 1;
-        case effEditOpen: return 1;
-        default: return 0;
+        case effEditOpen:
+            return 1;
+        default:
+            return 0;
         }
     }
 };
