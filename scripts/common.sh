@@ -14,7 +14,7 @@ if [ -z "${CCACHE_HASHDIR+set}" ] && [ -z "${CCACHE_NOHASHDIR+set}" ]; then
     export CCACHE_NOHASHDIR=true
 fi
 
-PACKAGES="cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev ccache clang libclang-rt-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsndfile1-dev libx11-dev libxext-dev libxtst-dev libxres-dev xvfb xauth timgm6mb-soundfont chuck-data lld dragonfly-reverb-vst dpf-plugins-vst lsp-plugins-vst"
+PACKAGES="cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev ccache clang libclang-rt-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsndfile1-dev libx11-dev libxext-dev libxtst-dev libxres-dev xvfb xauth timgm6mb-soundfont chuck-data lld dragonfly-reverb-vst dpf-plugins-vst lsp-plugins-vst zynaddsubfx-vst"
 
 install_missing() {
     local missing=""

@@ -10,6 +10,9 @@
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -225,6 +228,7 @@ TEST(NestedPluginLoad, DebianPluginsAndACopyOfOurLibraryAnswerAsTheHostToolFinds
         "/usr/lib/lxvst/DragonflyRoomReverb-vst.so",     // "main" only
         "/usr/lib/vst/Kars-vst.so",                      // "main" only
         "/usr/lib/vst/lsp-plugins/comp-delay-stereo.so", // "VSTPluginMain" only, no programs
+        "/usr/lib/vst/ZynEcho.so",                       // "main" only, one program
         QV_CORVALUNE_PLUGIN,                             // two copies of our library in one process
     };
     for (const char* library : libraries) {
@@ -250,7 +254,10 @@ TEST(NestedPluginLoad, DebianPluginsAndACopyOfOurLibraryAnswerAsTheHostToolFinds
                 << library << " " << i;
         // LSP's shared library keeps what its constructors allocate for the
         // life of the process; mapped, its data stays where the leak checker
-        // looks.
+        // looks. ZynEcho's effClose leaves its effect record behind.
+#ifdef __SANITIZE_ADDRESS__
+        if (fs::path(library).filename() == "ZynEcho.so") __lsan_ignore_object(rig.wrapper.GetEffect());
+#endif
         for (const auto& e : fs::directory_iterator("/usr/lib/vst/lsp-plugins"))
             if (e.path().filename().string().rfind("lsp-plugins-vst2-", 0) == 0)
                 dlopen(e.path().c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
