@@ -234,6 +234,7 @@ void CContainer::Setup(bool loaded) {
     const std::vector<CDocOb*> children = children_;
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (ContainsChild(*it)) (*it)->Setup(true);
+    ConvertOldModules();
 }
 
 void CContainer::SetParentRecursive(doc_parent* parent) {

@@ -226,10 +226,20 @@ public:
     // the panel modules. Process-wide.
     using old_child_converter = CDocOb* (*)(CObject* old);
     static void SetOldChildConverter(old_child_converter convert);
+    // How a module of an early document that is a document object but no
+    // longer one the system plays becomes one it does (the old step
+    // sequencer): a new object made from its stored data, or none to keep
+    // it. After a load, once every child is set up, the container puts the
+    // new object in the old one's place, hands it the old module's wires,
+    // values, rectangles and title (CUG::TakeOverFrom) and deletes the old
+    // one. Bound by the panel modules. Process-wide.
+    using old_module_converter = CDocOb* (*)(CDocOb* old);
+    static void SetOldModuleConverter(old_module_converter convert);
 
 private:
     void ReadChildren(CArchive& ar, int version);
     void TakeChild(CArchive& ar, CObject* object, int version);
+    void ConvertOldModules();
     bool ContainsChild(const CDocOb* object) const;
     bool HoldsTypeFlag(int32_t flag) const;
     CContainer* GetParentContainer() const;

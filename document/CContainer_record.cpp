@@ -33,6 +33,7 @@ constexpr int first_version_with_program_names = 50;
 constexpr int first_version_with_stored_type = 94811;
 
 CContainer::old_child_converter convert_old_child = nullptr;
+CContainer::old_module_converter convert_old_module = nullptr;
 
 CRect read_rect(CArchive& ar) {
     CRect r;
@@ -50,6 +51,28 @@ CPoint read_point(CArchive& ar) {
 
 void CContainer::SetOldChildConverter(old_child_converter convert) {
     convert_old_child = convert;
+}
+
+void CContainer::SetOldModuleConverter(old_module_converter convert) {
+    convert_old_module = convert;
+}
+
+void CContainer::ConvertOldModules() {
+    if (!convert_old_module) return;
+    const std::vector<CDocOb*> children = children_;
+    for (CDocOb* old : children) {
+        auto at = std::find(children_.begin(), children_.end(), old);
+        if (at == children_.end()) continue;
+        CDocOb* made = convert_old_module(old);
+        if (!made) continue;
+        *at = made; // in the old one's place
+        made->SetParent(this);
+        made->Setup(false);
+        auto* module = dynamic_cast<CUG*>(made);
+        if (auto* was = dynamic_cast<CUG*>(old); module && was) module->TakeOverFrom(was);
+        // Out of the list already: its wires go with it.
+        old->Delete();
+    }
 }
 
 void CContainer::Serialize(CArchive& ar) {

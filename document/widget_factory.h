@@ -29,6 +29,7 @@ struct widget_layout {
         text_label,    // CMyTextLabel (text, text_colour), watching
         param_msg_map, // ParamMsgMap of map_kind over the parameter
         group,         // CGroup holding children at (row, column)
+        text_button,   // CMyTextButton (text; text_colour on, off_colour off; toggle), watching
     };
     kind_t kind = edit;
     uint32_t flags = 0; // visual flags, set on
@@ -38,10 +39,12 @@ struct widget_layout {
     int size_hint = -1;  // edit
     int width_chars = 3; // combobox
     CString appearance;  // bmp_ctrl skin image name
-    bool toggle = false; // bmp_ctrl flag byte
+    bool toggle = false; // bmp_ctrl flag byte; text_button toggle
     int map_kind = 0;    // param_msg_map
     CString text;        // text_label
     uint32_t text_colour = 0;
+    uint32_t off_colour = 0; // text_button
+    int width = 0, height = 0; // text_button rectangle
     std::vector<widget_layout> children; // group
 };
 

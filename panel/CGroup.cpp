@@ -24,10 +24,22 @@ int cell(const std::vector<int>& cells, int index) {
     return index >= 0 && index < static_cast<int>(cells.size()) ? std::max(0, cells[static_cast<size_t>(index)]) : 0;
 }
 
+// A negative gap overlaps neighbours, but never walks a cell back past the
+// one before it.
 int64_t sum_before(const std::vector<int>& cells, int index, int gap) {
     int64_t s = 0;
-    for (int i = 0; i < index; ++i) s += cell(cells, i) + gap;
+    for (int i = 0; i < index; ++i) s += std::max<int64_t>(0, int64_t{cell(cells, i)} + gap);
     return s;
+}
+
+// Where the furthest cell ends: the group is never smaller, whatever the gap.
+int64_t furthest_end(const std::vector<int>& cells, int gap) {
+    int64_t at = 0, end = 0;
+    for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
+        end = std::max(end, at + cell(cells, i));
+        at += std::max<int64_t>(0, int64_t{cell(cells, i)} + gap);
+    }
+    return end;
 }
 
 } // namespace
@@ -61,8 +73,8 @@ void CGroup::AddItem(CVisualOb* child, int row, int column) {
 }
 
 void CGroup::SetSpacing(int column_gap, int row_gap) {
-    column_gap_ = std::clamp(column_gap, 0, panel_layout::max_extent);
-    row_gap_ = std::clamp(row_gap, 0, panel_layout::max_extent);
+    column_gap_ = std::clamp(column_gap, -panel_layout::max_extent, panel_layout::max_extent);
+    row_gap_ = std::clamp(row_gap, -panel_layout::max_extent, panel_layout::max_extent);
 }
 
 int CGroup::GetColumnWidth(int column) const { return cell(column_widths_, column); }
@@ -87,8 +99,10 @@ void CGroup::measure() {
 
 CSize CGroup::measured_size() const {
     const int columns = static_cast<int>(column_widths_.size()), rows = static_cast<int>(row_heights_.size());
-    return {clamp_extent(sum_before(column_widths_, columns, column_gap_)),
-            clamp_extent(sum_before(row_heights_, rows, row_gap_))};
+    const int64_t width = sum_before(column_widths_, columns, column_gap_);
+    const int64_t height = sum_before(row_heights_, rows, row_gap_);
+    return {clamp_extent(std::max(width, furthest_end(column_widths_, column_gap_))),
+            clamp_extent(std::max(height, furthest_end(row_heights_, row_gap_)))};
 }
 
 CSize CGroup::GetPreferredSize() {

@@ -29,6 +29,8 @@ public:
 
     // Adds the child at the back and places it in that cell.
     void AddItem(CVisualOb* child, int row, int column);
+    // A negative gap overlaps neighbouring cells (a cell never starts before
+    // the one ahead of it); the group still covers every child.
     void SetSpacing(int column_gap, int row_gap);
     int GetRowCount() const { return highest_row_ + 1; }
     int GetColumnWidth(int column) const;

@@ -28,7 +28,10 @@ void control_mapper_bmc_menu::OnPositionChanged(float position) {
         if (auto* p = dynamic_cast<pattern_commands*>(second_)) p->ClearPattern(1);
         break;
     case copy_pattern:
-        if (auto* p = dynamic_cast<pattern_commands*>(second_)) p->CopyPatternDialog();
+        if (auto* p = dynamic_cast<pattern_commands*>(second_)) {
+            CVisualOb* from = source();
+            p->CopyPatternDialog(from ? from->GetOwnerWnd() : nullptr);
+        }
         break;
     case copy_patch: document_->DoCommand(source(), copy_patch_command); break;
     default: break;

@@ -8,6 +8,7 @@
 #include "panel/CMyCombobox.h"
 #include "panel/CMyEdit.h"
 #include "panel/CMySpinButtonCtrl.h"
+#include "panel/CMyTextButton.h"
 #include "panel/CMyTextLabel.h"
 #include "panel/control_mapper_bmc_param.h"
 
@@ -58,6 +59,15 @@ CVisualOb* panel_widget_factory::make(const widget_layout& layout, generic_param
         l->SetTextColor(layout.text_colour);
         l->Watch(&param);
         made = l;
+        break;
+    }
+    case widget_layout::text_button: {
+        auto* b = new CMyTextButton(layout.text, CRect(0, 0, layout.width, layout.height), layout.text_colour,
+                                    layout.off_colour, nullptr);
+        b->toggle = layout.toggle;
+        b->SetTransparent(true);
+        b->Watch(&param);
+        made = b;
         break;
     }
     case widget_layout::param_msg_map: made = new ParamMsgMap(&param, layout.map_kind); break;

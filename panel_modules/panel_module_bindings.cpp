@@ -6,7 +6,10 @@
 #include "panel_modules/CFeedbackDelay.h"
 #include "panel_modules/CMidiAutomator.h"
 #include "panel_modules/CPanelBox.h"
+#include "panel_modules/CDrumSeq.h"
 #include "panel_modules/CPanelBox2.h"
+#include "panel_modules/CStepSeq.h"
+#include "panel_modules/CStepSeq2.h"
 #include "panel_modules/CSwitch.h"
 #include "panel_modules/CTabBox.h"
 #include "panel_modules/CUG_ui.h"
@@ -74,9 +77,17 @@ void register_panel_module_classes() {
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_tty));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(CControlPlugs));
 
-    // The panel box of early documents becomes a panel group.
+    // Pattern sequencers.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(CPattSeq));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(CStepSeq2));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(CDrumSeq));
+
+    // The panel box of early documents becomes a panel group, their step
+    // sequencer one that plays.
     CRuntimeClass::Register(QV_RUNTIME_CLASS(CPanelBox));
     CContainer::SetOldChildConverter(&CPanelBox::ToPanelGroup);
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(CStepSeq));
+    CContainer::SetOldModuleConverter(&CStepSeq::ToStepSequencer);
 
     // GUI-thread modules, the patch-memory bridges and the level out.
     CRuntimeClass::Register(QV_RUNTIME_CLASS(CUG_ui));
@@ -139,4 +150,7 @@ void bind_panel_modules(ModuleRegistry& r) {
     bind_doc_class<ui_param_float_out_b>(r, "PatchMemFloatOutB");
     bind_doc_class<ui_param_text_in>(r, "Patch Mem - Text in");
     bind_doc_class<ui_param_float_out>(r, "Patch Parameter - Level Out");
+    // Pattern sequencers.
+    bind_doc_class<CStepSeq2>(r, "Step Sequencer");
+    bind_doc_class<CDrumSeq>(r, "Drum Sequencer");
 }

@@ -116,7 +116,7 @@ TEST(ControlMapper, StepButtonsMoveThroughTheListAndWrap) {
 namespace {
 struct pattern_module : module_double, pattern_commands {
     void ClearPattern(int how) override { log.push_back("clear " + std::to_string(how)); }
-    void CopyPatternDialog() override { log.push_back("copy"); }
+    void CopyPatternDialog(CWnd*) override { log.push_back("copy"); }
     std::vector<std::string> log;
 };
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace visual_test;
 
 namespace {
@@ -109,6 +111,27 @@ TEST(CGroupLayout, RowLinesRunMidGapBelowEveryRow) {
         EXPECT_EQ(b.GetPixel(21, y) == line, expected) << y;
     }
     EXPECT_EQ(b.GetPixel(22, 13), white) << "the group's width only";
+}
+
+TEST(CGroupLayout, NegativeGapsOverlapNeighboursButTheGroupCoversEveryChild) {
+    CGroup g;
+    std::vector<sized*> cells;
+    for (int i = 0; i < 3; ++i) {
+        cells.push_back(new sized({10, 6}));
+        g.AddItem(cells.back(), 0, i);
+    }
+    auto* narrow = new sized({4, 6});
+    g.AddItem(narrow, 1, 0);
+    g.SetSpacing(-2, -20);
+    const CSize size = g.GetPreferredSize();
+    EXPECT_EQ(size, CSize(26, 6)) << "8 + 8 + 10 wide; rows never start above the one before";
+    g.SetRect(CRect(CPoint(0, 0), size));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(cells[i]->GetRect().left, 8 * i) << i;
+    EXPECT_EQ(narrow->GetRect().top, 0);
+    CGroup one;
+    one.AddItem(new sized({10, 6}), 0, 0);
+    one.SetSpacing(-30, -30);
+    EXPECT_EQ(one.GetPreferredSize(), CSize(10, 6)) << "never below its largest child";
 }
 
 TEST(CGroupLayout, ItemsOfChildrenThatLeftAreNeverTouched) {

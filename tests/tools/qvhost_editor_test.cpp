@@ -154,19 +154,20 @@ TEST(QvhostEditor, TheSlidersKnobShowsAsItsGoldenPictureAndADragIsHeardAndRender
 }
 
 TEST(QvhostEditor, MetersOnAToneShowTheirReadingsAndTheHostHearsThemMove) {
-    // The parameters: the two consoles, then the meters and the level out
-    // "LO", which the host may not automate.
+    // The parameters: the two consoles and the sequencer (its face sits
+    // beside the editor's panel), then the meters and the level out "LO",
+    // which the host may not automate.
     const run_result info = run_tool({"info", QV_CORVALUNE_METERS});
     ASSERT_EQ(info.code, 0) << info.err;
-    EXPECT_NE(info.out.find("parameters: 6\n    0  MMon = \n    1  Mon = \n    2  LED = 0.000\n    3  LO = 0.000\n"
-                            "    4  Peak = 0.000\n    5  Volts = 0.000\n"),
+    EXPECT_NE(info.out.find("parameters: 7\n    0  MMon = \n    1  Mon = \n    2  Seq = \n    3  LED = 0.000\n"
+                            "    4  LO = 0.000\n    5  Peak = 0.000\n    6  Volts = 0.000\n"),
               std::string::npos)
         << info.out;
     {
         qvhost::host_context host;
         qvhost::plugin_instance p(QV_CORVALUNE_METERS, host);
         p.open();
-        for (VstInt32 i = 2; i < 6; ++i) EXPECT_EQ(p.dispatch(effCanBeAutomated, i), 0) << i;
+        for (VstInt32 i = 3; i < 7; ++i) EXPECT_EQ(p.dispatch(effCanBeAutomated, i), 0) << i;
     }
 
     const std::string png = temp_path("meters.png"), snap = temp_path("meters_silent.png");
@@ -179,7 +180,7 @@ TEST(QvhostEditor, MetersOnAToneShowTheirReadingsAndTheHostHearsThemMove) {
     // the tone's second harmonic) and prints the monitor's lines.
     qv::gui::test::expect_golden(read_picture(snap), "meter_panel_silent");
     qv::gui::test::expect_golden(read_picture(png), "meter_panel");
-    for (const char* heard : {"automate 2 1.000000\n", "automate 4 0.900000\n", "automate 5 0.353000\n"})
+    for (const char* heard : {"automate 3 1.000000\n", "automate 5 0.900000\n", "automate 6 0.353000\n"})
         EXPECT_NE(r.out.find(heard), std::string::npos) << heard << r.out;
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
 }

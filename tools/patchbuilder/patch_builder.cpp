@@ -17,7 +17,9 @@
 #include "shell/build_error_text.h"
 #include "engine/Module_Info.h"
 #include "framework/number_text.h"
+#include "panel_modules/CDrumSeq.h"
 #include "panel_modules/CPanelBox2.h"
+#include "panel_modules/CStepSeq2.h"
 #include "panel_modules/CTabBox.h"
 #include "panel_modules/control_group_ob.h"
 #include "panel_modules/control_ob.h"
@@ -701,6 +703,8 @@ private:
         }
         // Their records are a module's alone.
         if (m && stores_module_record(cls)) return module(m, cls.data());
+        if (auto* seq = dynamic_cast<CPattSeq*>(d); seq && default_class_writers().find(cls))
+            return sequencer_node(seq, cls.data());
         auto* control = dynamic_cast<CControl*>(d);
         // Controls of the library's classes and of tests' own, whose
         // records are a control's.
@@ -766,6 +770,41 @@ private:
         if (v_ > 40) docob(n, g);
         n.set("title", text(g->GetTitle()));
         n.set("panel_rect", rect(g->GetRect(VIEW_PANEL)));
+        return n;
+    }
+
+    // The control record, then the sequencer's as made: song, tempo, mode,
+    // current pattern and every pattern's steps.
+    value sequencer_node(CPattSeq* seq, const char* cls) {
+        value n = control_node(seq, cls);
+        n.set("tempo", value::make_double(seq->GetTempo(), at_));
+        n.set("song_mode", value::make_int(seq->IsSongMode() ? 1 : 0, at_));
+        value song = value::make_array(at_);
+        for (int bar = 0; bar < CPattSeq::song_length; ++bar) song.push(value::make_int(seq->GetSongEntry(bar), at_));
+        n.set("song", std::move(song));
+        if (v_ >= 25) n.set("current_pattern", value::make_int(seq->CurrentPattern(), at_));
+        value patterns = value::make_array(at_);
+        auto* steps = dynamic_cast<CStepSeq2*>(seq);
+        auto* drum = dynamic_cast<CDrumSeq*>(seq);
+        for (int p = 0; p < CPattSeq::pattern_count; ++p) {
+            value pattern = value::make_object(at_);
+            value list = value::make_array(at_);
+            for (int i = 0; i < seq->StepCountOf(p); ++i) {
+                if (drum) {
+                    list.push(value::make_int(static_cast<int32_t>(drum->StepWord(p, i)), at_));
+                    continue;
+                }
+                if (!steps) break;
+                const step_record& r = steps->StepAt(p, i);
+                value step = value::make_array(at_);
+                for (int32_t x : {r.note, r.velocity, r.modulation, r.reserved}) step.push(value::make_int(x, at_));
+                if (v_ >= 23) step.push(value::make_int(r.slide ? 1 : 0, at_));
+                list.push(std::move(step));
+            }
+            pattern.set(drum ? "words" : "steps", std::move(list));
+            patterns.push(std::move(pattern));
+        }
+        if (steps || drum) n.set("patterns", std::move(patterns));
         return n;
     }
 

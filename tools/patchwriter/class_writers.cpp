@@ -13,6 +13,7 @@ const class_writer_table& default_class_writers() {
         register_module_class_writers(t);
         register_delay_switch_class_writers(t);
         register_control_class_writers(t);
+        register_sequencer_class_writers(t);
         register_panel_object_class_writers(t);
         register_document_form(t);
         register_container_class_writers(t);

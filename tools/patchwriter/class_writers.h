@@ -28,6 +28,8 @@ void register_delay_switch_class_writers(class_writer_table& t);
 // part after the module record (control_writers.cpp).
 void register_control_class_writers(class_writer_table& t);
 void write_control_part(object_writer& w, const json::value& node);
+// CPattSeq, CStepSeq2, CDrumSeq and the old CStepSeq (sequencer_writers.cpp).
+void register_sequencer_class_writers(class_writer_table& t);
 // The panel objects, the panel group and the tab box
 // (panel_object_writers.cpp).
 void register_panel_object_class_writers(class_writer_table& t);
