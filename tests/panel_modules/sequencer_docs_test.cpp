@@ -5,6 +5,7 @@
 #include "document/CPlug2.h"
 #include "document/document_file_version.h"
 #include "engine/Module_Info.h"
+#include "engine/helpers.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "modules/midi_play/ug_step_sequencer.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace panel_module_test;
@@ -392,4 +395,39 @@ TEST_F(Sequencers, AnOldStepSequencerPlaysAsAStepSequencerWithItsWires) {
     ASSERT_EQ(out->GetLines().size(), 1u);
     EXPECT_EQ(out->GetLines().front()->GetDestination()->GetOwner(), next);
     EXPECT_NE(build(s), nullptr) << "it plays";
+}
+
+// --- threads -------------------------------------------------------------------
+
+namespace {
+class SequencerThreads : public engine_panel_rig {};
+} // namespace
+
+TEST_F(SequencerThreads, StepsAndTempoEditedThroughTheParametersWhileTheEngineRenders) {
+    auto* s = add_as<CStepSeq2>("Step Sequencer");
+    ASSERT_NE(s, nullptr);
+    auto* dsp = dynamic_cast<ug_step_sequencer*>(build(s));
+    ASSERT_NE(dsp, nullptr);
+    start();
+    run(4096);
+    using p = parameter_sequencer;
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+        for (int i = 0; i < 200; ++i) {
+            s->GetSetting(p::step_num)->SetValueText(int_to_text(i % 16));
+            s->GetSetting(p::note)->SetValueText(i % 3 ? "C5" : "***");
+            s->GetSetting(p::velocity)->SetValueText(int_to_text(i % 128));
+            s->GetSetting(p::slide)->SetValueNormalised(i % 2 ? 1.0f : 0.0f);
+            s->GetSetting(p::bpm)->SetValueText(i % 2 ? "300" : "60");
+            s->GetSetting(p::step_count)->SetValueText(int_to_text(1 + i % 32));
+        }
+        done = true;
+    });
+    while (!done) run(256);
+    ui.join();
+    run(44100);
+    pump();
+    s->Refresh();
+    EXPECT_EQ(s->GetStepCount(), 8); // the last edit: 1 + 199 % 32
+    EXPECT_FLOAT_EQ(s->GetTempo(), 300.0f);
 }
