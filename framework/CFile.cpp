@@ -174,6 +174,16 @@ uint64_t CFile::Seek(int64_t offset, SeekPosition from) {
     return static_cast<uint64_t>(r);
 }
 
+bool CFile::GetIdentity(file_identity& id) const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+    id.device = uint64_t(st.st_dev);
+    id.inode = uint64_t(st.st_ino);
+    id.size = uint64_t(st.st_size);
+    id.modified_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
 uint64_t CFile::GetLength() const {
     struct stat st;
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) fail(fd_ < 0 ? EBADF : errno);

@@ -30,6 +30,14 @@ private:
     CString text_;
 };
 
+// Tells one disk file from another, and its content from an earlier one:
+// the device and inode it lives at, its size and its last modification.
+struct file_identity {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modified_ns = 0;
+    bool operator==(const file_identity&) const = default;
+};
+
 class CFile {
 public:
     enum OpenFlags : unsigned {
@@ -59,6 +67,8 @@ public:
     bool Open(const CString& path, unsigned flags, CFileException* error = nullptr);
     bool IsOpen() const noexcept { return fd_ >= 0; }
     const CString& GetFilePath() const noexcept { return path_; }
+    // The open disk file's identity; false for a memory file or none open.
+    bool GetIdentity(file_identity& id) const;
 
     // Answers the bytes read: fewer than asked only at the end of the file.
     virtual size_t Read(void* buffer, size_t count);

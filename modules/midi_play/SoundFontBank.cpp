@@ -22,7 +22,7 @@ constexpr int gen_operator = 0, gen_amount = 2;
 constexpr uint64_t max_preset_zones = 16384;
 } // namespace
 
-SoundFontBank::SoundFontBank() : samples_(new int16_t[2 * guard_words]()) {
+SoundFontBank::SoundFontBank() : data_(soundfont_records::empty()) {
     zones_.reserve(16);
 }
 
@@ -36,12 +36,7 @@ void SoundFontBank::Release() {
 
 void SoundFontBank::FreeChunks() {
     zones_.clear();
-    for (int k = 0; k < RECORD_KINDS; ++k) {
-        delete[] records_[k];
-        records_[k] = nullptr;
-        count_[k] = 0;
-    }
-    samples_.reset(new int16_t[2 * guard_words]());
+    data_ = soundfont_records::empty(); // the last bank of a file frees its records
 }
 
 bool SoundFontBank::refuse(const char* why) {
@@ -54,6 +49,23 @@ bool SoundFontBank::Load(CFile& file) {
     FreeChunks();
     load_error_ = CString();
     too_large_ = false;
+    file_identity id;
+    if (file.GetIdentity(id)) {
+        std::shared_ptr<const soundfont_records> shared =
+            shared_soundfont_records(id, [&]() { return read_records(file) ? nullptr : data_; });
+        if (!shared) return true;
+        data_ = std::move(shared);
+    } else if (read_records(file)) {
+        return true;
+    }
+    // Each channel holds one preset's zones at most, so 16 times the
+    // largest preset's zones is all the list will ever need.
+    zones_.reserve(16 * std::max<uint64_t>(data_->largest_preset_zones, 1));
+    return false;
+}
+
+bool SoundFontBank::read_records(CFile& file) {
+    auto fresh = std::make_shared<soundfont_records>();
     CRiffFile riff;
     uint32_t form = 0;
     if (riff.Open(file, form))
@@ -69,14 +81,14 @@ bool SoundFontBank::Load(CFile& file) {
     // The sample data is only located: it is read below with its guard words.
     uint32_t sample_offset = 0;
     for (int k = 0; k < RECORD_KINDS; ++k)
-        riff.AddMatch({names[k][0], names[k][1], names[k][2], k == SMPL ? nullptr : &records_[k], &count_[k],
-                       record_sizes[k], k == SMPL ? &sample_offset : nullptr});
+        riff.AddMatch({names[k][0], names[k][1], names[k][2], k == SMPL ? nullptr : &fresh->records[k],
+                       &fresh->count[k], record_sizes[k], k == SMPL ? &sample_offset : nullptr});
     riff.SetReadLimit(qv::max_soundfont_record_bytes);
     if (riff.ReadChunks()) {
         too_large_ = riff.ReadTooLarge();
         return refuse(riff.Problem().c_str());
     }
-    const uint64_t sample_bytes = uint64_t(count_[SMPL]) * 2;
+    const uint64_t sample_bytes = uint64_t(fresh->count[SMPL]) * 2;
     if (sample_bytes > qv::max_soundfont_sample_bytes) {
         too_large_ = true;
         return refuse(CString::Formatted("%llu bytes of sample data, above the limit of %llu bytes",
@@ -84,33 +96,39 @@ bool SoundFontBank::Load(CFile& file) {
                                          static_cast<unsigned long long>(qv::max_soundfont_sample_bytes))
                           .c_str());
     }
-    if (!read_samples(file, sample_offset)) return refuse("damaged at chunk 'smpl': the sample data cannot be read");
-    if (!check_structure()) return true;
-    reserve_zones();
-    return !load_error_.IsEmpty();
+    if (!read_samples(file, sample_offset, *fresh))
+        return refuse("damaged at chunk 'smpl': the sample data cannot be read");
+    data_ = fresh; // the checks read it; it is shared only once they pass
+    return !check_structure() || !count_preset_zones(*fresh);
 }
 
-bool SoundFontBank::read_samples(CFile& file, uint32_t offset) {
-    const uint64_t words = count_[SMPL];
-    if (words == 0) return true;
-    std::unique_ptr<int16_t[]> data(new (std::nothrow) int16_t[words + 2 * guard_words]());
-    if (!data) return false;
-    try {
-        if (file.Seek(offset, CFile::begin) != offset) return false;
-        if (file.Read(data.get() + guard_words, words * 2) != words * 2) return false;
-    } catch (const std::exception&) {
-        return false;
+bool SoundFontBank::read_samples(CFile& file, uint32_t offset, soundfont_records& into) {
+    const uint64_t words = into.count[SMPL];
+    // The read writes every word between the guards, so the store is not
+    // cleared first (clearing took most of a large bank's load).
+    qv::large_buffer store((words + 2 * guard_words) * sizeof(int16_t));
+    if (!store) return false;
+    auto* data = static_cast<int16_t*>(store.data());
+    std::fill_n(data, guard_words, int16_t(0));
+    std::fill_n(data + guard_words + words, guard_words, int16_t(0));
+    if (words > 0) {
+        try {
+            if (file.Seek(offset, CFile::begin) != offset) return false;
+            if (file.Read(data + guard_words, words * 2) != words * 2) return false;
+        } catch (const std::exception&) {
+            return false;
+        }
     }
     if constexpr (std::endian::native == std::endian::big) {
-        auto* bytes = reinterpret_cast<uint8_t*>(data.get() + guard_words);
+        auto* bytes = reinterpret_cast<uint8_t*>(data + guard_words);
         for (uint64_t i = 0; i < words; ++i) data[guard_words + i] = read_le16s(bytes + 2 * i);
     }
-    samples_ = std::move(data);
+    into.samples = std::move(store);
     return true;
 }
 
 const uint8_t* SoundFontBank::record_at(record kind, uint32_t index) const {
-    return records_[kind] + uint64_t(index) * record_sizes[kind];
+    return data_->records[kind] + uint64_t(index) * record_sizes[kind];
 }
 
 uint16_t SoundFontBank::header_bag(record headers, uint32_t index) const {
@@ -125,19 +143,19 @@ uint16_t SoundFontBank::bag_generator(record bags, uint32_t index) const {
 // inside their arrays, so every zone's generators lie in the generators.
 // The kind at fault, or RECORD_KINDS when none is.
 SoundFontBank::record SoundFontBank::check_bags(record headers, record bags, record gens) const {
-    const uint32_t n = count_[headers];
+    const uint32_t n = data_->count[headers];
     for (uint32_t i = 0; i + 1 < n; ++i)
         if (header_bag(headers, i) > header_bag(headers, i + 1)) return headers;
-    if (n && header_bag(headers, n - 1) >= count_[bags]) return headers;
-    const uint32_t m = count_[bags];
+    if (n && header_bag(headers, n - 1) >= data_->count[bags]) return headers;
+    const uint32_t m = data_->count[bags];
     for (uint32_t j = 0; j + 1 < m; ++j)
         if (bag_generator(bags, j) > bag_generator(bags, j + 1)) return bags;
-    return !m || bag_generator(bags, m - 1) <= count_[gens] ? RECORD_KINDS : bags;
+    return !m || bag_generator(bags, m - 1) <= data_->count[gens] ? RECORD_KINDS : bags;
 }
 
 // Every generator of operator op that a bag reaches names an index below.
 bool SoundFontBank::check_indices(record bags, record gens, int op, uint32_t below) const {
-    const uint32_t used = count_[bags] ? bag_generator(bags, count_[bags] - 1) : 0;
+    const uint32_t used = data_->count[bags] ? bag_generator(bags, data_->count[bags] - 1) : 0;
     for (uint32_t g = 0; g < used; ++g) {
         const uint8_t* r = record_at(gens, g);
         if (read_le16(r + gen_operator) == op && read_le16(r + gen_amount) >= below) return false;
@@ -146,7 +164,7 @@ bool SoundFontBank::check_indices(record bags, record gens, int op, uint32_t bel
 }
 
 bool SoundFontBank::check_structure() {
-    const uint32_t instruments = count_[INST] ? count_[INST] - 1 : 0;
+    const uint32_t instruments = data_->count[INST] ? data_->count[INST] - 1 : 0;
     if (const record r = check_bags(PHDR, PBAG, PGEN); r != RECORD_KINDS)
         return !refuse(CString::Formatted("damaged at chunk '%s': the preset zones lie outside the file's zone records",
                                           r == PHDR ? "phdr" : "pbag")
@@ -163,9 +181,9 @@ bool SoundFontBank::check_structure() {
     return true;
 }
 
-// Each channel holds one preset's zones at most, so 16 times the largest
-// preset's zones is all the list will ever need.
-void SoundFontBank::reserve_zones() {
+// The most zones one preset gives a channel; a preset beyond the bound
+// refuses the file rather than make a zone list of unbounded size.
+bool SoundFontBank::count_preset_zones(soundfont_records& into) {
     uint64_t largest = 0;
     for (int p = 0; p < PresetCount(); ++p) {
         uint64_t zones = 0;
@@ -178,11 +196,9 @@ void SoundFontBank::reserve_zones() {
         }
         largest = std::max(largest, zones);
     }
-    if (largest > max_preset_zones) {
-        refuse("damaged at chunk 'pgen': a preset has too many zones");
-        return;
-    }
-    zones_.reserve(16 * std::max<uint64_t>(largest, 1));
+    if (largest > max_preset_zones) return !refuse("damaged at chunk 'pgen': a preset has too many zones");
+    into.largest_preset_zones = largest;
+    return true;
 }
 
 SoundFontBank::sample_header SoundFontBank::GetSampleHeader(int index) const {

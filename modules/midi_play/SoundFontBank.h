@@ -3,6 +3,10 @@
 // 16-bit sample data of "sdta", a bank and preset chosen per MIDI channel and
 // the playable zones built for each channel's choice.
 //
+// A disk file's records and sample data are read once per process and
+// shared read-only by every bank of that file (soundfont_records.h); the
+// choices and zones are each bank's own.
+//
 // The file is untrusted. Load refuses a bank whose preset, instrument, bag or
 // generator structure points outside its arrays, and one whose sample data
 // or records pass the bounds of framework/input_bounds.h before reading
@@ -20,6 +24,7 @@
 // the selections and write the flags while the audio thread plays.
 
 #include "modules/midi_play/Jzone.h"
+#include "modules/midi_play/soundfont_records.h"
 
 #include "framework/CString.h"
 
@@ -96,10 +101,12 @@ public:
 
     // Index below SampleCount (the terminal record excluded).
     sample_header GetSampleHeader(int index) const;
-    int SampleCount() const { return count_[SHDR] ? int(count_[SHDR]) - 1 : 0; }
+    int SampleCount() const { return data_->count[SHDR] ? int(data_->count[SHDR]) - 1 : 0; }
     // The first word of the sample data; GetSampleWords words follow.
-    const int16_t* GetSampleData() const { return samples_.get() + guard_words; }
-    uint32_t GetSampleWords() const { return count_[SMPL]; }
+    const int16_t* GetSampleData() const { return data_->words() + guard_words; }
+    uint32_t GetSampleWords() const { return data_->count[SMPL]; }
+    // The records and sample data, which other banks of the file share.
+    const soundfont_records& Records() const { return *data_; }
 
     // False when the zone cannot play: a sample or link index outside the
     // headers, a sample rate of 0, or positions (after the zone's offsets)
@@ -108,7 +115,7 @@ public:
     // the end is cut to it.
     bool GetZonePlay(const Jzone& zone, zone_play& play) const;
 
-    int PresetCount() const { return count_[PHDR] ? int(count_[PHDR]) - 1 : 0; }
+    int PresetCount() const { return data_->count[PHDR] ? int(data_->count[PHDR]) - 1 : 0; }
     preset_header GetPresetHeader(int index) const;
     // Index of the first header with the bank and preset (preset as a signed
     // byte, so 255 finds nothing), or -1.
@@ -128,18 +135,21 @@ public:
     bool DropReference() { return references_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
     int GetRefCount() const { return references_.load(); }
 
-    static constexpr int guard_words = 8;
+    static constexpr int guard_words = soundfont_records::guard_words;
     SoundFontBank* next_retired = nullptr; // soundfont_bank_slot's link
 
 private:
     enum record { SMPL, PHDR, PBAG, PMOD, PGEN, INST, IBAG, IMOD, IGEN, SHDR, RECORD_KINDS };
+    static_assert(int(RECORD_KINDS) == int(soundfont_records::KINDS) && int(SHDR) == int(soundfont_records::SHDR));
 
-    bool read_samples(CFile& file, uint32_t offset);
+    // Reads the file into records of this bank's own; true on failure.
+    bool read_records(CFile& file);
+    static bool read_samples(CFile& file, uint32_t offset, soundfont_records& into);
     bool refuse(const char* why);
     bool check_structure();
     record check_bags(record headers, record bags, record gens) const;
     bool check_indices(record bags, record gens, int op, uint32_t below) const;
-    void reserve_zones();
+    bool count_preset_zones(soundfont_records& into);
     void FreeChunks();
 
     const uint8_t* record_at(record kind, uint32_t index) const;
@@ -149,9 +159,7 @@ private:
     // Calls f(sample header) for every sample a preset reaches.
     template <class F> void for_each_sample(int preset_index, F&& f) const;
 
-    uint32_t count_[RECORD_KINDS] = {};
-    uint8_t* records_[RECORD_KINDS] = {};
-    std::unique_ptr<int16_t[]> samples_;
+    std::shared_ptr<const soundfont_records> data_;
     std::atomic<int> references_{0};
     // bank << 8 | preset, 255 each for none.
     std::atomic<uint16_t> choices_[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,

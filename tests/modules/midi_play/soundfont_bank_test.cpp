@@ -13,6 +13,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace sf_bytes;
 
@@ -396,4 +398,73 @@ TEST(SoundFontBank, BrokenFilesAreRefusedOrTheirZonesSkipped) {
         ASSERT_TRUE(bank->GetZonePlay(*z, play));
         EXPECT_EQ(play.loop_mode, row.loop_mode);
     }
+}
+
+namespace {
+
+// A bank of one preset playing one sample of `value`, written to `path`.
+void write_bank(const std::string& path, int16_t value) {
+    bank b;
+    b.samples.push_back(mono(value));
+    b.instruments.push_back(one_zone(plays(0)));
+    b.presets.push_back(naming(0, 0, {{{SF_GEN_INSTRUMENT, 0}}}));
+    write_file(path, b.build());
+}
+
+std::unique_ptr<SoundFontBank> load_file(const std::string& path) {
+    auto bank = std::make_unique<SoundFontBank>();
+    CFile file;
+    EXPECT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    EXPECT_FALSE(bank->Load(file)) << bank->LoadError();
+    return bank;
+}
+
+} // namespace
+
+TEST(SoundFontBank, AFileIsReadOncePerProcessAndItsChoicesStayEachBanksOwn) {
+    scratch_folder folder;
+    const std::string path = folder.file("gm.sf2");
+    write_bank(path, 1000);
+    const size_t held = shared_soundfont_file_count();
+    {
+        auto one = load_file(path), two = load_file(path);
+        EXPECT_EQ(&one->Records(), &two->Records());
+        EXPECT_EQ(one->GetSampleData(), two->GetSampleData());
+        EXPECT_EQ(shared_soundfont_file_count(), held + 1);
+        EXPECT_EQ(one->GetSampleData()[0], 1000);
+        EXPECT_EQ(one->GetSampleData()[-1], 0); // the guard words around the data
+        EXPECT_EQ(one->GetSampleData()[one->GetSampleWords()], 0);
+
+        one->SetChannelBank(0, 0);
+        one->SetChannelPreset(0, 0);
+        EXPECT_NE(one->FindZone(0, 60, 100), nullptr);
+        EXPECT_EQ(two->FindZone(0, 60, 100), nullptr);
+        EXPECT_EQ(two->GetChannelSelection(0).preset, 255);
+
+        // A changed file is a new one; a bank in memory shares nothing.
+        write_bank(path, 2000);
+        set_write_time(path, 5);
+        auto changed = load_file(path);
+        EXPECT_NE(&changed->Records(), &one->Records());
+        EXPECT_EQ(changed->GetSampleData()[0], 2000);
+        bank b;
+        b.samples.push_back(mono(1000));
+        const bytes image = b.build();
+        CMemFile memory(image.data(), image.size());
+        SoundFontBank in_memory;
+        ASSERT_FALSE(in_memory.Load(memory));
+        EXPECT_NE(&in_memory.Records(), &one->Records());
+    }
+    EXPECT_EQ(shared_soundfont_file_count(), held); // freed with their last banks
+}
+
+TEST(SoundFontBankThreads, BanksLoadingOneFileAtOnceShareOneRead) {
+    scratch_folder folder;
+    const std::string path = folder.file("gm.sf2");
+    write_bank(path, 7);
+    std::vector<std::unique_ptr<SoundFontBank>> banks(4);
+    std::vector<std::thread> loaders;
+    for (auto& b : banks) loaders.emplace_back([&b, &path] { b = load_file(path); });
+    for (auto& t : loaders) t.join();
+    for (const auto& b : banks) EXPECT_EQ(&b->Records(), &banks[0]->Records());
 }
