@@ -7,6 +7,7 @@
 
 #include "panel/CSkinBitmap.h"
 
+#include <atomic>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -36,7 +37,7 @@ public:
     CSize GetPaddedSize() const { return {frame_width + pad_left + pad_right, frame_height + pad_top + pad_bottom}; }
     CPoint GetPaddingOffset() const { return {pad_left, pad_top}; }
 
-    int ref_count = 0;
+    std::atomic<int> ref_count{0}; // skins are shared by the editors of every instance
     int segment_count = 5;
     int mode = -1; // slider orientation, or the mouse response
     int range_end = 50;
@@ -50,6 +51,9 @@ public:
     // Frame sizes from 1 up to the image, the last frame one that exists,
     // the handle inside the image, no negative padding.
     void KeepGeometryInside();
+
+protected:
+    void OnDecoded() override { KeepGeometryInside(); }
 };
 
 // Makes CSkinBitmap and CAnimBitmap known to archives by their stored

@@ -14,15 +14,17 @@ CSkinBitmap::~CSkinBitmap() = default;
 
 uint32_t CSkinBitmap::GetPixel(int column, int row) const {
     size_t i = (size_t(row) * size_t(width) + size_t(column)) * 4;
-    if (kind != 0 || column < 0 || row < 0 || i + 4 > pixels.size()) return 0;
+    const std::vector<uint8_t>& p = Pixels();
+    if (kind != 0 || column < 0 || row < 0 || i + 4 > p.size()) return 0;
     uint32_t v;
-    std::memcpy(&v, pixels.data() + i, 4);
+    std::memcpy(&v, p.data() + i, 4);
     return v;
 }
 
 uint8_t CSkinBitmap::GetGrey(int column, int row) const {
     size_t i = size_t(row) * size_t(width) + size_t(column);
-    return kind == 1 && column >= 0 && row >= 0 && i < pixels.size() ? pixels[i] : 0;
+    const std::vector<uint8_t>& p = Pixels();
+    return kind == 1 && column >= 0 && row >= 0 && i < p.size() ? p[i] : 0;
 }
 
 bool CSkinBitmap::ClipCopy(const CDC* dc, int& x, int& y, int& width, int& height, int& src_x, int& src_y) {
@@ -129,10 +131,11 @@ const CBitmap* CSkinBitmap::MakeGdiBitmap() {
     if (gdi_) return gdi_.get();
     if (kind != 0 || !HasPixels()) return nullptr;
     auto b = std::make_unique<CBitmap>();
-    if (!b->CreateSection(width, height) || pixels.size() < size_t(width) * size_t(height) * 4) return nullptr;
+    const std::vector<uint8_t>& px = Pixels();
+    if (!b->CreateSection(width, height) || px.size() < size_t(width) * size_t(height) * 4) return nullptr;
     qv::gui::surface& s = *b->shared_surface();
     for (int y = 0; y < height; ++y) {
-        const uint8_t* from = pixels.data() + size_t(y) * size_t(width) * 4;
+        const uint8_t* from = px.data() + size_t(y) * size_t(width) * 4;
         uint32_t* to = s.row(y);
         for (int x = 0; x < width; ++x) {
             uint32_t p;
@@ -204,5 +207,7 @@ void CSkinBitmap::Create(int w, int h) {
 void CSkinBitmap::Free() {
     pixels.clear();
     pixels.shrink_to_fit();
+    picture_.reset();
+    stored_png_.reset();
     gdi_.reset();
 }

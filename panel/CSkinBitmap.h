@@ -8,6 +8,7 @@
 #include "framework/CObject.h"
 #include "framework/CString.h"
 #include "framework/gui/CBitmap.h"
+#include "panel/skin_picture_cache.h"
 
 #include <memory>
 #include <vector>
@@ -25,7 +26,10 @@ public:
     CSkinBitmap(const CString& name, int kind) : kind(kind), name(name) {}
     ~CSkinBitmap() override;
 
-    bool HasPixels() const { return !pixels.empty(); }
+    bool HasPixels() const { return !Pixels().empty(); }
+    // The image's own pixels, or the shared picture of a stored image once
+    // decoded.
+    const std::vector<uint8_t>& Pixels() const { return picture_ ? picture_->pixels : pixels; }
     // True when there is no such file, it is no regular file, or it is no
     // image we read; a PNG that does not decode (or is beyond the picture
     // bounds) leaves an image without pixels (and answers false). *why
@@ -57,11 +61,18 @@ public:
 
     // The stored form in the patch document, at the version of the document
     // being read or written: height, width, name, the kind (from 95163 on),
-    // then a PNG block (from 94961 on) or raw pixels. A stored image that
-    // does not decode, or whose pixel count is not width x height, has no
-    // pixels; data announced beyond the bytes left fails the read. Versions
-    // before 95163 cannot store grey images (the write throws).
+    // then a PNG block (from 94961 on) or raw pixels. A PNG block is kept
+    // as it is until DecodeStored; raw pixels whose count is not width x
+    // height give none; data announced beyond the bytes left fails the
+    // read. Versions before 95163 cannot store grey images (the write
+    // throws).
     void Serialize(CArchive& ar) override;
+    // A PNG block read but not decoded yet: decodes it (once per process
+    // for the same bytes, shared read-only), so an instance that never
+    // draws never pays for it. One that does not decode leaves no pixels
+    // and says why in `problem`. Nothing for other images.
+    void DecodeStored();
+    bool HasUndecodedPicture() const { return stored_png_ != nullptr; }
     static constexpr int png_since = 94961;
     static constexpr int kind_since = 95163;
 
@@ -79,11 +90,15 @@ public:
     CString problem;
 
 protected:
+    // The pixels have just come from a stored picture.
+    virtual void OnDecoded() {}
     std::unique_ptr<CBitmap> gdi_;
 
 private:
-    void store(CArchive& ar) const;
+    void store(CArchive& ar);
     bool load_bmp(const CString& path, int key_x, int key_y, qv::file_refusal* why);
+    skin_png_bytes stored_png_;
+    std::shared_ptr<const skin_picture> picture_;
     template <typename Blend>
     void blit(CDC* dc, int x, int y, int w, int h, int sx, int sy, Blend blend) const;
 };

@@ -43,12 +43,14 @@ void CSkinBitmap::Serialize(CArchive& ar) {
         ar >> n;
         if (n <= 0) return;
         ar.EnsureAvailable(uint64_t(n));
-        std::vector<uint8_t> png(static_cast<size_t>(n));
-        ar.Read(png.data(), png.size());
-        qv::file_refusal why;
-        if (known_kind) png_read_memory(png.data(), png.size(), w, h, pixels, kind == 1, &why);
-        if (!known_kind) why = qv::file_refusal::unusable_file({}, CString::Formatted("an image of kind %d", k));
-        if (why) problem = stored_problem(why);
+        auto png = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(n));
+        ar.Read(png->data(), png->size());
+        // Decoded when first drawn: opening an instance does not pay for it.
+        if (known_kind)
+            stored_png_ = std::move(png);
+        else
+            problem = stored_problem(qv::file_refusal::unusable_file({}, CString::Formatted("an image of kind %d", k)));
+        return;
     } else {
         int32_t m = 0, skipped = 0;
         ar >> m >> skipped;
@@ -76,7 +78,22 @@ void CSkinBitmap::Serialize(CArchive& ar) {
     }
 }
 
-void CSkinBitmap::store(CArchive& ar) const {
+void CSkinBitmap::DecodeStored() {
+    if (!stored_png_) return;
+    qv::file_refusal why;
+    picture_ = decoded_skin_picture(stored_png_, kind == 1, &why);
+    stored_png_.reset();
+    if (picture_) {
+        width = picture_->width;
+        height = picture_->height;
+        OnDecoded();
+    } else {
+        problem = stored_problem(why);
+    }
+}
+
+void CSkinBitmap::store(CArchive& ar) {
+    DecodeStored();
     const int v = document_file_version();
     if (v < kind_since && kind != 0) refuse("grey images are stored from version 95163 on");
     ar << int32_t(height) << int32_t(width) << name;
@@ -87,13 +104,13 @@ void CSkinBitmap::store(CArchive& ar) const {
             return;
         }
         CMemFile png;
-        png_write_stream(png, width, height, pixels.data(), kind == 1);
+        png_write_stream(png, width, height, Pixels().data(), kind == 1);
         if (png.GetLength() == 0 || png.GetLength() > uint64_t(INT32_MAX)) refuse("the image does not encode");
         ar << int32_t(png.GetLength());
         ar.Write(png.GetData(), size_t(png.GetLength()));
     } else {
         int32_t m = HasPixels() ? width * height : 0;
         ar << m << int32_t(0);
-        if (m > 0) ar.Write(pixels.data(), size_t(m) * 4);
+        if (m > 0) ar.Write(Pixels().data(), size_t(m) * 4);
     }
 }

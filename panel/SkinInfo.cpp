@@ -62,6 +62,7 @@ SkinBitmapRef SkinInfo::GetBitmap(const CString& name, int kind) {
     std::lock_guard<std::mutex> g(images_lock_);
     for (const SkinBitmapRef& r : images_) {
         if (r->name != key || r->kind != kind) continue;
+        r->DecodeStored(); // a picture the patch carries is decoded at its first use
         if (r->HasPixels()) return r;
         // A stored image that gave no pixels is said at its first use.
         if (!r->problem.IsEmpty()) {

@@ -23,11 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const CArchiveException&) {
         return 0;
     }
+    b.DecodeStored();
     if (b.pad_left < 0 || b.pad_right < 0 || b.pad_top < 0 || b.pad_bottom < 0) std::abort();
     if (!b.HasPixels()) return 0;
     if (b.width < 1 || b.height < 1 || b.width > png_max_extent || b.height > png_max_extent) std::abort();
     size_t n = size_t(b.width) * size_t(b.height);
-    if (b.pixels.size() < (b.kind == 1 ? n : n * 4)) std::abort();
+    if (b.Pixels().size() < (b.kind == 1 ? n : n * 4)) std::abort();
     if (b.frame_width < 1 || b.frame_width > b.width || b.frame_height < 1 || b.frame_height > b.height) std::abort();
     if (b.last_frame < 0 || (b.last_frame + 1) * b.frame_height > b.height) std::abort();
     const CRect& r = b.handle_rect;

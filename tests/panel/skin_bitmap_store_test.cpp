@@ -2,6 +2,7 @@
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "panel/CAnimBitmap.h"
+#include "panel/skin_picture_cache.h"
 #include "png_fixture.h"
 #include "tools/patchwriter/archive_writer.h"
 
@@ -23,8 +24,9 @@ bytes stored(int version, const std::function<void(CArchive&)>& write) {
     return bytes(f.GetData(), f.GetData() + f.GetLength());
 }
 
-// Reads one image's fields; false when the read failed.
-bool read_back(const bytes& b, int version, CAnimBitmap& image) {
+// Reads one image's fields (decoding its picture unless told not to);
+// false when the read failed.
+bool read_back(const bytes& b, int version, CAnimBitmap& image, bool decode = true) {
     document_version_scope scope(version);
     CMemFile f(b.data(), b.size());
     CArchive ar(&f, CArchive::load);
@@ -33,6 +35,7 @@ bool read_back(const bytes& b, int version, CAnimBitmap& image) {
     } catch (const CArchiveException&) {
         return false;
     }
+    if (decode) image.DecodeStored();
     return ar.GetBytesLeft() == 0;
 }
 
@@ -92,7 +95,7 @@ TEST(SkinBitmapStore, RoundTripsAtEachStoredVersion) {
         EXPECT_EQ(out.kind, c.kind);
         EXPECT_EQ(out.width, 2);
         EXPECT_EQ(out.height, 6);
-        EXPECT_EQ(out.pixels, in.pixels);
+        EXPECT_EQ(out.Pixels(), in.pixels);
         EXPECT_EQ(out.segment_count, 7);
         EXPECT_EQ(out.mode, 3);
         EXPECT_EQ(out.GetRange(), (std::pair<int, int>{2, 40}));
@@ -187,6 +190,37 @@ TEST(SkinBitmapStore, ReadAsAnObjectOfTheDocument) {
     std::unique_ptr<CObject> o(ar.ReadObject(CAnimBitmap::ThisClass()));
     auto* image = dynamic_cast<CAnimBitmap*>(o.get());
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->pixels, in.pixels);
+    image->DecodeStored();
+    EXPECT_EQ(image->Pixels(), in.pixels);
     EXPECT_EQ(image->last_frame, 2);
+}
+
+TEST(SkinBitmapStore, StoredPicturesAreDecodedAtFirstUseOnceForTheSameBytes) {
+    strip colour(0), grey(1);
+    const bytes b = stored(95163, [&](CArchive& ar) { colour.Serialize(ar); });
+    const bytes g = stored(95163, [&](CArchive& ar) { grey.Serialize(ar); });
+    const size_t cached = cached_skin_picture_count();
+    {
+        CAnimBitmap one, two, other;
+        ASSERT_TRUE(read_back(b, 95163, one, false));
+        ASSERT_TRUE(read_back(b, 95163, two, false));
+        ASSERT_TRUE(read_back(g, 95163, other, false));
+        EXPECT_TRUE(one.HasUndecodedPicture());
+        EXPECT_FALSE(one.HasPixels());
+        EXPECT_EQ(one.width, 0);
+
+        one.DecodeStored();
+        two.DecodeStored();
+        other.DecodeStored();
+        EXPECT_FALSE(one.HasUndecodedPicture());
+        EXPECT_EQ(one.Pixels(), colour.pixels);
+        EXPECT_EQ(one.Pixels().data(), two.Pixels().data()); // one picture for both
+        EXPECT_EQ(other.Pixels(), grey.pixels);
+        EXPECT_EQ(cached_skin_picture_count(), cached + 2);
+        // The stored geometry is kept inside the picture once it is there.
+        EXPECT_EQ(two.width, 2);
+        EXPECT_EQ(two.last_frame, 2);
+        EXPECT_EQ(two.handle_rect, CRect(0, 1, 2, 3));
+    }
+    EXPECT_EQ(cached_skin_picture_count(), cached); // gone with their last images
 }
