@@ -145,8 +145,9 @@ TEST(QvhostBenchThreads, CommandLinePrintsATableForEachCount) {
         std::getline(lines, line);
         std::istringstream row(line);
         int v = 0;
-        double per_frame = 0, per_voice = 0, speed = 0;
-        row >> v >> per_frame >> per_voice >> speed;
+        double per_frame = 0, per_voice = 0, speed = 0, host = -1;
+        row >> v >> per_frame >> per_voice >> speed >> host;
+        EXPECT_GE(host, 0) << line; // the host's own time, apart
         EXPECT_EQ(v, voices) << line;
         EXPECT_GT(per_frame, 0) << line;
         EXPECT_NEAR(per_voice * voices, per_frame, 0.1 * voices) << line;
@@ -168,7 +169,9 @@ TEST(QvhostBench, RowsComeFromTheTimedFrames) {
     render_stats s;
     s.timed_frames = 44100;
     s.audio_call_seconds = 0.01;
+    s.host_seconds = 0.002;
     const bench_row r = row_from_stats(8, s, 44100);
+    EXPECT_NEAR(r.host_ns_per_voice, 2e6 / 44100 / 8, 1e-9);
     EXPECT_DOUBLE_EQ(r.seconds, 1.0);
     EXPECT_NEAR(r.ns_per_frame, 1e7 / 44100, 1e-9);
     EXPECT_NEAR(r.ns_per_voice, 1e7 / 44100 / 8, 1e-9);

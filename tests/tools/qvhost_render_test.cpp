@@ -4,6 +4,7 @@
 #include "tools/qvhost/audio_measure.h"
 #include "tools/qvhost/commands.h"
 #include "tools/qvhost/host_error.h"
+#include "tools/qvhost/plugin_instance.h"
 #include "tools/qvhost/renderer.h"
 #include "tools/qvhost/wav_file.h"
 #include "test_paths.h"
@@ -107,6 +108,36 @@ TEST(QvhostRenderThreads, HostMakesIdleCallsAndHearsTheEffectsWishes) {
     EXPECT_FALSE(plugin.is_resumed());
     // The effect counts its effIdle calls: one after every block.
     EXPECT_EQ(plugin.parameter_display(1), std::to_string(stats.blocks));
+}
+
+TEST(QvhostRenderThreads, OnlyARenderWithAutomationFromTheAudioThreadHandsBlocksToIt) {
+    host_context host;
+    plugin_instance plugin(QV_TEST_SYNTH, host);
+    VstInt32 level = -1;
+    for (VstInt32 i = 0; i < plugin.effect()->numParams; ++i)
+        if (plugin.parameter_name(i) == "Level") level = i;
+    ASSERT_GE(level, 0);
+    const float start_level = plugin.parameter(level);
+    const midi_sequence note = sequence_from_notes({{69, 0.0, 1.0, 127}});
+    render_options o;
+    o.seconds = 0.75;
+    render_stats plain;
+    const audio_buffer before = render(plugin, note, o, &plain);
+    EXPECT_EQ(plain.audio_thread_blocks, 0);
+    o.changes = {{0.25, false, level, 0.5f}, {0.252, false, level, 0.25f}, {0.5, false, level, 0.75f}};
+    for (bool on_audio : {true, false}) {
+        SCOPED_TRACE(on_audio ? "audio" : "ui");
+        o.changes_on_audio_thread = on_audio;
+        plugin.set_parameter(level, start_level);
+        render_stats stats;
+        const audio_buffer a = render(plugin, note, o, &stats);
+        EXPECT_EQ(stats.audio_thread_blocks, on_audio ? stats.blocks : 0);
+        EXPECT_EQ(stats.changes_made, 3);
+        ASSERT_EQ(a.frames(), before.frames());
+        // Up to the first change the audio is what a render without changes gives.
+        EXPECT_TRUE(std::equal(a.channels[0].begin(), a.channels[0].begin() + 10752, before.channels[0].begin()));
+        EXPECT_NEAR(peak_level(std::span<const float>(a.channels[0]).subspan(22528, 4096)), 0.75, 1e-3);
+    }
 }
 
 TEST(QvhostRenderThreads, CommandLineRendersAMidiFileIntoAWavFile) {

@@ -8,8 +8,10 @@
 namespace qvhost {
 
 double peak_level(std::span<const float> samples) {
-    double peak = 0;
-    for (float s : samples) peak = std::max(peak, static_cast<double>(std::fabs(s)));
+    // In float, as the samples are: the same maximum, and a loop the
+    // compiler can vectorise (a NaN never wins, as before).
+    float peak = 0;
+    for (float s : samples) peak = std::max(peak, std::fabs(s));
     return peak;
 }
 

@@ -306,11 +306,13 @@ double peak_of(const audio_buffer& audio) {
     return peak;
 }
 
-void print_render_report(const render_request& r, const audio_buffer& audio, const render_stats& stats,
+void print_render_report(const render_request& r, const audio_buffer& audio, double peak, const render_stats& stats,
                          int effect_inputs, std::ostream& out) {
     double sum_sq = 0;
-    for (const auto& c : audio.channels) sum_sq += rms_level(c) * rms_level(c);
-    const double peak = peak_of(audio);
+    for (const auto& c : audio.channels) {
+        const double rms = rms_level(c);
+        sum_sq += rms * rms;
+    }
     const double rms = audio.channels.empty() ? 0 : std::sqrt(sum_sq / audio.channels.size());
     if (r.ro.input)
         out << "input " << r.input_path
@@ -327,9 +329,8 @@ void print_render_report(const render_request& r, const audio_buffer& audio, con
 }
 
 // A broken patch renders silence: say so rather than report a good render.
-void warn_if_silent(const render_request& r, const midi_sequence& midi, const audio_buffer& audio,
-                    std::ostream& err) {
-    if (peak_of(audio) > 0) return;
+void warn_if_silent(const render_request& r, const midi_sequence& midi, double peak, std::ostream& err) {
+    if (peak > 0) return;
     const int64_t notes = note_ons_before(midi, r.ro.seconds);
     const bool input_sounds = r.ro.input && peak_of(*r.ro.input) > 0;
     if (notes == 0 && !input_sounds) return;
@@ -381,8 +382,9 @@ int run_render(const command_args& args, std::ostream& out, std::ostream& err) {
     render_stats stats;
     const audio_buffer audio = render(plugin, midi, r.ro, &stats);
     write_wav(r.out_path, audio, r.format);
-    print_render_report(r, audio, stats, plugin.effect()->numInputs, out);
-    warn_if_silent(r, midi, audio, err);
+    const double peak = peak_of(audio);
+    print_render_report(r, audio, peak, stats, plugin.effect()->numInputs, out);
+    warn_if_silent(r, midi, peak, err);
     write_midi_outputs(r, host, out);
     return 0;
 }

@@ -38,6 +38,8 @@ bench_row row_from_stats(int voices, const render_stats& stats, double sample_ra
     if (stats.timed_frames > 0) {
         r.ns_per_frame = stats.audio_call_seconds * 1e9 / static_cast<double>(stats.timed_frames);
         r.ns_per_voice = voices > 0 ? r.ns_per_frame / voices : 0.0;
+        if (voices > 0)
+            r.host_ns_per_voice = stats.host_seconds * 1e9 / static_cast<double>(stats.timed_frames) / voices;
     }
     r.times_real_time = stats.audio_call_seconds > 0 ? r.seconds / stats.audio_call_seconds : 0.0;
     return r;
@@ -60,10 +62,10 @@ std::vector<bench_row> run_bench(plugin_instance& plugin, const render_options& 
 }
 
 std::string bench_table(const std::vector<bench_row>& rows) {
-    std::string s = "voices   ns/frame  ns/voice-sample  x real time\n";
+    std::string s = "voices   ns/frame  ns/voice-sample  x real time  host ns/voice-sample\n";
     for (const bench_row& r : rows)
-        s += qv::format_c("%6d %10.1f %16.1f %12.1f\n", r.voices, r.ns_per_frame, r.ns_per_voice,
-                          r.times_real_time);
+        s += qv::format_c("%6d %10.1f %16.1f %12.1f %21.2f\n", r.voices, r.ns_per_frame, r.ns_per_voice,
+                          r.times_real_time, r.host_ns_per_voice);
     return s;
 }
 

@@ -19,6 +19,9 @@ struct bench_row {
     double ns_per_frame = 0; // per sample frame (all channels)
     double ns_per_voice = 0; // per sample frame and note held
     double times_real_time = 0;
+    // The host's own time around the calls (events, idle calls, hand-over),
+    // per voice-sample, apart from the effect's above.
+    double host_ns_per_voice = 0;
 };
 
 // "1,8,16": counts of 1 to max_bench_voices; throws host_error (usage).

@@ -65,14 +65,15 @@ audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const re
     const size_t block = static_cast<size_t>(options.block_size);
     audio_buffer out;
     out.sample_rate = options.sample_rate;
-    out.channels.assign(static_cast<size_t>(e->numOutputs), std::vector<float>(static_cast<size_t>(total)));
+    // The effect writes into the channels themselves; a block of room past
+    // the end keeps a short last block inside them whatever it writes.
+    out.channels.resize(static_cast<size_t>(e->numOutputs));
+    for (auto& c : out.channels) c.resize(static_cast<size_t>(total) + block);
 
     std::vector<std::vector<float>> in_buf(static_cast<size_t>(e->numInputs),
                                            std::vector<float>(block, 0.0f));
-    std::vector<std::vector<float>> out_buf(out.channels.size(), std::vector<float>(block));
-    std::vector<float*> ins, outs;
+    std::vector<float*> ins, outs(out.channels.size());
     for (auto& b : in_buf) ins.push_back(b.data());
-    for (auto& b : out_buf) outs.push_back(b.data());
 
     // Event frames, and room for the largest block of events.
     std::vector<int64_t> frames;
@@ -94,10 +95,15 @@ audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const re
         }
     };
 
-    audio_worker worker(options.audio_thread);
+    // Only automation needs the audio thread, and a render with automation
+    // from it plays every block there, as a host does; without any, the
+    // thread is never started and the calling thread makes every call.
+    const bool automation_thread = options.audio_thread && options.changes_on_audio_thread && !options.changes.empty();
+    audio_worker worker(automation_thread);
     render_stats local;
     const int64_t timed_from = std::llround(options.timing_from_seconds * options.sample_rate);
     for (int64_t pos = 0; pos < total; pos += static_cast<int64_t>(block)) {
+        const auto block_start = std::chrono::steady_clock::now();
         const VstInt32 n = static_cast<VstInt32>(std::min<int64_t>(static_cast<int64_t>(block), total - pos));
         block_events.clear();
         while (next_event < midi.events.size() && frames[next_event] < pos + n) {
@@ -125,32 +131,40 @@ audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const re
         const size_t end_change = next_change;
         local.changes_made += static_cast<int64_t>(end_change - first_change);
         host.set_position(pos, true, pos == 0);
-        for (auto& b : out_buf) std::fill(b.begin(), b.end(), 0.0f);
+        for (size_t c = 0; c < outs.size(); ++c) outs[c] = out.channels[c].data() + pos;
 
         if (options.input) feed_input(*options.input, pos, n, in_buf);
         if (!options.changes_on_audio_thread) make_changes(first_change, end_change);
         std::chrono::steady_clock::duration took{};
-        worker.run([&] {
+        auto audio_calls = [&] {
             const auto start = std::chrono::steady_clock::now();
             if (options.changes_on_audio_thread) make_changes(first_change, end_change);
             if (events) plugin.dispatch(effProcessEvents, 0, 0, events);
             if (replacing)
                 e->processReplacing(e, ins.data(), outs.data(), n);
             else
-                e->process(e, ins.data(), outs.data(), n); // adds into the silence above
+                e->process(e, ins.data(), outs.data(), n); // adds into the silence the channels start with
             took = std::chrono::steady_clock::now() - start;
-        });
-        if (pos >= timed_from) {
-            local.audio_call_seconds += std::chrono::duration<double>(took).count();
-            local.timed_frames += n;
+        };
+        if (automation_thread) {
+            worker.run(audio_calls);
+            ++local.audio_thread_blocks;
+        } else {
+            audio_calls();
         }
-        for (size_t c = 0; c < out.channels.size(); ++c)
-            std::copy(out_buf[c].begin(), out_buf[c].begin() + n, out.channels[c].begin() + pos);
         ++local.blocks;
 
         plugin.idle();
         if (options.progress) options.progress(pos + n, total);
+        if (pos >= timed_from) {
+            const double call = std::chrono::duration<double>(took).count();
+            local.audio_call_seconds += call;
+            local.host_seconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - block_start).count() - call;
+            local.timed_frames += n;
+        }
     }
+    for (auto& c : out.channels) c.resize(static_cast<size_t>(total));
     plugin.suspend();
     if (stats) *stats = local;
     return out;

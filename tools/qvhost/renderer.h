@@ -1,8 +1,12 @@
 #pragma once
 // Offline rendering the way a host plays: the effect is set up and resumed,
-// then driven block by block with processReplacing on an audio thread of its
-// own, each block preceded by its MIDI (effProcessEvents, sample-accurate
-// frame offsets) and followed by the host's idle calls on the calling thread.
+// then driven block by block with processReplacing, each block preceded by
+// its MIDI (effProcessEvents, sample-accurate frame offsets) and followed by
+// the host's idle calls on the calling thread. The effect writes straight
+// into the rendered channels. A render with automation made from the audio
+// thread plays every block on an audio thread of its own, in lockstep with
+// the calling thread; any other makes every call on the calling thread,
+// which would only wait for an audio thread.
 
 #include "tools/qvhost/audio_buffer.h"
 #include "tools/qvhost/midi_sequence.h"
@@ -27,8 +31,9 @@ struct render_options {
     double sample_rate = 44100.0;
     VstInt32 block_size = 512;
     double seconds = 2.0;
-    // Audio calls on a separate thread, as hosts make them (the calling
-    // thread stays the UI thread); false runs everything on the caller's.
+    // Automation from an audio thread of its own, as hosts play it (the
+    // calling thread stays the UI thread); false makes every call on the
+    // caller's.
     bool audio_thread = true;
     // In time order (equal times keep their order). Made on the audio
     // thread before the block's events, as hosts play automation, or with
@@ -54,7 +59,11 @@ struct render_stats {
     // Wall-clock time spent in the effect's audio calls (events, process),
     // over the frames timed; thread hand-over and idle calls are not in it.
     double audio_call_seconds = 0.0;
+    // The rest of the render loop's time over the same blocks: the host's
+    // own work (events, hand-over, idle calls, progress).
+    double host_seconds = 0.0;
     int64_t timed_frames = 0;
+    int64_t audio_thread_blocks = 0; // blocks handed to the audio thread
 };
 
 // Throws host_error (failure) for a rate, block size or length out of range.

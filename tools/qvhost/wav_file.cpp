@@ -130,8 +130,8 @@ void write_wav(const std::string& path, const audio_buffer& audio, wav_format fo
     try {
         qv::tools::replacing_file file(path);
         file.write(header.data(), header.size());
-        // A block at a time keeps the buffer small and the calls few.
-        constexpr size_t block_frames = 16384;
+        // Large pieces: few calls, and a buffer far smaller than the audio.
+        constexpr size_t block_frames = size_t(1) << 18;
         std::vector<uint8_t> block(block_frames * audio.channels.size() * sample_bytes(format));
         for (size_t from = 0; from < audio.frames(); from += block_frames) {
             const size_t n = std::min(block_frames, audio.frames() - from);
