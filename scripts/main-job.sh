@@ -16,6 +16,8 @@ echo "== render benchmark (16-voice default instrument)"
 "$QVHOST" render "$PLUGIN" --bench -m "$ROOT/examples/demo_phrase.mid"
 echo "== render benchmark (64-voice variant)"
 "$QVHOST" render "$OUT/corvalune_64.so" --bench --voices 64
+echo "== opening instances"
+bash "$ROOT/bench/open_instances.sh" "$OUT"
 if command -v fluidsynth >/dev/null && { [ -f /usr/share/sounds/sf2/TimGM6mb.sf2 ] || [ -f /usr/share/sounds/sf2/FluidR3_GM.sf2 ]; }; then
     echo "== SoundFont player against FluidSynth"
     bash "$ROOT/bench/soundfont_vs_fluidsynth.sh" "$OUT"
