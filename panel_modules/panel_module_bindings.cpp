@@ -27,12 +27,18 @@
 #include "panel_modules/Ctl_tty.h"
 #include "panel_modules/control_group_ob.h"
 #include "panel_modules/control_ob_kinds.h"
+#include "panel_modules/ui_animation_scaler_db.h"
+#include "panel_modules/ui_bitmap_frame.h"
 #include "panel_modules/ui_control2.h"
+#include "panel_modules/ui_float_scaler.h"
+#include "panel_modules/ui_float_to_bool.h"
+#include "panel_modules/ui_int_to_list.h"
 #include "panel_modules/ui_param_enum_in.h"
 #include "panel_modules/ui_param_float_in2.h"
 #include "panel_modules/ui_param_float_out.h"
 #include "panel_modules/ui_param_float_out2.h"
 #include "panel_modules/ui_param_text_in.h"
+#include "panel_modules/ui_text_to_float.h"
 
 void register_panel_module_classes() {
     // Feedback delay and switch documents.
@@ -99,6 +105,14 @@ void register_panel_module_classes() {
     CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_param_text_in));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_control2));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_param_float_out));
+
+    // Value converters.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_float_scaler));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_animation_scaler_db));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_bitmap_frame));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_float_to_bool));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_int_to_list));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_text_to_float));
 }
 
 void bind_panel_modules(ModuleRegistry& r) {
@@ -153,4 +167,12 @@ void bind_panel_modules(ModuleRegistry& r) {
     // Pattern sequencers.
     bind_doc_class<CStepSeq2>(r, "Step Sequencer");
     bind_doc_class<CDrumSeq>(r, "Drum Sequencer");
+
+    // Value converters.
+    bind_doc_class<ui_float_scaler>(r, "UiFloatScaler");
+    bind_doc_class<ui_animation_scaler_db>(r, "UiAnimationScaleDb");
+    bind_doc_class<ui_bitmap_frame>(r, "Image to Frame");
+    bind_doc_class<ui_float_to_bool>(r, "Float To Bool");
+    bind_doc_class<ui_int_to_list>(r, "Int to List");
+    bind_doc_class<ui_text_to_float>(r, "Text To Float");
 }

@@ -720,7 +720,10 @@ private:
     static bool stores_module_record(std::string_view cls) {
         for (const char* c : {"Ctl_PatchSel", "CFeedbackDelay", "CSwitch", "CMidiAutomator", "CControlPlugs",
                               "CUG_ui", "ui_param_enum_in2", "ui_param_enum_in_B", "ui_param_float_in2",
-                              "ui_param_float_out2", "ui_param_float_out_b", "ui_param_text_in"})
+                              "ui_param_float_out2", "ui_param_float_out_b", "ui_param_text_in",
+                              // value converters
+                              "ui_float_scaler", "ui_animation_scaler_db", "ui_bitmap_frame", "ui_float_to_bool",
+                              "ui_int_to_list", "ui_text_to_float"})
             if (cls == c) return true;
         return false;
     }

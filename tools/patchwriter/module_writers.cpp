@@ -7,7 +7,9 @@
 //   CUG_with_patches, CMidiAutomator, CControlPlugs, CUG_ui and the
 //       patch-memory bridges (ui_param_enum_in2, ui_param_enum_in_B,
 //       ui_param_float_in2, ui_param_float_out2, ui_param_float_out_b,
-//       ui_param_text_in): the CUG fields alone
+//       ui_param_text_in), the value converters (ui_float_scaler,
+//       ui_animation_scaler_db, ui_bitmap_frame, ui_float_to_bool,
+//       ui_int_to_list, ui_text_to_float): the CUG fields alone
 #include "tools/patchwriter/class_writers.h"
 #include "tools/patchwriter/docob_writers.h"
 
@@ -30,6 +32,9 @@ void register_module_class_writers(class_writer_table& t) {
     t.add({"CControlPlugs", 1, &write_module_part});
     for (const char* cls : {"CUG_ui", "ui_param_enum_in2", "ui_param_enum_in_B", "ui_param_float_in2",
                             "ui_param_float_out2", "ui_param_float_out_b", "ui_param_text_in"})
+        t.add({cls, 1, &write_module_part});
+    for (const char* cls : {"ui_float_scaler", "ui_animation_scaler_db", "ui_bitmap_frame", "ui_float_to_bool",
+                            "ui_int_to_list", "ui_text_to_float"})
         t.add({cls, 1, &write_module_part});
 }
 
