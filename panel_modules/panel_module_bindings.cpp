@@ -32,12 +32,15 @@
 #include "panel_modules/ui_control2.h"
 #include "panel_modules/ui_float_scaler.h"
 #include "panel_modules/ui_float_to_bool.h"
+#include "panel_modules/ui_incrementor.h"
+#include "panel_modules/ui_incrementor2.h"
 #include "panel_modules/ui_int_to_list.h"
 #include "panel_modules/ui_param_enum_in.h"
 #include "panel_modules/ui_param_float_in2.h"
 #include "panel_modules/ui_param_float_out.h"
 #include "panel_modules/ui_param_float_out2.h"
 #include "panel_modules/ui_param_text_in.h"
+#include "panel_modules/ui_spring.h"
 #include "panel_modules/ui_text_to_float.h"
 
 void register_panel_module_classes() {
@@ -113,6 +116,11 @@ void register_panel_module_classes() {
     CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_float_to_bool));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_int_to_list));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_text_to_float));
+
+    // Steppers and spring.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_incrementor));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_incrementor2));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_spring));
 }
 
 void bind_panel_modules(ModuleRegistry& r) {
@@ -175,4 +183,9 @@ void bind_panel_modules(ModuleRegistry& r) {
     bind_doc_class<ui_float_to_bool>(r, "Float To Bool");
     bind_doc_class<ui_int_to_list>(r, "Int to List");
     bind_doc_class<ui_text_to_float>(r, "Text To Float");
+
+    // Steppers and spring.
+    bind_doc_class<ui_incrementor>(r, "Increment");
+    bind_doc_class<ui_incrementor2>(r, "Increment2");
+    bind_doc_class<ui_spring>(r, "Spring");
 }

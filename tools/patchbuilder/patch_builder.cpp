@@ -721,9 +721,9 @@ private:
         for (const char* c : {"Ctl_PatchSel", "CFeedbackDelay", "CSwitch", "CMidiAutomator", "CControlPlugs",
                               "CUG_ui", "ui_param_enum_in2", "ui_param_enum_in_B", "ui_param_float_in2",
                               "ui_param_float_out2", "ui_param_float_out_b", "ui_param_text_in",
-                              // value converters
+                              // value converters, steppers and spring
                               "ui_float_scaler", "ui_animation_scaler_db", "ui_bitmap_frame", "ui_float_to_bool",
-                              "ui_int_to_list", "ui_text_to_float"})
+                              "ui_int_to_list", "ui_text_to_float", "ui_incrementor", "ui_incrementor2", "ui_spring"})
             if (cls == c) return true;
         return false;
     }
