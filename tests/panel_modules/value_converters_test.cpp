@@ -3,12 +3,14 @@
 // scaler in a chain of a knob's value and a per-program parameter.
 #include "tests/panel_modules/gui_thread_modules_fixture.h"
 
+#include "document/CPatchManager.h"
 #include "engine/helpers.h"
 #include "panel_modules/ui_animation_scaler_db.h"
 #include "panel_modules/ui_bitmap_frame.h"
 #include "panel_modules/ui_float_scaler.h"
 #include "panel_modules/ui_float_to_bool.h"
 #include "panel_modules/ui_int_to_list.h"
+#include "panel_modules/ui_param_float_in2.h"
 #include "panel_modules/ui_text_to_float.h"
 
 #include <gtest/gtest.h>
@@ -139,4 +141,29 @@ TEST_F(ValueConverters, TextToFloatParsesAndComesBackFormatted) {
     value.SetValue(2.5f);
     set_plug(m, "Decimal Places", "0");
     EXPECT_EQ(m->Text().GetValue(), float_to_text(2.5f, 0)) << "re-formatted";
+}
+
+TEST_F(ValueConverters, AKnobThroughTheScalerKeepsAValuePerProgramAndFollowsARecall) {
+    auto* s = add_as<ui_float_scaler>("UiFloatScaler");
+    auto* bridge = add_as<ui_param_float_in2>("PatchMemFloatIn");
+    ASSERT_TRUE(s && bridge);
+    ASSERT_TRUE(wire(s, "Value Out", bridge, "Animation Position"));
+    CPatchManager* programs = bridge->GetPatchManager();
+    ASSERT_NE(programs, nullptr);
+    // The knob's own position end, bound where a knob's would be.
+    counting_control<float, MetaData_float> knob;
+    knob.bind(s->ValueIn());
+    knob.SetValue(5.0f);
+    EXPECT_FLOAT_EQ(bridge->Value().GetValue(), 5.0f);
+    programs->SetCurrentProgram(1);
+    knob.SetValue(2.0f);
+    EXPECT_FLOAT_EQ(bridge->Value().GetValue(), 2.0f);
+
+    knob.heard = 0;
+    programs->SetCurrentProgram(0);
+    EXPECT_FLOAT_EQ(bridge->Value().GetValue(), 5.0f) << "each program kept its value";
+    EXPECT_FLOAT_EQ(knob.GetValue(), 5.0f) << "the recall moved the knob";
+    EXPECT_EQ(knob.heard, 1) << "no echo";
+    programs->SetCurrentProgram(1);
+    EXPECT_FLOAT_EQ(knob.GetValue(), 2.0f);
 }
