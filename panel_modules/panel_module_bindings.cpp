@@ -29,7 +29,10 @@
 #include "panel_modules/control_ob_kinds.h"
 #include "panel_modules/ui_animation_scaler_db.h"
 #include "panel_modules/ui_bitmap_frame.h"
+#include "panel_modules/ui_bool_splitter.h"
+#include "panel_modules/ui_bools_to_enum.h"
 #include "panel_modules/ui_control2.h"
+#include "panel_modules/ui_enum_to_bools.h"
 #include "panel_modules/ui_float_scaler.h"
 #include "panel_modules/ui_float_to_bool.h"
 #include "panel_modules/ui_incrementor.h"
@@ -121,6 +124,11 @@ void register_panel_module_classes() {
     CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_incrementor));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_incrementor2));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_spring));
+
+    // List and bool fans.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_bool_splitter));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_bools_to_enum));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_enum_to_bools));
 }
 
 void bind_panel_modules(ModuleRegistry& r) {
@@ -188,4 +196,9 @@ void bind_panel_modules(ModuleRegistry& r) {
     bind_doc_class<ui_incrementor>(r, "Increment");
     bind_doc_class<ui_incrementor2>(r, "Increment2");
     bind_doc_class<ui_spring>(r, "Spring");
+
+    // List and bool fans.
+    bind_doc_class<ui_bool_splitter>(r, "Bool Splitter");
+    bind_doc_class<ui_bools_to_enum>(r, "Bools to List");
+    bind_doc_class<ui_enum_to_bools>(r, "List To Bools");
 }

@@ -723,7 +723,9 @@ private:
                               "ui_param_float_out2", "ui_param_float_out_b", "ui_param_text_in",
                               // value converters, steppers and spring
                               "ui_float_scaler", "ui_animation_scaler_db", "ui_bitmap_frame", "ui_float_to_bool",
-                              "ui_int_to_list", "ui_text_to_float", "ui_incrementor", "ui_incrementor2", "ui_spring"})
+                              "ui_int_to_list", "ui_text_to_float", "ui_incrementor", "ui_incrementor2", "ui_spring",
+                              // fans
+                              "ui_bool_splitter", "ui_bools_to_enum", "ui_enum_to_bools"})
             if (cls == c) return true;
         return false;
     }

@@ -10,7 +10,9 @@
 //       ui_param_text_in), the value converters (ui_float_scaler,
 //       ui_animation_scaler_db, ui_bitmap_frame, ui_float_to_bool,
 //       ui_int_to_list, ui_text_to_float), the steppers and the spring
-//       (ui_incrementor, ui_incrementor2, ui_spring): the CUG fields alone
+//       (ui_incrementor, ui_incrementor2, ui_spring) and the fans
+//       (ui_bool_splitter, ui_bools_to_enum, ui_enum_to_bools): the CUG
+//       fields alone
 #include "tools/patchwriter/class_writers.h"
 #include "tools/patchwriter/docob_writers.h"
 
@@ -35,7 +37,8 @@ void register_module_class_writers(class_writer_table& t) {
                             "ui_param_float_out2", "ui_param_float_out_b", "ui_param_text_in"})
         t.add({cls, 1, &write_module_part});
     for (const char* cls : {"ui_float_scaler", "ui_animation_scaler_db", "ui_bitmap_frame", "ui_float_to_bool",
-                            "ui_int_to_list", "ui_text_to_float", "ui_incrementor", "ui_incrementor2", "ui_spring"})
+                            "ui_int_to_list", "ui_text_to_float", "ui_incrementor", "ui_incrementor2", "ui_spring",
+                            "ui_bool_splitter", "ui_bools_to_enum", "ui_enum_to_bools"})
         t.add({cls, 1, &write_module_part});
 }
 
