@@ -46,17 +46,25 @@ struct shared_files {
         entries.back()->id = id;
         return entries.back();
     }
+
+    // Under both locks: the sweep above and the count read an entry's
+    // records under this lock alone, a loader under the entry's own.
+    void publish(file_entry& e, const std::shared_ptr<const soundfont_records>& r) {
+        std::lock_guard<std::mutex> g(lock);
+        e.records = r;
+    }
 };
 
 } // namespace
 
 std::shared_ptr<const soundfont_records> shared_soundfont_records(
     const file_identity& id, const std::function<std::shared_ptr<const soundfont_records>()>& load) {
-    const std::shared_ptr<file_entry> e = shared_files::instance().entry(id);
+    shared_files& files = shared_files::instance();
+    const std::shared_ptr<file_entry> e = files.entry(id);
     std::lock_guard<std::mutex> g(e->loading);
     if (auto held = e->records.lock()) return held;
     std::shared_ptr<const soundfont_records> loaded = load();
-    if (loaded) e->records = loaded;
+    if (loaded) files.publish(*e, loaded);
     return loaded;
 }
 
