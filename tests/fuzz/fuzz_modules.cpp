@@ -6,6 +6,7 @@
 // say (wires without ends, plugs listed by the wrong module or twice, twins
 // that do not point back, loops of pass-through plugs), nothing may leak,
 // crash or touch freed memory.
+#include "document/CContainer.h"
 #include "document/CDocOb.h"
 #include "document/CLine2.h"
 #include "document/CUG.h"
@@ -80,8 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (CObject* o : read) {
             if (!o) continue;
             if (auto* d = dynamic_cast<CDocOb*>(o)) {
+                // A top-level reference to an object a container read holds
+                // already stays that container's child, as it would in a
+                // document with one top object.
+                const bool held = std::any_of(read.begin(), read.end(), [d](CObject* c) {
+                    auto* box_of = dynamic_cast<CContainer*>(c);
+                    if (!box_of || box_of == d) return false;
+                    const auto& kids = box_of->GetChildren();
+                    return std::find(kids.begin(), kids.end(), d) != kids.end();
+                });
+                if (held || std::find(box.children.begin(), box.children.end(), d) != box.children.end()) continue;
                 box.children.push_back(d);
-                d->SetParent(&box);
+                d->SetParentRecursive(&box);
             } else {
                 others.push_back(o);
             }
