@@ -15,6 +15,7 @@
 #include "panel_modules/CUG_ui.h"
 #include "panel_modules/Ctl_Combo.h"
 #include "panel_modules/Ctl_FreqResp.h"
+#include "panel_modules/Ctl_Keyboard2.h"
 #include "panel_modules/Ctl_LED.h"
 #include "panel_modules/Ctl_PatchSel.h"
 #include "panel_modules/Ctl_PushButton.h"
@@ -129,6 +130,10 @@ void register_panel_module_classes() {
     CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_bool_splitter));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_bools_to_enum));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_enum_to_bools));
+
+    // The on-screen keyboards.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_Keyboard2));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_Keyboard));
 }
 
 void bind_panel_modules(ModuleRegistry& r) {
@@ -201,4 +206,7 @@ void bind_panel_modules(ModuleRegistry& r) {
     bind_doc_class<ui_bool_splitter>(r, "Bool Splitter");
     bind_doc_class<ui_bools_to_enum>(r, "Bools to List");
     bind_doc_class<ui_enum_to_bools>(r, "List To Bools");
+
+    // The on-screen keyboard.
+    bind_doc_class<Ctl_Keyboard2>(r, "KeyBoard");
 }

@@ -21,6 +21,7 @@
 #include "panel_modules/CPanelBox2.h"
 #include "panel_modules/CStepSeq2.h"
 #include "panel_modules/CTabBox.h"
+#include "panel_modules/Ctl_Keyboard2.h"
 #include "panel_modules/control_group_ob.h"
 #include "panel_modules/control_ob.h"
 #include "tools/patchwriter/json.h"
@@ -703,6 +704,11 @@ private:
         }
         // Their records are a module's alone.
         if (m && stores_module_record(cls)) return module(m, cls.data());
+        if (auto* keys = dynamic_cast<Ctl_Keyboard2*>(d)) {
+            value n = module(keys, "Ctl_Keyboard2");
+            n.set("panel_rect", rect(keys->GetRect(VIEW_PANEL)));
+            return n;
+        }
         if (auto* seq = dynamic_cast<CPattSeq*>(d); seq && default_class_writers().find(cls))
             return sequencer_node(seq, cls.data());
         auto* control = dynamic_cast<CControl*>(d);

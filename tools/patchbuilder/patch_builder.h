@@ -28,7 +28,8 @@
 //            takes from the input its first wire drives (title, range,
 //            value). Every module with a place of its own on the panel
 //            (panel controls, panel objects such as "Image", "Paged
-//            Group", "Panel Group") takes "panel_rect" [l, t, r, b], its
+//            Group", "Panel Group", the "KeyBoard") takes "panel_rect"
+//            [l, t, r, b], its
 //            place on the container's panel; a module without one refuses
 //            it. Likewise "values" of outputs that hold a value (those
 //            of "Fixed Values") are set after the wires, which would else

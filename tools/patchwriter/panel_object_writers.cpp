@@ -12,7 +12,8 @@
 //   CTabBox: the control_ob_base fields, "box_rect" [0, 0, 0, 0], "members"
 //       [none]: [node, page int32] pairs (a node alone: its page is not
 //       written), then the null that ends them
-//   Ctl_SelfDrawing2: the CUG fields, "panel_rect" [0, 0, 0, 0]
+//   Ctl_SelfDrawing2, Ctl_Keyboard2: the CUG fields, "panel_rect"
+//       [0, 0, 0, 0]
 //   CPanelBox2: from version 41 the document-object part (docob_writers.h),
 //       "title" text ["Group"], "panel_rect" [0, 0, 200, 150]
 #include "tools/patchwriter/class_writers.h"
@@ -93,6 +94,7 @@ void register_panel_object_class_writers(class_writer_table& t) {
     t.add({"CTabBox", 1, &write_tab_box});
     t.add({"CPanelBox2", 1, &write_panel_group});
     t.add({"Ctl_SelfDrawing2", 1, &write_self_drawing2});
+    t.add({"Ctl_Keyboard2", 1, &write_self_drawing2});
 }
 
 } // namespace qv::patch
