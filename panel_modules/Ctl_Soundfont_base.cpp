@@ -12,7 +12,7 @@
 
 #include <memory>
 
-QV_IMPLEMENT_SERIAL(Ctl_Soundfont_base, CControl, 1)
+QV_IMPLEMENT_SERIAL(Ctl_Soundfont_base, Ctl_SelfDrawing, 1)
 QV_IMPLEMENT_SERIAL(Cosc_sf, Ctl_Soundfont_base, 1)
 QV_IMPLEMENT_SERIAL(Ctl_SamplePlay2, Ctl_Soundfont_base, 1)
 
@@ -24,7 +24,7 @@ CString preset_item(int preset, const CString& name) {
 }
 } // namespace
 
-Ctl_Soundfont_base::Ctl_Soundfont_base(Module_Info* type, uint8_t mode) : CControl(type), mode_(mode) {
+Ctl_Soundfont_base::Ctl_Soundfont_base(Module_Info* type, uint8_t mode) : Ctl_SelfDrawing(type), mode_(mode) {
     // The player's value is the same in every program.
     if (mode == mode_player) SetSlotCapacity(1);
     SetDataType(SLOT_TEXT);
@@ -120,7 +120,7 @@ void Ctl_Soundfont_base::Unload() {
 // --- value text ---------------------------------------------------------------------------
 
 void Ctl_Soundfont_base::Setup(bool loaded) {
-    CControl::Setup(loaded);
+    Ctl_SelfDrawing::Setup(loaded);
     if (loaded) OnValueSet(true);
 }
 
@@ -306,6 +306,7 @@ void Ctl_Soundfont_base::Refresh() {
     slot_.collect();
     ug_base* dsp = GetDspObject();
     if (!dsp) return;
+    Ctl_SelfDrawing::Refresh();
     if (auto* user = dynamic_cast<ug_soundfont_user*>(dsp)) rom_indicator_ = user->rom_indicator;
     SyncFromBank();
     CDocOb::Notify(NOTIFY_CONTENTS_CHANGED);

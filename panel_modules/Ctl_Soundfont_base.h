@@ -12,16 +12,22 @@
 // bank gets its table before it goes into the slot, and code 9 has the DSP
 // modules take it. Enabled flags are atomics in the bank, written here.
 //
+// Its face (100 x 56, in the skin's "tty" font) shows the selected
+// channel, bank and preset with a menu arrow per row, and "[LOAD]", which
+// asks the application's file dialog for a bank.
+//
 // UI thread.
 
-#include "document/CControl.h"
+#include "framework/gui/gui_types.h"
+#include "panel_modules/Ctl_SelfDrawing.h"
 #include "modules/midi_play/SoundFontBank.h"
 #include "modules/midi_play/soundfont_bank_slot.h"
 #include "panel_modules/soundfont_value_text.h"
 
 #include <cstdint>
+#include <memory>
 
-class Ctl_Soundfont_base : public CControl {
+class Ctl_Soundfont_base : public Ctl_SelfDrawing {
     QV_DECLARE_SERIAL(Ctl_Soundfont_base)
 
 public:
@@ -31,6 +37,9 @@ public:
     static constexpr int cmd_unload = 34924;
     static constexpr int cmd_menu_first = 34927;
     static constexpr int cmd_menu_last = 35126;
+    static constexpr CSize face_size{100, 56};
+    static constexpr COLORREF off_colour = RGB(220, 80, 50);
+    static constexpr COLORREF rom_colour = RGB(240, 0, 0);
 
     explicit Ctl_Soundfont_base(Module_Info* type = nullptr, uint8_t mode = mode_oscillator);
     ~Ctl_Soundfont_base() override;
@@ -50,6 +59,23 @@ public:
     // The DSP modules' ROM indicator and the selections MIDI made.
     void Refresh() override;
     soundfont_bank_slot* GetSoundFontBank() override { return &slot_; }
+    // "Unload Soundfont" while a bank is loaded.
+    void AddContextMenuItems(CMenu* menu) override;
+
+    // --- face (Ctl_Soundfont_face.cpp) ------------------------------------------------
+    // A press activates the widget; its release runs OnClick.
+    void OnLButtonUp(CVisualOb* widget, unsigned flags, int x, int y) override;
+    void Paint(CVisualOb* widget, CDC* dc) override { PaintFace(widget, dc); }
+    CSize GetSize() override { return face_size; }
+    // "[LOAD]", the enabled box and the menu arrows, at a face point.
+    void OnClick(CVisualOb* widget, CPoint p);
+    void PaintFace(CVisualOb* widget, CDC* dc);
+    // The row arrows' tops: channel, bank, preset (the oscillator: bank,
+    // preset).
+    int FirstRowTop() const { return IsMultiChannel() ? 3 : 15; }
+    int MenuKindOfRow(int row) const { return IsMultiChannel() ? row : row + 1; }
+    // The items of a row's menu: ids 34927 + channel index, bank or preset.
+    void FillMenu(CMenu& menu, int kind) const;
 
     virtual bool IsMultiChannel() const { return mode_ == mode_player; }
     // The table takes every channel's bank and preset from the bank (the
@@ -97,6 +123,8 @@ private:
     void ReleaseBank();
     CString BankList() const;
     CString PresetList() const;
+    void ShowMenu(CVisualOb* widget, int kind, int top);
+    void BrowseForBank();
 
     SoundFontBank* bank_ = nullptr; // with a reference of its own
     bool bank_is_new_ = false;      // loaded, not yet in the slot
@@ -108,6 +136,8 @@ private:
     CString applied_text_;
     soundfont_value_text::table table_ = soundfont_value_text::defaults(true);
     bool updating_plugs_ = false;
+    // A dialog's answer after the module went finds this expired.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 class Cosc_sf : public Ctl_Soundfont_base {

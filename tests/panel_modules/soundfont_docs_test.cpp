@@ -7,6 +7,7 @@
 
 #include "modules/midi_play/ug_sample_player2.h"
 #include "tests/modules/midi_play/soundfont_bytes_fixture.h"
+#include "tests/panel_modules/soundfont_docs_bank_fixture.h"
 #include "tests/panel_modules/control_docs_fixture.h"
 
 #include "framework/message_box.h"
@@ -24,26 +25,7 @@ namespace {
 
 using table = soundfont_value_text::table;
 
-// Bank 0: presets 0 "Piano" and 2 "Organ"; bank 1: 5 "Strings"; bank 128:
-// 0 "Drums"; bank 3 holds only a ROM preset.
-bytes test_bank() {
-    bank b;
-    sample s;
-    s.data.assign(2000, 8000);
-    s.loop_start = 100, s.loop_end = 1900;
-    b.samples.push_back(s);
-    sample rom = s;
-    rom.type = SF_SAMPLE_ROM | SF_SAMPLE_MONO;
-    b.samples.push_back(rom);
-    b.instruments.push_back({{zone{{SF_GEN_SAMPLE_MODES, 1}, {SF_GEN_SAMPLE, 0}}}});
-    b.instruments.push_back({{zone{{SF_GEN_SAMPLE, 1}}}});
-    b.presets.push_back({"Piano", 0, 0, {zone{{SF_GEN_INSTRUMENT, 0}}}});
-    b.presets.push_back({"Organ", 2, 0, {zone{{SF_GEN_INSTRUMENT, 0}}}});
-    b.presets.push_back({"Strings", 5, 1, {zone{{SF_GEN_INSTRUMENT, 0}}}});
-    b.presets.push_back({"Drums", 0, 128, {zone{{SF_GEN_INSTRUMENT, 0}}}});
-    b.presets.push_back({"Rom", 0, 3, {zone{{SF_GEN_INSTRUMENT, 1}}}});
-    return b.build();
-}
+bytes test_bank() { return soundfont_docs_bank(); }
 
 std::string text_of(const table& t) {
     return soundfont_value_text::format_table(t).c_str();
