@@ -2,15 +2,20 @@
 // a MIDI listener: notes under the mouse, the computer keys, latch mode,
 // glissandos, no engine half, an engine rebuild, a stored rectangle and
 // its face.
+#include "document/document_file_version.h"
 #include "engine/connector.h"
+#include "framework/CArchive.h"
+#include "framework/CFile.h"
 #include "modules/midi_play/ug_midi_device.h"
 #include "modules/midi_play/ug_midi_keyboard.h"
 #include "panel/CMyOwnerDrawn.h"
 #include "panel_modules/Ctl_Keyboard2.h"
 #include "tests/panel_modules/panel_module_fixture.h"
+#include "tools/patchwriter/patch_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace panel_module_test;
@@ -193,4 +198,18 @@ TEST_F(KeyboardFace, AStoredKeyboardKeepsItsRectangle) {
     auto* stored = dynamic_cast<Ctl_Keyboard2*>(module_titled("Keys"));
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->GetRect(VIEW_PANEL), CRect(8, 20, 208, 60));
+
+    // The old keyboard of early documents: a self-drawing control of int
+    // slots.
+    const std::vector<uint8_t> bytes = qv::patch::write_patch(R"({"content": [{"object": {"class": "Ctl_Keyboard",
+        "plugs": [], "title": "Old Keys", "int_slots": [0, 0], "panel_rect": [1, 2, 121, 37]}}]})");
+    CMemFile file(const_cast<uint8_t*>(bytes.data()), bytes.size());
+    CArchive ar(&file, CArchive::load);
+    document_version_scope scope(110000);
+    std::unique_ptr<CObject> read(ar.ReadObject(QV_RUNTIME_CLASS(Ctl_Keyboard)));
+    auto* old = dynamic_cast<Ctl_Keyboard*>(read.get());
+    ASSERT_NE(old, nullptr);
+    old->Setup(true);
+    EXPECT_EQ(old->GetTitle(), "Old Keys");
+    EXPECT_EQ(old->GetRect(VIEW_PANEL), CRect(1, 2, 121, 37));
 }
