@@ -63,6 +63,7 @@ public:
     // SendToPlugin: the value x 1/16256, kept to 0..1, goes to the plug-in
     // and the sent flag is set.
     void SetMidiValue(uint16_t value14) { midi_value_ = value14; }
+    uint16_t GetMidiValue() const { return midi_value_; }
     void SendToPlugin();
     bool WasSent() const { return sent_; }
     int GetIndex() const { return index_; }

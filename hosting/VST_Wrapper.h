@@ -123,6 +123,8 @@ public:
     void ProcessReplacing(float** inputs, float** outputs, int frames);
     void Process(float** inputs, float** outputs, int frames);
     VstIntPtr ProcessEvents(VstEvents* events);
+    // True on the thread that is inside one of those calls of this plug-in.
+    bool IsInProcessCall() const { return in_process_call(); }
 
     // --- the host callback --------------------------------------------------------
     // Any thread (VST_Wrapper_List::DispatchHostCall).

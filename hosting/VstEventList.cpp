@@ -9,7 +9,7 @@ VstEvent** VstEventList::slots() const {
     return reinterpret_cast<VstEvent**>(reinterpret_cast<char*>(block_) + offsetof(VstEvents, events));
 }
 
-VstEventList::VstEventList() {
+VstEventList::VstEventList(ownership events) : ownership_(events) {
     Reserve(10);
 }
 
@@ -43,7 +43,7 @@ void VstEventList::Clear() {
     // the way new took it, whatever its record type.
     VstEvent** held = slots();
     for (int i = 0; i < block_->numEvents; ++i) {
-        ::operator delete(static_cast<void*>(held[i]));
+        if (ownership_ == owned) ::operator delete(static_cast<void*>(held[i]));
         held[i] = nullptr;
     }
     block_->numEvents = 0;

@@ -3,6 +3,7 @@
 #include "document/document_bindings.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/engine_bindings.h"
+#include "hosting/hosting_bindings.h"
 #include "modules/midi_play/midi_play_bindings.h"
 #include "modules/signal/signal_bindings.h"
 #include "panel_modules/panel_module_bindings.h"
@@ -18,6 +19,7 @@ void bind_all_module_factories(ModuleRegistry& r) {
     bind_signal_modules(r);
     bind_midi_play_modules(r);
     bind_panel_modules(r);
+    bind_hosting_modules(r);
     bind_shell_modules(r);
 }
 

@@ -26,6 +26,11 @@ constexpr VstInt32 thread_calls = vst_fourcc('T', 'h', 'r', '#');
 constexpr VstInt32 thread_wrong = vst_fourcc('T', 'h', 'r', 'X');
 constexpr VstInt32 send_events = vst_fourcc('S', 'e', 'n', 'd');
 constexpr VstInt32 time = vst_fourcc('T', 'i', 'm', 'e');
+constexpr VstInt32 calls = vst_fourcc('C', 'a', 'l', '#');
+constexpr VstInt32 call = vst_fourcc('C', 'a', 'l', '@'); // frames, + accumulating
+constexpr VstInt32 midi_count = vst_fourcc('M', 'i', 'd', '#');
+constexpr VstInt32 midi = vst_fourcc('M', 'i', 'd', '@');
+constexpr int accumulating = 1000000;
 } // namespace nested_query
 
 // The built library of one form ("plain", "editor", ...).

@@ -36,6 +36,10 @@ enum query : VstInt32 {
     q_thread_wrong = vst_fourcc('T', 'h', 'r', 'X'), // of those, answered as another's
     q_send_events = vst_fourcc('S', 'e', 'n', 'd'),  // ptr: VstEvents sent in the next process call
     q_time = vst_fourcc('T', 'i', 'm', 'e'),         // the time answer of the last process call
+    q_calls = vst_fourcc('C', 'a', 'l', '#'),        // process calls
+    q_call = vst_fourcc('C', 'a', 'l', '@'),         // value k: the k-th call's frames, +1e6 when accumulating
+    q_midi_count = vst_fourcc('M', 'i', 'd', '#'),   // MIDI events received
+    q_midi = vst_fourcc('M', 'i', 'd', '@'),         // value k: the k-th (see midi_seen)
 };
 
 std::string own_path() {
@@ -74,6 +78,31 @@ struct nested_effect {
     std::atomic<int> thread_calls{0}, thread_wrong{0};
     VstEvents* events_to_send = nullptr;
     std::atomic<VstIntPtr> time_answer{0};
+    static constexpr int max_calls = 1 << 14;
+    int calls[max_calls] = {};
+    int call_count = 0;
+    // Each MIDI event received: its bytes in bits 0-23, deltaFrames in
+    // 24-39 and the index of the process call it came before from bit 40.
+    VstIntPtr midi_seen[max_calls] = {};
+    int midi_count = 0;
+
+    void log_call(VstInt32 frames, bool accumulating) {
+        if (call_count < max_calls) calls[call_count] = frames + (accumulating ? 1000000 : 0);
+        ++call_count;
+    }
+
+    void take_midi(const VstEvents* events) {
+        for (VstInt32 i = 0; i < events->numEvents && midi_count < max_calls; ++i) {
+            const VstEvent* e = events->events[i];
+            if (!e || e->type != kVstMidiType) continue;
+            const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
+            const auto bytes = static_cast<VstIntPtr>(static_cast<uint8_t>(m->midiData[0]) |
+                                                      static_cast<uint8_t>(m->midiData[1]) << 8 |
+                                                      static_cast<uint8_t>(m->midiData[2]) << 16);
+            midi_seen[midi_count++] = bytes | static_cast<VstIntPtr>(m->deltaFrames & 0xFFFF) << 24 |
+                                      static_cast<VstIntPtr>(call_count) << 40;
+        }
+    }
 
     // Inside each process call: the time, and the events it was given.
     void in_process() {
@@ -142,6 +171,14 @@ struct nested_effect {
             return 1;
         case q_time:
             return time_answer.load();
+        case q_calls:
+            return call_count;
+        case q_call:
+            return value >= 0 && value < call_count && value < max_calls ? calls[value] : -1;
+        case q_midi_count:
+            return midi_count;
+        case q_midi:
+            return value >= 0 && value < midi_count ? midi_seen[value] : -1;
         default:
             return 0;
         }
@@ -218,6 +255,9 @@ struct nested_effect {
         case effIdle:
             ++idle_calls;
             return 0;
+        case effProcessEvents:
+            if (ptr) take_midi(static_cast<const VstEvents*>(ptr));
+            return 1;
         case effEditGetRect:
 #ifndef QV_NESTED_EDITOR_NO_RECT
             *static_cast<ERect**>(ptr) = &rect;
@@ -237,12 +277,14 @@ nested_effect* of(AEffect* e) {
 
 void process(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
     of(e)->in_process();
+    of(e)->log_call(frames, true);
     for (int c = 0; c < 2; ++c)
         for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] += inputs[c][i];
 }
 
 void process_replacing(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
     of(e)->in_process();
+    of(e)->log_call(frames, false);
     for (int c = 0; c < 2; ++c)
         for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] = inputs[c][i];
 }
