@@ -2,10 +2,14 @@
 // routines (direct and in 32-frame pieces), replacing and accumulating.
 #include "tests/hosting/vst_plugin_module_fixture.h"
 
+#include "engine/ModuleRegistry.h"
+#include "engine/Module_Info.h"
 #include "framework/random.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -184,4 +188,27 @@ TEST(VstPluginModule, OpenStartsAndCloseStopsThePlugin) {
     EXPECT_EQ(mains, (std::vector<std::pair<int, int>>{{effMainsChanged, 1}, {effMainsChanged, 0}}));
     EXPECT_EQ(rate, 2);
     EXPECT_EQ(block, 2);
+}
+
+// Old patches name the type by its old number 40. A module whose wrapper
+// holds no plug-in (or that has none) sends it nothing and stays silent.
+TEST(VstPluginModule, OldNumber40MakesTheModuleAndWithoutAPluginItStaysSilent) {
+    Module_Info* type = ModuleRegistry::Instance().LookupModule("BI40");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->GetUniqueId(), "VST Plugin");
+    std::unique_ptr<ug_base> made(type->CreateDspObject());
+    EXPECT_NE(dynamic_cast<ug_vst_plugin*>(made.get()), nullptr);
+
+    for (bool with_wrapper : {true, false}) {
+        SCOPED_TRACE(with_wrapper ? "empty wrapper" : "no wrapper");
+        vst_module_rig r(64);
+        auto& m = r.build({.alignment_fix = !with_wrapper});
+        if (!with_wrapper) m.set_wrapper(nullptr);
+        auto& in = r.rig.stream(ramp);
+        r.rig.connect(in, 0, m, r.input_plug(0));
+        auto& out = r.rig.capture(m, r.output_plug(0));
+        r.rig.run(256, 64);
+        m.close();
+        EXPECT_EQ(std::count(out.samples.begin(), out.samples.end(), 0.0f), 256);
+    }
 }
