@@ -108,7 +108,10 @@ TEST(NestedPluginLoad, FailuresAreReportedOnceAndLeaveNothingLoaded) {
          "Can't load VST Plugin(%f/open is writable by others). (%s).", true, false},
     };
     for (const row& r : rows) {
-        nested_rig rig(300);
+        // Only the hanging forms wait out the short deadline; the others get
+        // the whole default one, so a busy machine cannot turn their answer
+        // into "no answer".
+        nested_rig rig(r.freed ? VST_Wrapper::default_deadline_ms : 300);
         qv::scoped_capture boxes;
         const std::string path = r.place(rig);
         const auto started = std::chrono::steady_clock::now();
