@@ -14,6 +14,7 @@
 #include "panel_modules/CTabBox.h"
 #include "panel_modules/CUG_ui.h"
 #include "panel_modules/Ctl_Combo.h"
+#include "panel_modules/Ctl_Env_Edit.h"
 #include "panel_modules/Ctl_FreqResp.h"
 #include "panel_modules/Ctl_Keyboard2.h"
 #include "panel_modules/Ctl_LED.h"
@@ -134,6 +135,9 @@ void register_panel_module_classes() {
     // The on-screen keyboards.
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_Keyboard2));
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_Keyboard));
+
+    // Drawn editors.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_Env_Edit));
 }
 
 void bind_panel_modules(ModuleRegistry& r) {
@@ -209,4 +213,7 @@ void bind_panel_modules(ModuleRegistry& r) {
 
     // The on-screen keyboard.
     bind_doc_class<Ctl_Keyboard2>(r, "KeyBoard");
+
+    // Drawn editors.
+    bind_doc_class<Ctl_Env_Edit>(r, "Multistage Env");
 }

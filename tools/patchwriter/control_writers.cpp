@@ -9,11 +9,12 @@
 //       "hint" text.
 //   Ctl_Slider, Ctl_Text, Ctl_PushButton, Ctl_Combo, Cosc_sf,
 //       Ctl_SamplePlay2, Ctl_SelfDrawing, Ctl_Keyboard, Ctl_LED,
-//       Ctl_PeakMeter, Ctl_VoltMeter, Ctl_FreqResp, Ctl_tty, ui_control2,
-//       ui_param_float_out: CControl's fields (slider, push button, meters
-//       and level out keep double slots, the list selector, the response
-//       display, the console and the old keyboard int slots, the text entry
-//       and the SoundFont modules text slots).
+//       Ctl_PeakMeter, Ctl_VoltMeter, Ctl_FreqResp, Ctl_tty, Ctl_Env_Edit,
+//       ui_control2, ui_param_float_out: CControl's fields (slider, push
+//       button, meters and level out keep double slots, the list selector,
+//       the response display, the console and the old keyboard int slots,
+//       the text entry, the SoundFont modules and the envelope editor text
+//       slots).
 //   Ctl_PatchSel: from version 50 the CUG fields; below it the old record,
 //       CControl's fields with int slots.
 #include "tools/patchwriter/class_writers.h"
@@ -73,7 +74,7 @@ void register_control_class_writers(class_writer_table& t) {
     t.add({"Ctl_SamplePlay2", 1, &write_control_part});
     t.add({"Ctl_SelfDrawing", 1, &write_control_part});
     t.add({"Ctl_Keyboard", 1, &write_control_part});
-    for (const char* cls : {"Ctl_LED", "Ctl_PeakMeter", "Ctl_VoltMeter", "Ctl_FreqResp", "Ctl_tty"})
+    for (const char* cls : {"Ctl_LED", "Ctl_PeakMeter", "Ctl_VoltMeter", "Ctl_FreqResp", "Ctl_tty", "Ctl_Env_Edit"})
         t.add({cls, 1, &write_control_part});
     t.add({"ui_control2", 1, &write_control_part});
     t.add({"ui_param_float_out", 1, &write_control_part});
