@@ -31,10 +31,14 @@ Ctl_Env_Edit::Ctl_Env_Edit(Module_Info* type) : Ctl_SelfDrawing(type) {
 }
 
 Ctl_Env_Edit::~Ctl_Env_Edit() {
-    // The engine half may hold one of the arrays: it goes first.
-    if (GetDspObject()) {
+    // The engine halves may hold arrays of the list, which goes now: the
+    // engine stops and they let go.
+    if (ug_base* dsp = GetDspObject()) {
         application_services* app = GetApplication();
         if (app && app->IsEngineRunning()) app->StopEngine();
+        it_ug_clones clones(dsp);
+        for (clones.First(); !clones.IsDone(); clones.Next())
+            if (auto* envelope = dynamic_cast<ug_envelope_ms*>(clones.CurrentItem())) envelope->forget_segments();
     }
     for (parameter_cug_xtra2* p : segment_parameters_) DeleteOwnParameter(p);
 }

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
 float env_text_number(std::string_view digits) {
     const double v = qv::parse_double(std::string(digits).c_str());
-    return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+    // Beyond a float's range it would not be finite either.
+    return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : 0.0f;
 }
 } // namespace
 
@@ -18,9 +20,9 @@ env_text_points parse_env_text(std::string_view text) {
     size_t at = 0;
     while (at < text.size()) {
         const size_t open = text.find('(', at);
-        const size_t comma = open == std::string_view::npos ? open : text.find(',', open + 1);
-        const size_t close = comma == std::string_view::npos ? comma : text.find(')', comma + 1);
-        if (close == std::string_view::npos) break;
+        const size_t close = open == std::string_view::npos ? open : text.find(')', open + 1);
+        const size_t comma = close == std::string_view::npos ? close : text.find(',', open + 1);
+        if (comma >= close) break;
         env_point p;
         p.time = env_text_number(text.substr(open + 1, comma - open - 1));
         const float level = env_text_number(text.substr(comma + 1, close - comma - 1));

@@ -3,8 +3,8 @@
 // each breakpoint "(time,level)", the sustain one preceded by "S", nothing
 // between them, e.g. "(0.1,1.0)S(0.4,0.8)(1.0,0.0)".
 //
-// Patch texts come from outside: reading stops at the first breakpoint
-// that is not "(", "," and ")" in that order, a number that is not finite
+// Patch texts come from outside: reading stops at the first "(" whose
+// ")" has no "," before it, a number that is not finite
 // reads 0 and levels are held to -1..1 (times are kept as written).
 
 #include "engine/env_segment_list.h"

@@ -70,6 +70,13 @@ void ug_envelope_ms::load_segments() {
     segment_count = static_cast<int16_t>(end + 1);
 }
 
+void ug_envelope_ms::forget_segments() {
+    env_segment_list::release(held_element_);
+    held_element_ = nullptr;
+    segments_ = resting_array;
+    record_count_ = 1;
+}
+
 void ug_envelope_ms::on_command(int32_t command, int32_t argument) {
     if (command != reload_command) {
         ug_envelope_base::on_command(command, argument);

@@ -40,6 +40,9 @@ public:
 
     // The array held, none before the first.
     const ug_env_seg_pointer* held_array() const { return held_element_; }
+    // While the engine is stopped: lets go of the held array and rests at 0,
+    // for an editor whose list goes before this object.
+    void forget_segments();
 
 private:
     // Swaps the held array for the newest (an empty list is refused: the
