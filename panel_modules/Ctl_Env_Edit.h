@@ -55,6 +55,8 @@ public:
     void Paint(CVisualOb* widget, CDC* dc) override;
     void FillContextMenu(CVisualOb* widget, CMenu* menu, int x, int y) override;
     CSize GetSize() override { return {100, 50}; }
+    // On the panel the graph keeps its size above the edit boxes.
+    bool ShowsInView(int view_kind) override { return view_kind == VIEW_PANEL; }
 
     // Breakpoints from the text; the current segment keeps its index.
     void ParseText(const CString& text);

@@ -301,3 +301,22 @@ TEST_F(EnvEdit, TheFaceDrawsScalesEnvelopeAndZoomButtons) {
     parameter("Cur Segment")->SetValueText("1");
     qv::gui::test::expect_golden(paint(160, 80), "env_edit_face");
 }
+
+TEST_F(EnvEdit, OnThePanelTheGraphHasTheSegmentEditBoxesBesideIt) {
+    open_panel(220, 120);
+    CPaintObject* face = face_of(env);
+    ASSERT_NE(face, nullptr);
+    auto* graph = find_one<CMyOwnerDrawn>(face);
+    ASSERT_NE(graph, nullptr);
+    // Its height stays; it takes the width of the edit boxes' row.
+    const CRect r = static_cast<CVisualOb*>(graph)->GetClientRect();
+    EXPECT_EQ(r.Height(), 50);
+    EXPECT_GE(r.Width(), 100);
+    std::vector<CMyEdit*> boxes = find<CMyEdit>(face);
+    ASSERT_EQ(boxes.size(), 3u);
+    parameter("Cur Segment")->SetValueText("1");
+    EXPECT_EQ(boxes[0]->GetText(), "1");
+    EXPECT_EQ(boxes[1]->GetText(), "0.3");
+    EXPECT_EQ(boxes[2]->GetText(), "8");
+    qv::gui::test::expect_golden(snapshot(), "env_edit_panel");
+}
