@@ -320,3 +320,15 @@ TEST_F(EnvEdit, OnThePanelTheGraphHasTheSegmentEditBoxesBesideIt) {
     EXPECT_EQ(boxes[2]->GetText(), "8");
     qv::gui::test::expect_golden(snapshot(), "env_edit_panel");
 }
+
+TEST_F(EnvEdit, AStoredPatchReadsEveryProgramsEnvelope) {
+    load(R"j({"patch": {"modules": [{"id": "top", "type": "Container", "title": "Top",
+      "modules": [{"id": "e", "type": "Multistage Env", "title": "Env", "value": "(0.2,0.5)S(0.5,0.0)",
+                   "panel_rect": [4, 4, 140, 90]}]}]}})j");
+    auto* stored = dynamic_cast<Ctl_Env_Edit*>(module_titled("Env"));
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->GetPoints().size(), 2u);
+    EXPECT_EQ(stored->GetSustain(), 1);
+    EXPECT_FLOAT_EQ(stored->GetPoints()[0].time, 0.2f);
+    EXPECT_EQ(stored->GetSlotText(127), "(0.2,0.5)S(0.5,0.0)");
+}
