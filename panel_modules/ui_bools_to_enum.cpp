@@ -35,7 +35,11 @@ void ui_bools_to_enum::Serialize(CArchive& ar) {
 
 void ui_bools_to_enum::Setup(bool loaded) {
     CUG_ui::Setup(loaded);
-    if (loaded) loading_ = false;
+    if (!loaded) return;
+    loading_ = false;
+    // The selection reported while the patch was read was ignored: the
+    // inputs now show it, as after any other change of "Value".
+    OnControlChanged(&value_);
 }
 
 CString ui_bools_to_enum::List() const {

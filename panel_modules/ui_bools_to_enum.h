@@ -3,7 +3,8 @@
 // named after the entries; switching an input to true selects its entry,
 // and exactly the selected entry's input reads true. The inputs follow the
 // list when it changes (a shorter list drops unwired inputs from the end),
-// but not while a patch is read: a stored module keeps its stored inputs.
+// but not while a patch is read: a stored module keeps its stored inputs,
+// which show the selection once it is set up.
 //
 // UI thread only.
 

@@ -120,4 +120,9 @@ TEST_F(Fans, AReadPatchKeepsItsStoredInputs) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(names(m), "Value;<auto>;0;1;2;3;4;5;6;7;8;9;10;");
     EXPECT_EQ(module_titled("Text")->FindPlugByName("Decimal Places")->GetValueText(), "3");
+    for (size_t i = 1; i < m->GetPlugs().size(); ++i) {
+        auto* input = bool_of(m->GetPlugAt(static_cast<int>(i)));
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->GetValue(), m->GetPlugAt(static_cast<int>(i))->GetName() == "3") << "input " << i;
+    }
 }
