@@ -13,6 +13,7 @@ struct file_refusal;
 }
 class QvAudioMaster;
 class fx_file_services;
+class patch_origin;
 
 // The container that holds a document object as a child.
 class doc_parent {
@@ -61,6 +62,10 @@ public:
         (void)name, (void)kind, (void)open_mode, (void)refusal;
         return nullptr;
     }
+    // Where the patch came from (engine/patch_origin.h), which decides
+    // whether it may start programs; none when nobody said, which trusts
+    // nothing.
+    virtual patch_origin* GetPatchOrigin() { return nullptr; }
 
 protected:
     ~application_services() = default;

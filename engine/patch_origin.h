@@ -1,7 +1,7 @@
 #pragma once
 // Where the patch an instance plays came from, and so whether it may run
-// native code (external module libraries, nested VST plug-ins) and command
-// lines. A patch built
+// native code (external module libraries, nested VST plug-ins), command
+// lines and the system's openers of files. A patch built
 // into the library is as trusted as the library itself; a patch read from
 // a file may run code only when the user has trusted that file's bytes
 // (framework/trusted_patches.h). Set on the UI thread before the patch is
@@ -16,7 +16,7 @@
 
 class patch_origin {
 public:
-    enum report { module_libraries, commands, vst_plugins, report_kinds };
+    enum report { module_libraries, commands, vst_plugins, opened_files, report_kinds };
 
     // Until told otherwise: a patch from outside, trusted by nobody.
     patch_origin() = default;

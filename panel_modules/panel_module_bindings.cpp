@@ -46,6 +46,7 @@
 #include "panel_modules/ui_param_float_out2.h"
 #include "panel_modules/ui_param_text_in.h"
 #include "panel_modules/ui_spring.h"
+#include "panel_modules/ui_system_command.h"
 #include "panel_modules/ui_text_to_float.h"
 
 void register_panel_module_classes() {
@@ -138,6 +139,9 @@ void register_panel_module_classes() {
 
     // Drawn editors.
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_Env_Edit));
+
+    // The system command.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_system_command));
 }
 
 void bind_panel_modules(ModuleRegistry& r) {
@@ -216,4 +220,7 @@ void bind_panel_modules(ModuleRegistry& r) {
 
     // Drawn editors.
     bind_doc_class<Ctl_Env_Edit>(r, "Multistage Env");
+
+    // The system command.
+    bind_doc_class<ui_system_command>(r, "System Command2");
 }

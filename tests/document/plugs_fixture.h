@@ -13,6 +13,7 @@
 
 #include "framework/CFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -64,8 +65,21 @@ struct test_app : application_services {
     int stops = 0, restarts = 0;
     QvAudioMaster* engine = nullptr;
     QvAudioMaster* GetEngine() override { return engine; }
-    void AddIdleClient(CDocOb*) override {}
-    void RemoveIdleClient(CDocOb*) override {}
+    // With record_idle set: the objects that asked for idle calls and have
+    // not been dropped (a test that sets it outlives the objects).
+    bool record_idle = false;
+    std::vector<CDocOb*> idle_clients;
+    void AddIdleClient(CDocOb* ob) override {
+        if (record_idle && std::find(idle_clients.begin(), idle_clients.end(), ob) == idle_clients.end())
+            idle_clients.push_back(ob);
+    }
+    void RemoveIdleClient(CDocOb* ob) override {
+        if (record_idle)
+            idle_clients.erase(std::remove(idle_clients.begin(), idle_clients.end(), ob), idle_clients.end());
+    }
+    // Where the patch came from; none unless a test gives one.
+    patch_origin* origin = nullptr;
+    patch_origin* GetPatchOrigin() override { return origin; }
     void ShowHelp(const CString&) override {}
     bool IsEngineRunning() override { return running; }
     void StopEngine() override {

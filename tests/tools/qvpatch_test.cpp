@@ -103,6 +103,35 @@ TEST(ModuleReference, JsonFormNamesEveryPlugWithItsTypeAndDefault) {
     EXPECT_TRUE(found);
 }
 
+TEST(ModuleReference, FeatureListTypesShowThePlugsANewModuleGets) {
+    const tool_run r = run_tool("--list-modules --json");
+    ASSERT_EQ(r.code, 0) << r.out;
+    const qv::json::value doc = qv::json::parse(r.out);
+    // Type: its plugs as name:direction:datatype:list, in order.
+    const struct {
+        const char* type;
+        std::string plugs;
+    } rows[] = {
+        {"System Command2",
+         "Trigger:in:bool:;Command:in:enum:,edit,explore,find,open,print,properties;Filename:in:text:;"},
+        {"Bool Splitter", "In:in:bool:;Spare:out:bool:;"},
+        {"Spring", "Normalised Value:out:float:;Mouse Down:out:bool:;Reset Value:in:float:;"},
+        {"Image",
+         "Animation Position:out:float:;Filename:in:text:bmp;Mouse Down:in:bool:;Frame Count:out:int:;"},
+    };
+    for (const auto& row : rows) {
+        std::string plugs = "(no such type)";
+        for (const qv::json::value& m : doc.find("modules")->as_array()) {
+            if (m.find("id")->as_string() != row.type) continue;
+            plugs.clear();
+            for (const qv::json::value& p : m.find("plugs")->as_array())
+                plugs += p.find("name")->as_string() + ":" + p.find("direction")->as_string() + ":" +
+                         p.find("datatype")->as_string() + ":" + p.find("list")->as_string() + ";";
+        }
+        EXPECT_EQ(plugs, row.plugs) << row.type;
+    }
+}
+
 TEST(PatchToolCommandLine, AnswersSayWhoseFaultItIs) {
     const std::string dir = testing::TempDir();
     const std::string description = dir + "/qvpatch_answers_" + std::to_string(getpid()) + ".json";
@@ -225,6 +254,9 @@ TEST(PatchToolPlugin, RefusalsAndTheTrustNote) {
     std::ofstream(bare) << R"({"patch": {"modules": [{"type": "Container"}]}})";
     std::ofstream(command) << R"({"document": {"unique_id": "QvCm"},
       "patch": {"modules": [{"type": "Container", "modules": [{"type": "OS Command"}]}]}})";
+    const std::string opener = folder.file("opener.json");
+    std::ofstream(opener) << R"({"document": {"unique_id": "QvOp"},
+      "patch": {"modules": [{"type": "Container", "modules": [{"type": "System Command2"}]}]}})";
     const struct {
         std::string args;
         int code;
@@ -236,6 +268,7 @@ TEST(PatchToolPlugin, RefusalsAndTheTrustNote) {
         {effect_json + " " + folder.path + " --name ../x", 2, "cannot name a plug-in"},
         {effect_json, 2, "plugin takes a description and a folder"},
         {command + " " + folder.path, 0, "note: the patch holds an \"OS Command\""},
+        {opener + " " + folder.path, 0, "note: the patch holds a \"System Command2\""},
     };
     for (const auto& row : rows) {
         const tool_run r = run_tool("plugin " + row.args);

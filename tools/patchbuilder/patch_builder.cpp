@@ -731,7 +731,9 @@ private:
                               "ui_float_scaler", "ui_animation_scaler_db", "ui_bitmap_frame", "ui_float_to_bool",
                               "ui_int_to_list", "ui_text_to_float", "ui_incrementor", "ui_incrementor2", "ui_spring",
                               // fans
-                              "ui_bool_splitter", "ui_bools_to_enum", "ui_enum_to_bools"})
+                              "ui_bool_splitter", "ui_bools_to_enum", "ui_enum_to_bools",
+                              // the system command
+                              "ui_system_command"})
             if (cls == c) return true;
         return false;
     }

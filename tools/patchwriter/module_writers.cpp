@@ -38,7 +38,7 @@ void register_module_class_writers(class_writer_table& t) {
         t.add({cls, 1, &write_module_part});
     for (const char* cls : {"ui_float_scaler", "ui_animation_scaler_db", "ui_bitmap_frame", "ui_float_to_bool",
                             "ui_int_to_list", "ui_text_to_float", "ui_incrementor", "ui_incrementor2", "ui_spring",
-                            "ui_bool_splitter", "ui_bools_to_enum", "ui_enum_to_bools"})
+                            "ui_bool_splitter", "ui_bools_to_enum", "ui_enum_to_bools", "ui_system_command"})
         t.add({cls, 1, &write_module_part});
 }
 

@@ -1,11 +1,16 @@
 #include "tools/qvpatch/module_reference.h"
 
+#include "document/CPlug2.h"
 #include "engine/InterfaceObject.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/Module_Info.h"
 #include "framework/number_text.h"
+#include "panel_modules/CUG_ui.h"
+#include "panel_modules/control_ob.h"
 
+#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace qv::patch {
 
@@ -87,34 +92,75 @@ std::string json_text(std::string_view text) {
     return out + "\"";
 }
 
+// One plug as the reference shows it.
+struct reference_plug_row {
+    std::string name;
+    int32_t direction = 0, datatype = 0, flags = 0;
+    std::string default_text, range, hint;
+};
+
+using reference_plug_rows = std::vector<reference_plug_row>;
+
+reference_plug_rows reference_rows_of(const InterfaceObjectArray& pins) {
+    reference_plug_rows rows;
+    for (size_t i = 0; i < pins.size(); ++i) {
+        const InterfaceObject& p = pins[i];
+        rows.push_back({p.GetName().c_str(), p.GetDirection(), p.GetDatatype(), p.GetFlags(),
+                        p.GetDefault().c_str(), p.GetRangeText().c_str(), p.GetHint().c_str()});
+    }
+    return rows;
+}
+
+// A type described by a feature list (a GUI-thread module, a panel object
+// mirroring its widget) has no pins: its plugs are those a new module
+// gets, made as an edit makes it.
+reference_plug_rows reference_new_module_plugs(const std::string& id) {
+    std::unique_ptr<CDocOb> made(CDocOb::CreateModuleByName(CString(std::string_view(id))));
+    auto* m = dynamic_cast<CUG*>(made.get());
+    if (!dynamic_cast<CUG_ui*>(m) && !dynamic_cast<control_ob*>(m)) return {};
+    m->Setup(false);
+    reference_plug_rows rows;
+    for (CPlug2* p : m->GetPlugs()) {
+        const int32_t type = p->GetDatatype();
+        const CString range = type == DT_ENUM   ? p->GetEnumList()
+                              : type == DT_TEXT ? p->GetFileFilter()
+                                                : CString();
+        rows.push_back({p->GetName().c_str(), p->GetDirection(), type, p->GetFlags(),
+                        p->GetValueText().c_str(), range.c_str(), p->GetHint().c_str()});
+    }
+    return rows;
+}
+
+reference_plug_rows reference_plugs_of(const std::string& id, const Module_Info& type) {
+    return type.GetPinList().empty() ? reference_new_module_plugs(id) : reference_rows_of(type.GetPinList());
+}
+
 const InterfaceObjectArray* gui_pins(const Module_Info& type) {
     auto* gui = dynamic_cast<const Module_Info2*>(&type);
     return gui && !gui->GetGuiPinList().empty() ? &gui->GetGuiPinList() : nullptr;
 }
 
-void markdown_pins(std::string& out, const InterfaceObjectArray& pins) {
+void markdown_pins(std::string& out, const reference_plug_rows& pins) {
     out += "| # | plug | direction | data type | default | range or list | flags | hint |\n";
     out += "|---|---|---|---|---|---|---|---|\n";
     for (size_t i = 0; i < pins.size(); ++i) {
-        const InterfaceObject& p = pins[i];
-        out += "| " + std::to_string(i) + " | " + cell(p.GetName().c_str()) + " | " +
-               direction_name(p.GetDirection()) + " | " + datatype_name(p.GetDatatype()) + " | " +
-               cell(p.GetDefault().c_str()) + " | " + cell(p.GetRangeText().c_str()) + " | " +
-               hex(p.GetFlags()) + " | " + cell(p.GetHint().c_str()) + " |\n";
+        const reference_plug_row& p = pins[i];
+        out += "| " + std::to_string(i) + " | " + cell(p.name) + " | " + direction_name(p.direction) + " | " +
+               datatype_name(p.datatype) + " | " + cell(p.default_text) + " | " + cell(p.range) + " | " +
+               hex(p.flags) + " | " + cell(p.hint) + " |\n";
     }
 }
 
-void json_pins(std::string& out, const InterfaceObjectArray& pins) {
+void json_pins(std::string& out, const reference_plug_rows& pins) {
     out += "[";
     for (size_t i = 0; i < pins.size(); ++i) {
-        const InterfaceObject& p = pins[i];
+        const reference_plug_row& p = pins[i];
         out += i ? ",\n    " : "\n    ";
-        out += "{\"index\": " + std::to_string(i) + ", \"name\": " + json_text(p.GetName().c_str()) +
-               ", \"direction\": \"" + direction_name(p.GetDirection()) + "\", \"datatype\": \"" +
-               datatype_name(p.GetDatatype()) + "\", \"default\": " + json_text(p.GetDefault().c_str()) +
-               ", \"list\": " + json_text(p.GetRangeText().c_str()) +
-               ", \"flags\": " + std::to_string(p.GetFlags()) + ", \"hint\": " + json_text(p.GetHint().c_str()) +
-               "}";
+        out += "{\"index\": " + std::to_string(i) + ", \"name\": " + json_text(p.name) +
+               ", \"direction\": \"" + direction_name(p.direction) + "\", \"datatype\": \"" +
+               datatype_name(p.datatype) + "\", \"default\": " + json_text(p.default_text) +
+               ", \"list\": " + json_text(p.range) + ", \"flags\": " + std::to_string(p.flags) +
+               ", \"hint\": " + json_text(p.hint) + "}";
     }
     out += pins.empty() ? "]" : "\n   ]";
 }
@@ -132,7 +178,8 @@ std::string module_reference_markdown(const ModuleRegistry& registry) {
         "hold the value of an entry of their list. An audio plug's range is four numbers (the last two\n"
         "are a slider's top and bottom); a text plug's is a file filter or empty. Types marked hidden\n"
         "are made by the system itself or kept for old patches; \"no DSP class\" marks types without\n"
-        "an engine side here: they load, but take no part in the sound.\n";
+        "an engine side here: they load, but take no part in the sound. A type described by a feature\n"
+        "list shows the plugs a new module gets (a patch may store others).\n";
     for (const auto& [id, type] : registry.Types()) {
         out += "\n## " + cell(id) + "\n\n";
         std::string facts;
@@ -145,13 +192,14 @@ std::string module_reference_markdown(const ModuleRegistry& registry) {
         if (type->GetFlags() & MT_HIDDEN) facts += ", hidden";
         if (!type->HasDspFactory()) facts += ", no DSP class";
         out += facts + "\n\n";
-        if (type->GetPinList().empty())
+        const reference_plug_rows plugs = reference_plugs_of(id, *type);
+        if (plugs.empty())
             out += "No plugs.\n";
         else
-            markdown_pins(out, type->GetPinList());
+            markdown_pins(out, plugs);
         if (const InterfaceObjectArray* gui = gui_pins(*type)) {
             out += "\nPanel plugs:\n\n";
-            markdown_pins(out, *gui);
+            markdown_pins(out, reference_rows_of(*gui));
         }
     }
     return out;
@@ -168,10 +216,10 @@ std::string module_reference_json(const ModuleRegistry& registry) {
                ", \"flags\": " + std::to_string(type->GetFlags()) +
                ", \"old_number\": " + std::to_string(type->GetOldNumericId()) +
                ", \"dsp\": " + (type->HasDspFactory() ? "true" : "false") + ",\n   \"plugs\": ";
-        json_pins(out, type->GetPinList());
+        json_pins(out, reference_plugs_of(id, *type));
         if (const InterfaceObjectArray* gui = gui_pins(*type)) {
             out += ",\n   \"panel_plugs\": ";
-            json_pins(out, *gui);
+            json_pins(out, reference_rows_of(*gui));
         }
         out += "}";
     }

@@ -75,7 +75,7 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
 // What a patch file outside the library may do only once its user allows
 // it: run commands, load module libraries it carries.
 struct trusted_content {
-    bool command = false;
+    std::string command; // the type of the first command module met; empty: none
     bool module_library = false;
 };
 
@@ -86,7 +86,9 @@ void look_for_trusted_content(const json::value& v, trusted_content& found) {
     }
     if (!v.is_object()) return;
     if (const json::value* type = v.find("type"); type && type->is_string())
-        if (type->as_string() == "OS Command" || type->as_string() == "System Command2") found.command = true;
+        if ((type->as_string() == "OS Command" || type->as_string() == "System Command2") &&
+            found.command.empty())
+            found.command = type->as_string();
     if (const json::value* files = v.find("embedded_files"); files && files->is_array())
         for (const json::value& f : files->as_array())
             if (const json::value* name = f.find("name"); name && name->is_string())
@@ -188,14 +190,19 @@ int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& 
     out << "made " << so << " (the patch player) and " << dat << " (the patch, " << patch.size()
         << " bytes)\n";
     for (const std::string& note : notes) out << "note: " << note << "\n";
-    if (trusted.command || trusted.module_library) {
+    if (!trusted.command.empty() || trusted.module_library) {
+        const bool vowel =
+            !trusted.command.empty() && std::string("AEIOU").find(trusted.command[0]) != std::string::npos;
+        const std::string command = (vowel ? "an \"" : "a \"") + trusted.command + "\"";
         out << "note: the patch holds "
-            << (trusted.command && trusted.module_library ? "an \"OS Command\" and an embedded module library"
-                : trusted.command                         ? "an \"OS Command\""
-                                                          : "an embedded module library")
+            << (!trusted.command.empty() && trusted.module_library
+                    ? command + " and an embedded module library"
+                : !trusted.command.empty() ? command
+                                           : std::string("an embedded module library"))
             << ". A patch read from a file beside the library runs no command and loads no module library\n"
                "until you allow that file: qvpatch trust "
-            << dat << "\n(allow it again after every change: the allow list holds the file's contents hash)\n";
+            << dat
+            << "\n(allow it again after every change: the allow list holds the file's contents hash)\n";
     }
     return 0;
 }
