@@ -1,7 +1,8 @@
 // The drum sequencer test plug-in through the real entry point: its panel
 // on the headless display, its default groove sent to the host and heard
-// from its kick voice at 120 beats a minute. The validator's runs on it
-// are ctest tests of their own (tests/CMakeLists.txt).
+// from its kick voice at 120 beats a minute, and edits on its panel made
+// while it plays. The validator's runs on it are ctest tests of their own
+// (tests/CMakeLists.txt).
 #include "tests/framework/gui/gui_fixture.h"
 
 #include "tools/qvhost/commands.h"
@@ -72,6 +73,16 @@ std::vector<float> left_channel(const std::string& path) {
     return left;
 }
 
+// The editor, scripted, with the MIDI it sent listed on standard output.
+run_result run_editor_script(const std::string& name, const std::string& steps) {
+    const std::string script = temp_path(name + ".txt"), png = temp_path(name + ".png");
+    std::ofstream(script) << steps;
+    run_result r = run_tool({"editor", QV_CORVALUNE_DRUM_SEQUENCER, "--script", script, "--png", png,
+                             "--midi-list", "-"});
+    for (const std::string& f : {script, png}) std::filesystem::remove(f);
+    return r;
+}
+
 float peak(const std::vector<float>& s, double from, double to) {
     float p = 0;
     for (size_t i = static_cast<size_t>(from * 44100); i < static_cast<size_t>(to * 44100) && i < s.size(); ++i)
@@ -104,4 +115,28 @@ TEST(QvhostDrumSequencer, KicksAtEachHalfSecondOfTheTwoSecondBarAreSentAndHeard)
         EXPECT_EQ(peak(left, kick + 0.2, kick + 0.45), 0.0f) << "silent between the kicks: " << kick;
     }
     std::filesystem::remove(wav);
+}
+
+// The panel as the plug-in draws it: the 16 step buttons of the selected row
+// (BD) 12 pixels apart from x = 5 at y = 129, the "BPM" box at (60, 35).
+TEST(QvhostDrumSequencer, AStepClickedDuringBarOnePlaysFromBarTwo) {
+    const run_result r = run_editor_script("step", "play 1\nclick 35 129\nidle 2\nplay 3.5\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(note_on_frames(r.out, 35),
+              (std::vector<long>{0, 22050, 44100, 66150, 88200, 99225, 110250, 132300, 154350, 176400, 187425}))
+        << "no kick at 0.25 s in bar 1, one at 0.25 s of each later bar: " << r.out;
+}
+
+TEST(QvhostDrumSequencer, SixtyTypedIntoBpmDoublesTheStepSpacingFromTheNextTick) {
+    const run_result r = run_editor_script(
+        "tempo", "play 1.1\nclick 60 35\nkey End\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\n"
+                 "key Backspace\nchar 60\nkey Return\nidle 2\nplay 4.9\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Typed at 1.1 s, in the fifth tick after step 8 (1.0 s): the tick due at
+    // frame 48693.75 still comes, and every tick after it is 1837.5 frames
+    // long instead of 918.75.
+    EXPECT_EQ(note_on_frames(r.out, 35), (std::vector<long>{0, 22050, 44100, 83606, 127706, 171806, 215906, 260006}))
+        << r.out;
+    EXPECT_EQ(note_on_frames(r.out, 46), (std::vector<long>{11025, 33075, 61556, 105656, 149756, 193856, 237956}))
+        << "the hi-hat, two steps after each kick: " << r.out;
 }

@@ -238,6 +238,7 @@ TEST(QvhostEditor, MistakesAndEffectsWithoutAnEditorGetTheirExitCodes) {
         {"a point that is no number", "click 3 four\n", {}, 2, "drag.txt:1: 'four' is not a number"},
         {"an unknown key", "key Hyper\n", {}, 2, "drag.txt:1: no key 'Hyper'"},
         {"words after a step", "idle 1 2\n", {}, 2, "drag.txt:1: '2' after the step"},
+        {"a play of no length", "play 0\n", {}, 2, "drag.txt:1: play takes more than 0"},
         {"a bad size", "", {"--size", "20x"}, 2, "--size takes WIDTHxHEIGHT"},
         {"no picture", "", {"--png"}, 2, "needs a value"},
         {"a font file that is not there", "", {"--fonts", "no/such/fonts.conf"}, 2, "'no/such/fonts.conf' is none"},

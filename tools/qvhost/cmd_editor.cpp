@@ -10,6 +10,7 @@
 #include "tools/qvhost/editor_display.h"
 #include "tools/qvhost/editor_script.h"
 #include "tools/qvhost/host_error.h"
+#include "tools/qvhost/midi_capture.h"
 #include "tools/qvhost/plugin_instance.h"
 #include "tools/qvhost/renderer.h"
 #include "tools/qvhost/state_steps.h"
@@ -30,7 +31,7 @@ using qv::test_display::input_request;
 constexpr uint32_t idle_period_ms = 10;
 
 struct editor_options {
-    std::string path, script, png, fonts;
+    std::string path, script, png, fonts, midi_list;
     state_steps setup;
     int width = 0, height = 0; // 0: the editor's size
     bool x11 = false;
@@ -69,6 +70,7 @@ editor_options read_options(const command_args& args) {
         else if (opts.is("--script")) o.script = opts.value();
         else if (opts.is("--png")) o.png = opts.value();
         else if (opts.is("--fonts")) o.fonts = font_config_path(opts.value());
+        else if (opts.is("--midi-list")) o.midi_list = opts.value();
         else if (opts.is("--x11")) o.x11 = true;
         else if (opts.is("--rate", "-r")) o.sample_rate = opts.number_value();
         else if (opts.is("--block", "-b")) o.block_size = static_cast<VstInt32>(opts.integer_value());
@@ -77,8 +79,8 @@ editor_options read_options(const command_args& args) {
     }
     if (o.path.empty()) throw host_error(exit_code::usage, "editor needs a plug-in library (qvhost editor PLUGIN.so)");
     if (!o.x11 && o.png.empty()) throw host_error(exit_code::usage, "editor needs --png FILE (or --x11)");
-    if (o.x11 && (!o.script.empty() || !o.png.empty()))
-        throw host_error(exit_code::usage, "--x11 shows the editor to a person: no --script and no --png");
+    if (o.x11 && (!o.script.empty() || !o.png.empty() || !o.midi_list.empty()))
+        throw host_error(exit_code::usage, "--x11 shows the editor to a person: no --script, --png or --midi-list");
     return o;
 }
 
@@ -103,6 +105,8 @@ public:
     void run(const editor_step& s);
     // The automation calls heard since the last report, one line each.
     void report_automation();
+    // Suspends the effect a play left running.
+    void stop_playing();
 
 private:
     void idle(int calls) {
@@ -115,13 +119,15 @@ private:
         if (!display_.input(r)) throw host_error(exit_code::failure, "the effect's display refused an input");
         plugin_.idle();
     }
-    void render(double seconds);
+    void render(double seconds, bool play);
 
     plugin_instance& plugin_;
     editor_display& display_;
     const editor_options& options_;
     std::ostream& out_;
     size_t automation_seen_ = 0;
+    bool playing_ = false;
+    int64_t play_frame_ = 0; // where the next play goes on from
 };
 
 void script_runner::run(const editor_step& s) {
@@ -163,18 +169,30 @@ void script_runner::run(const editor_step& s) {
         if (!display_.write_png(s.text)) throw host_error(exit_code::failure, "cannot write " + s.text);
         out_ << "snapshot " << s.text << "\n";
         break;
-    case editor_step::render: render(s.seconds); break;
+    case editor_step::render: render(s.seconds, false); break;
+    case editor_step::play: render(s.seconds, true); break;
     }
     report_automation();
 }
 
-void script_runner::render(double seconds) {
+void script_runner::render(double seconds, bool play) {
     render_options ro;
     ro.sample_rate = options_.sample_rate;
     ro.block_size = options_.block_size;
     ro.seconds = seconds;
+    if (play) {
+        ro.resume = !playing_;
+        ro.suspend = false;
+        ro.start_frame = play_frame_;
+    } else {
+        stop_playing();
+    }
     const audio_buffer audio = qvhost::render(plugin_, sequence_from_notes({}), ro);
-    out_ << qv::format_c("render %g s:", seconds);
+    if (play) {
+        playing_ = true;
+        play_frame_ += static_cast<int64_t>(audio.frames());
+    }
+    out_ << qv::format_c("%s %g s:", play ? "play" : "render", seconds);
     for (size_t c = 0; c < audio.channels.size(); ++c) {
         const std::vector<float>& ch = audio.channels[c];
         out_ << qv::format_c(" channel %zu peak %.6f last %.6f", c + 1, peak_level(ch), ch.empty() ? 0.0 : ch.back());
@@ -182,10 +200,28 @@ void script_runner::render(double seconds) {
     out_ << "\n";
 }
 
+void script_runner::stop_playing() {
+    if (playing_) plugin_.suspend();
+    playing_ = false;
+    play_frame_ = 0;
+}
+
 void script_runner::report_automation() {
     const std::vector<host_context::automation_record> heard = plugin_.host().automation();
     for (; automation_seen_ < heard.size(); ++automation_seen_)
         out_ << qv::format_c("automate %d %.6f\n", heard[automation_seen_].index, heard[automation_seen_].value);
+}
+
+// Every MIDI message the effect sent during the script's renders and plays.
+void write_midi_list(const std::string& path, const host_context& host, double sample_rate, std::ostream& out) {
+    const auto midi_out = host.midi_output();
+    const std::string text = midi_capture_listing(midi_out, sample_rate);
+    if (path == "-") {
+        out << text;
+        return;
+    }
+    write_file_bytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+    out << "listed " << midi_out.size() << " MIDI events in " << path << "\n";
 }
 
 std::vector<editor_step> read_script(const std::string& path) {
@@ -207,6 +243,8 @@ int run_headless(plugin_instance& plugin, const editor_options& o, CSize size, s
     first_idle.count = 1; // the host's first idle call after the open
     runner.run(first_idle);
     for (const editor_step& s : steps) runner.run(s);
+    runner.stop_playing();
+    if (!o.midi_list.empty()) write_midi_list(o.midi_list, plugin.host(), o.sample_rate, out);
     if (!display.write_png(o.png)) throw host_error(exit_code::failure, "cannot write " + o.png);
     out << "picture " << o.png << "\n";
     plugin.dispatch(effEditClose);

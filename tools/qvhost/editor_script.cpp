@@ -135,12 +135,12 @@ editor_step read_step(line_reader& r, const std::string& command) {
         s.kind = editor_step::snapshot;
         s.text = r.rest();
         if (s.text.empty()) r.fail("snapshot needs a file");
-    } else if (command == "render") {
-        s.kind = editor_step::render;
+    } else if (command == "render" || command == "play") {
+        s.kind = command == "play" ? editor_step::play : editor_step::render;
         s.seconds = r.number("the seconds");
-        if (!(s.seconds > 0 && s.seconds <= 3600)) r.fail("render takes more than 0 and at most 3600 seconds");
+        if (!(s.seconds > 0 && s.seconds <= 3600)) r.fail(command + " takes more than 0 and at most 3600 seconds");
     } else {
-        r.fail("unknown step '" + command + "' (click, drag, key, char, wheel, idle, wait, snapshot, render)");
+        r.fail("unknown step '" + command + "' (click, drag, key, char, wheel, idle, wait, snapshot, render, play)");
     }
     r.end();
     return s;

@@ -14,6 +14,8 @@
 //   wait MS                         MS of the display's clock, with idle calls
 //   snapshot FILE                   the editor's picture as a PNG file
 //   render SECONDS                  audio rendered for that long, then its level
+//   play SECONDS                    the same, going on from the last play with the
+//                                   effect resumed and its transport running
 
 #include <cstdint>
 #include <iosfwd>
@@ -23,7 +25,7 @@
 namespace qvhost {
 
 struct editor_step {
-    enum kind_t { click, drag, key, chars, wheel, idle, wait, snapshot, render };
+    enum kind_t { click, drag, key, chars, wheel, idle, wait, snapshot, render, play };
     kind_t kind = idle;
     int line = 0;
     int x = 0, y = 0, to_x = 0, to_y = 0;
@@ -32,7 +34,7 @@ struct editor_step {
     uint32_t key_code = 0;  // key: a virtual-key code
     uint32_t character = 0; // key: what it types, if anything
     std::string text;       // chars, snapshot
-    double seconds = 0;     // render
+    double seconds = 0;     // render, play
 };
 
 // Throws host_error (usage) naming the file and line of a mistake.

@@ -55,11 +55,13 @@ audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const re
 
     host_context& host = plugin.host();
     host.tempo = midi.tempo;
-    plugin.open();
-    plugin.set_sample_rate(options.sample_rate);
-    plugin.set_block_size(options.block_size);
-    host.set_position(0, false, true);
-    plugin.resume();
+    if (options.resume) {
+        plugin.open();
+        plugin.set_sample_rate(options.sample_rate);
+        plugin.set_block_size(options.block_size);
+        host.set_position(options.start_frame, false, true);
+        plugin.resume();
+    }
 
     const int64_t total = std::llround(options.seconds * options.sample_rate);
     const size_t block = static_cast<size_t>(options.block_size);
@@ -130,7 +132,7 @@ audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const re
         while (next_change < change_frames.size() && change_frames[next_change] < pos + n) ++next_change;
         const size_t end_change = next_change;
         local.changes_made += static_cast<int64_t>(end_change - first_change);
-        host.set_position(pos, true, pos == 0);
+        host.set_position(options.start_frame + pos, true, pos == 0 && options.resume);
         for (size_t c = 0; c < outs.size(); ++c) outs[c] = out.channels[c].data() + pos;
 
         if (options.input) feed_input(*options.input, pos, n, in_buf);
@@ -165,7 +167,7 @@ audio_buffer render(plugin_instance& plugin, const midi_sequence& midi, const re
         }
     }
     for (auto& c : out.channels) c.resize(static_cast<size_t>(total));
-    plugin.suspend();
+    if (options.suspend) plugin.suspend();
     if (stats) *stats = local;
     return out;
 }

@@ -50,6 +50,13 @@ struct render_options {
     // rate; inputs without a channel, and every input past the audio's end,
     // get silence. None: silence throughout.
     const audio_buffer* input = nullptr;
+    // A play in pieces: the transport's position at the first frame, and
+    // whether this piece resumes the effect first and suspends it after.
+    // A piece that does not resume goes on from where the last one left
+    // the effect, its transport running.
+    int64_t start_frame = 0;
+    bool resume = true;
+    bool suspend = true;
 };
 
 struct render_stats {
@@ -70,7 +77,8 @@ struct render_stats {
 void check_render_options(const render_options& options);
 
 // Opens the effect when it is not open yet, sets rate and block size,
-// resumes, renders, and suspends again. The effect's outputs become the
+// resumes, renders, and suspends again (as options.resume and
+// options.suspend say). The effect's outputs become the
 // channels; its inputs get options.input. Throws host_error (failure) for an
 // effect without outputs or bad options, and for input audio at another
 // rate or given to an effect without inputs.
