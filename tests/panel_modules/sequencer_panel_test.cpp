@@ -163,3 +163,28 @@ TEST_F(SequencerPanel, AMovedFaceReopensWhereItWasLeft) {
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->GetRect(), CRect(CPoint(40, 30), size));
 }
+
+TEST_F(SequencerPanel, AnOpenCopyDialogClosesWhenItsSequencerIsDeleted) {
+    auto* drum = add_as<CDrumSeq>("Drum Sequencer");
+    ctl_step_seq* face = open(drum);
+    ASSERT_NE(face, nullptr);
+    auto roots = [] {
+        int n = 0;
+        for (HWND h : qv::gui::root_windows())
+            if (CWnd* w = CWnd::FromHandle(h); w && w->IsWindowVisible()) ++n;
+        return n;
+    };
+    const int panel_only = roots();
+    panel_shell_hooks hooks = current_panel_shell_hooks();
+    hooks.open_pattern_copy = &open_pattern_copy_dialog;
+    const panel_shell_hooks before = set_panel_shell_hooks(hooks);
+    click(button(face, "Copy"));
+    set_panel_shell_hooks(before);
+    ASSERT_EQ(roots(), panel_only + 1) << "the dialog is open";
+    // Deleted as an edit deletes a module, the panel staying open.
+    box->RemoveChild(drum);
+    delete drum;
+    qv::gui::pump();
+    EXPECT_EQ(roots(), panel_only) << "the dialog went with its sequencer";
+    EXPECT_EQ(face_of(drum), nullptr) << "and so did its face";
+}
