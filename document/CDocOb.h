@@ -90,6 +90,10 @@ public:
     virtual void SetTitle(const CString& title) { (void)title; }
     // Idle call; answering false ends the idle calls.
     virtual bool OnIdle() { return false; }
+    // Module files changed on disk (the folder watcher's report, taken by
+    // the application's pump): an object that loaded a library checks its
+    // own. It must not delete itself here. UI thread.
+    virtual void OnFileUpdate() {}
     virtual void OnFeaturesChanged() {}
     virtual void SelectAllExcept(bool state, CDocOb* except) { (void)state, (void)except; }
     // Exclusive: the parent first deselects every other child. Listeners

@@ -13,6 +13,9 @@ uint64_t current_thread_id();
 void sleep_ms(int ms);
 void yield_thread();      // Sleep(0)
 uint32_t tick_count_ms(); // a millisecond clock, wrapping at 2^32
+// The calling thread yields to normal-priority work from now on (a
+// background thread's below-normal priority). False when refused.
+bool lower_thread_priority();
 
 // Full path of the shared library (or executable) that holds this code.
 CString library_path();

@@ -1,11 +1,13 @@
 #include "framework/os.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -32,6 +34,15 @@ void sleep_ms(int ms) {
 
 void yield_thread() {
     sched_yield();
+}
+
+bool lower_thread_priority() {
+    // Linux keeps a nice value per thread: a few steps above the process's.
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, tid);
+    if (now == -1 && errno != 0) return false;
+    return setpriority(PRIO_PROCESS, tid, std::min(now + 5, 19)) == 0;
 }
 
 uint32_t tick_count_ms() {

@@ -41,13 +41,18 @@ struct pump_guard {
 };
 } // namespace
 
-CCorvaluneAppBase::CCorvaluneAppBase() {
+CCorvaluneAppBase::CCorvaluneAppBase()
+    : CCorvaluneAppBase(FileWatcher::default_period_ms, FileWatcher::default_entry_pause_ms) {}
+
+CCorvaluneAppBase::CCorvaluneAppBase(int watch_period_ms, int watch_entry_pause_ms)
+    : file_watcher_([this] { MarkFilesChanged(); }, watch_period_ms, watch_entry_pause_ms) {
     RecordUiThread();
     ui_queue_.set_hooks([this] { OnUiQueueSent(); }, [this] { OnUiQueueFull(); });
     SetLibraryPath(qv::library_path());
 }
 
 CCorvaluneAppBase::~CCorvaluneAppBase() {
+    file_watcher_.Stop(); // its report reaches this object
     gate_.close();
     DeleteEngine();
 }
@@ -250,12 +255,19 @@ void CCorvaluneAppBase::PumpMessages() {
     // Nested plug-ins' requests from other threads (automation, idle calls).
     VST_Wrapper_List::Instance().DrainHostMarks();
 
+    if (files_changed_.exchange(false, std::memory_order_acq_rel)) on_window_message(files_changed_message);
+
     // A client may drop itself or others while it is called.
     const std::vector<CDocOb*> clients = idle_clients_;
     for (CDocOb* ob : clients) {
         if (std::find(idle_clients_.begin(), idle_clients_.end(), ob) == idle_clients_.end()) continue;
         if (!ob->OnIdle()) RemoveIdleClient(ob);
     }
+}
+
+void CCorvaluneAppBase::on_window_message(int message) {
+    if (message != files_changed_message) return;
+    if (CCorvaluneDocBase* doc = GetDocument()) doc->OnFileUpdate();
 }
 
 void CCorvaluneAppBase::on_message(int32_t id, my_input_stream& stream) {

@@ -34,6 +34,7 @@
 #include "document/document_services.h"
 #include "framework/CString.h"
 #include "framework/geometry.h"
+#include "hosting/FileWatcher.h"
 #include "shell/UndoManager.h"
 #include "shell/app_file_dialog.h"
 #include "shell/audio_call_gate.h"
@@ -55,6 +56,8 @@ class patch_container;
 class CCorvaluneAppBase : public ui_msg_target, public engine_application, public application_services {
 public:
     CCorvaluneAppBase();
+    // With the folder watcher's scan period and pause per entry (tests).
+    CCorvaluneAppBase(int watch_period_ms, int watch_entry_pause_ms);
     ~CCorvaluneAppBase() override;
 
     // --- start-up and document -------------------------------------------------
@@ -124,6 +127,8 @@ public:
     // target, then every idle client gets its idle call. A pump started while
     // one runs (from a handler) returns at once.
     virtual void PumpMessages();
+    // Window message the folder watcher's report becomes in the pump.
+    static constexpr int files_changed_message = 32771;
     // Messages addressed to the application (and so to the engine):
     // "idle", "mbox", "refr", "rest".
     void on_message(int32_t id, my_input_stream& stream) override;
@@ -137,6 +142,13 @@ public:
     // Framed bytes for the engine; dropped without one.
     void SendToDsp(int count, const void* bytes);
     bool HasQueueOverflowed() const { return overflow_.load(std::memory_order_acquire); }
+    // The watcher of module folders. Nothing in the plug-in starts it; its
+    // thread only sets a mark (it may not write the DSP-to-UI ring, whose
+    // one writer is the audio thread), which the next pump takes as
+    // files_changed_message and hands to the document's OnFileUpdate.
+    FileWatcher& GetFileWatcher() { return file_watcher_; }
+    // Any thread: what the watcher's report does.
+    void MarkFilesChanged() { files_changed_.store(true, std::memory_order_release); }
 
     // --- files ---------------------------------------------------------------------
     const CString& GetLibraryPath() const { return library_path_; }
@@ -200,6 +212,7 @@ protected:
 
 private:
     void report_build_error(const QvException& e);
+    void on_window_message(int message);
     void dispose_engine();
 
     uint64_t ui_thread_ = 0;
@@ -224,4 +237,6 @@ private:
     CString library_path_;
     CString module_folder_;
     app_file_dialog file_dialog_{module_folder_};
+    std::atomic<bool> files_changed_{false};
+    FileWatcher file_watcher_;
 };

@@ -10,6 +10,7 @@
 #include "shell/CCorvaluneAppBase.h"
 #include "shell/imbedded_file.h"
 #include "shell/patch_container.h"
+#include "shell/vi_OnFileUpdate.h"
 
 #include <algorithm>
 
@@ -63,6 +64,12 @@ void CCorvaluneDocBase::set_root(patch_container* root) {
         delete root_->AsDocOb();
     }
     root_ = root;
+}
+
+void CCorvaluneDocBase::OnFileUpdate() {
+    if (!root_) return;
+    vi_OnFileUpdate visit;
+    visit.VisitDocOb(root_->AsDocOb());
 }
 
 void CCorvaluneDocBase::DeleteRootContainer() {

@@ -61,6 +61,10 @@ public:
     // Base: nothing to clear.
     virtual bool Clear() { return false; }
     virtual void SetModified(bool modified) { (void)modified; }
+    // Module files changed on disk: every document object of the patch,
+    // sub-containers' too, gets its OnFileUpdate (vi_OnFileUpdate). UI
+    // thread, from the application's pump.
+    virtual void OnFileUpdate();
 
     // Reads the header and the root container (see above). An archive error
     // (damaged or truncated data) propagates: nothing read is kept and any
