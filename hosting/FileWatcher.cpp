@@ -9,14 +9,14 @@
 namespace {
 
 // The library endings, compared case-sensitively as the file names stand.
-bool is_watched_name(const std::string& name) {
+bool watcher_watches_name(const std::string& name) {
     auto ends_with = [&](const char* tail, size_t n) {
         return name.size() >= n && name.compare(name.size() - n, n, tail) == 0;
     };
     return ends_with("dll", 3) || ends_with("qvp", 3) || ends_with("qvm", 3) || ends_with("so", 2);
 }
 
-CString with_separator(const CString& folder) {
+CString watcher_folder_path(const CString& folder) {
     CString f = qv::native_path(folder);
     if (f.IsEmpty() || f[f.GetLength() - 1] != '/') f += "/";
     return f;
@@ -36,7 +36,7 @@ void FileWatcher::Start(const CString& folder) {
     {
         std::lock_guard<std::mutex> hold(folders_lock_);
         folder_state f;
-        f.path = with_separator(folder);
+        f.path = watcher_folder_path(folder);
         folders_.push_back(f);
     }
     if (thread_.joinable()) return; // the running thread takes the new folder in turn
@@ -113,7 +113,7 @@ bool FileWatcher::ScanFolder(const CString& folder, uint32_t& sum) {
 
 void FileWatcher::CheckFile(const CString& path, uint32_t& sum) {
     const std::string name = std::filesystem::path(path.c_str()).filename().string();
-    if (!is_watched_name(name)) return;
+    if (!watcher_watches_name(name)) return;
     sum += static_cast<uint32_t>(static_cast<uint64_t>(qv::file_write_time(path)));
 }
 
