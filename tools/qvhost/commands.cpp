@@ -37,7 +37,7 @@ const std::vector<command>& command_table() {
          "run the torture suite of checks on the effect, each in a process of its own", run_validate},
         {"validate-check", "CHECK PLUGIN.so --report-fd FD [options]", nullptr, run_validate_check},
         {"editor",
-         "PLUGIN.so [set-up options] [--size WxH] [--script FILE] --png FILE | --x11",
+         "PLUGIN.so [set-up options] [--size WxH] [--script FILE] [--midi-list FILE] --png FILE | --x11",
          "open the effect's editor headless, play a script on it and save its picture (--x11: show it on the X "
          "display)",
          run_editor},
