@@ -66,6 +66,7 @@ public:
     uint16_t GetMidiValue() const { return midi_value_; }
     void SendToPlugin();
     bool WasSent() const { return sent_; }
+    void ClearSent() { sent_ = false; }
     int GetIndex() const { return index_; }
 
 private:

@@ -262,7 +262,7 @@ bool ModuleRegistry::IsModuleLibraryName(const CString& file_name) {
 void ModuleRegistry::LoadModuleFile(const CString& sub_folder, const CString& file_name,
                                     const CString& full_path) {
     const CString ext = file_extension(file_name);
-    if (ext == "qv1" || ext == "dll") {
+    if (ext == "qv1" || ext == "dll" || ext == "so") {
         files_.push_back(sub_folder + "\\" + file_name);
         return;
     }

@@ -4,3 +4,5 @@
 class ModuleRegistry;
 
 void bind_hosting_modules(ModuleRegistry& r);
+// The stored classes of the hosting modules (the archive's class table).
+void register_hosting_classes();

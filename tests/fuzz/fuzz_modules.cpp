@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the document reader as modules, plugs and wires
-// (the panel modules' too: panel objects, groups, tab boxes):
+// (the panel modules' too: panel objects, groups, tab boxes; and hosted
+// plug-in modules, whose libraries are on no file list here):
 // the first four bytes are the document version, the rest a sequence of
 // objects. What was read is then set up and deleted the way a container
 // does it (a failed read frees what it made itself). Whatever the bytes
@@ -14,6 +15,7 @@
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/message_box.h"
+#include "hosting/hosting_bindings.h"
 #include "panel_modules/panel_module_bindings.h"
 
 // The test module types are compiled in here: fuzz targets link no test
@@ -54,7 +56,8 @@ struct holder : doc_parent {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static quiet_sink sink;
     static const bool ready =
-        (plug_test::register_test_types(), register_panel_module_classes(), qv::set_message_sink(&sink), true);
+        (plug_test::register_test_types(), register_panel_module_classes(), register_hosting_classes(),
+         qv::set_message_sink(&sink), true);
     (void)ready;
     if (size < 4) return 0;
     int32_t version = 0;

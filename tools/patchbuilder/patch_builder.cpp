@@ -149,6 +149,7 @@ class document_builder {
 public:
     const std::map<CContainer*, program_list>& programs() const { return programs_; }
     const std::map<const CUG*, std::string>& stored_classes() const { return stored_classes_; }
+    const std::map<const CUG*, const value*>& plugin_fields() const { return plugin_fields_; }
     // A module as the description names it: the ids of its containers and
     // its own ("synth/voices/osc"), or its title where it has no id.
     std::string name_of(const CDocOb* d) const {
@@ -360,6 +361,11 @@ private:
             set_panel_rect(m, node);
             set_panel_parts(m, node, s);
         }
+        if (std::string_view(m->GetRuntimeClass()->m_lpszClassName) == "Ctl_VST_Plugin")
+            if (const value* fields = node.take("plugin")) {
+                if (!fields->is_object()) fields->fail("\"plugin\" is an object of the module's stored fields");
+                plugin_fields_[m] = fields;
+            }
         if (const value* cls = node.take("class")) {
             // Classes whose stored record is a plain module's.
             const std::string& name = cls->as_string();
@@ -402,6 +408,8 @@ private:
 
     std::map<CContainer*, program_list> programs_;
     std::map<const CUG*, std::string> stored_classes_;
+    // "plugin" of a "VST Plugin": the fields of its stored record.
+    std::map<const CUG*, const value*> plugin_fields_;
     std::map<const CDocOb*, std::string> paths_;
     std::map<const CDocOb*, const value*> nodes_;
 
@@ -534,8 +542,9 @@ void refuse_feedback(CContainer* root, const document_builder& builder, const va
 class node_maker {
 public:
     node_maker(const value& at, const std::map<CContainer*, program_list>& programs,
-               const std::map<const CUG*, std::string>& stored_classes, int version)
-        : at_(at), programs_(programs), v_(version), stored_classes_(stored_classes) {}
+               const std::map<const CUG*, std::string>& stored_classes,
+               const std::map<const CUG*, const value*>& plugin_fields, int version)
+        : at_(at), programs_(programs), v_(version), stored_classes_(stored_classes), plugin_fields_(plugin_fields) {}
 
     value container(CContainer* c) {
         for (CDocOb* d : c->GetChildren())
@@ -698,6 +707,7 @@ private:
         if (auto* c = dynamic_cast<CContainer*>(d)) return container(c);
         auto* m = dynamic_cast<CUG*>(d);
         const std::string_view cls = d->GetRuntimeClass()->m_lpszClassName;
+        if (m && cls == "Ctl_VST_Plugin") return plugin_module(m);
         if (m && cls == "CUG") {
             auto stored = stored_classes_.find(m);
             return module(m, stored == stored_classes_.end() ? "CUG" : stored->second.c_str());
@@ -721,6 +731,15 @@ private:
         if (auto* object = dynamic_cast<control_ob*>(d); object && default_class_writers().find(cls))
             return panel_object_node(object, cls.data());
         at_.fail("the patch form cannot write objects of class " + std::string(cls));
+    }
+
+    // The module record, then the stored fields the description gave.
+    value plugin_module(CUG* m) {
+        value n = module(m, "Ctl_VST_Plugin");
+        auto it = plugin_fields_.find(m);
+        if (it != plugin_fields_.end())
+            for (const auto& [key, field] : it->second->members()) n.set(key, field);
+        return n;
     }
 
     static bool stores_module_record(std::string_view cls) {
@@ -1004,6 +1023,7 @@ private:
     const int v_;
     std::map<const void*, std::string> ids_;
     const std::map<const CUG*, std::string>& stored_classes_;
+    const std::map<const CUG*, const value*>& plugin_fields_;
     std::vector<const CDocOb*> members_; // of tab boxes: their nodes are named
     bool is_member(const CDocOb* d) const { return std::find(members_.begin(), members_.end(), d) != members_.end(); }
 };
@@ -1063,7 +1083,7 @@ value build_description(std::string_view json_text, std::vector<std::string>* no
     value generated = value::make_object(doc);
     generated.set("version", value::make_int(version, doc));
     value root_node =
-        node_maker(*body, builder.programs(), builder.stored_classes(), version).container(root.get());
+        node_maker(*body, builder.programs(), builder.stored_classes(), builder.plugin_fields(), version).container(root.get());
     if (const value* settings = doc.take("document")) {
         // The header goes through the "document" form, with this root.
         value form = header_form(*settings, notes);

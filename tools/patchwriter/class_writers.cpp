@@ -19,6 +19,7 @@ const class_writer_table& default_class_writers() {
         register_container_class_writers(t);
         register_patch_manager_class_writers(t);
         register_skin_class_writers(t);
+        register_vst_plugin_class_writers(t);
         return t;
     }();
     return table;

@@ -47,5 +47,7 @@ void write_skin_block(object_writer& w, const json::value& skins);
 // CPatchManager with its parameter records, and the "fx" form of bank and
 // program files (patch_manager_writers.cpp).
 void register_patch_manager_class_writers(class_writer_table& t);
+// Ctl_VST_Plugin: the hosted plug-in module (vst_plugin_writers.cpp).
+void register_vst_plugin_class_writers(class_writer_table& t);
 
 } // namespace qv::patch

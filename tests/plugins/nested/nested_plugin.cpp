@@ -71,6 +71,7 @@ struct nested_effect {
     bool directory_in_entry = false;
     int program = 0;
     char names[3][32] = {"One", "Two", "Three"};
+    float values[40] = {};
     std::atomic<int> idle_calls{0};
     ERect rect{10, 20, 210, 320};
     std::thread own;
@@ -224,6 +225,11 @@ struct nested_effect {
             return 1;
 #endif
         case effGetParamName:
+#ifdef QV_NESTED_VALUES
+            // Named but for 35 to 39.
+            if (index >= 0 && index < 35) std::snprintf(static_cast<char*>(ptr), 8, "P%d", static_cast<int>(index));
+            return 0;
+#endif
             if (index == 0) copy_text(ptr, "ABCDEFGHIJKLMNOPQRSTUVW");
             if (index == 1) copy_text(ptr, "Level\xE9xyz");
             if (index == 2) {
@@ -289,8 +295,17 @@ void process_replacing(AEffect* e, float** inputs, float** outputs, VstInt32 fra
         for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] = inputs[c][i];
 }
 
-float get_parameter(AEffect*, VstInt32 index) {
+float get_parameter(AEffect* e, VstInt32 index) {
+#ifdef QV_NESTED_VALUES
+    return index >= 0 && index < 40 ? of(e)->values[index] : 0.0f;
+#else
+    (void)e;
     return 0.125f * static_cast<float>(index);
+#endif
+}
+
+[[maybe_unused]] void set_parameter(AEffect* e, VstInt32 index, float value) {
+    if (index >= 0 && index < 40) of(e)->values[index] = value;
 }
 
 AEffect* create_nested(audioMasterCallback host) {
@@ -339,6 +354,11 @@ AEffect* create_nested(audioMasterCallback host) {
 #endif
 #ifdef QV_NESTED_NEGATIVE_COUNTS
     e.numPrograms = e.numParams = e.numInputs = e.numOutputs = -7;
+#endif
+#ifdef QV_NESTED_VALUES
+    // Forty parameters that keep their values.
+    e.numParams = 40;
+    e.setParameter = set_parameter;
 #endif
 #ifdef QV_NESTED_RNBW
     e.uniqueID = vst_fourcc('R', 'N', 'B', 'W');

@@ -1,0 +1,168 @@
+#pragma once
+// "VST Plugin" in the document: owns the nested plug-in's VST_Wrapper. It
+// finds and loads the library a patch names, restores the plug-in's
+// programs, values or chunk from the patch, mirrors the plug-in's audio
+// channels as plugs, exposes its parameters (parameter_vst) and answers the
+// plug-in's host requests. Without a loaded plug-in the module is switched
+// off and its face shows "LOAD ERROR".
+//
+// Libraries are looked up by file name, without regard to case, in the
+// module registry's file list, and load from the registry's library folder
+// through the wrapper's confined road; the patch's origin decides whether
+// native code may run at all.
+//
+// Threads: the UI thread, except ProcessEvents, SetTime and GetTime, which
+// the plug-in's host calls reach from the audio thread inside its process
+// call; they only forward to the engine module and the engine.
+
+#include "document/CUG_with_patches.h"
+#include "document/doc_iterators.h"
+#include "document/parameter_vst.h"
+#include "hosting/VST_HostApp.h"
+#include "hosting/VST_Wrapper.h"
+#include "hosting/vst_exposed_parameters.h"
+
+#include <cstdint>
+#include <vector>
+
+class patch_origin;
+
+// The commands of the module's context menu besides the bank and program
+// ones of CUG_with_patches.
+enum : int {
+    CMD_VST_PANEL_EDIT = 34922,
+    CMD_VST_AUTOMATION = 34926,
+};
+
+// Stored as "Ctl_VST_Plugin", schema 1: the module's record, the library's
+// name, the plug-in's id and its programs (see Serialize).
+class Ctl_VST_Plugin : public CUG_with_patches,
+                       public VST_HostApp,
+                       public hosted_plugin_parameters,
+                       public vst_exposed_parameters,
+                       public vst_parameter_slots {
+    QV_DECLARE_SERIAL(Ctl_VST_Plugin)
+
+public:
+    // The panel-view value opening the plug-in's editor.
+    static constexpr int panel_view_code = 140;
+
+    explicit Ctl_VST_Plugin(Module_Info* type = nullptr);
+    ~Ctl_VST_Plugin() override;
+
+    // --- loading ---------------------------------------------------------------
+    // Loading only. Every stored count and size is checked against the bytes
+    // left before anything is made for it; values go to the plug-in only
+    // when its counts, chunk flag and id match the stored ones. A module
+    // without its plug-in reads past its data all the same.
+    void Serialize(CArchive& ar) override;
+    // The first file-list entry whose file name is the stored one (any
+    // case; a ".dll" name may match the same base name as ".so"); false
+    // when none matches or the plug-in does not load.
+    bool ReloadPlugin(const CString& stored_name, int32_t plugin_id);
+    bool LoadPluginFile(const CString& entry);
+    bool LoadPlugin(const CString& path);
+    // Old patches: plugs, title and the two routine fixes.
+    void ApplyPluginQuirks();
+    // Whether the plug-in leaves outputs alone in processReplacing (so it
+    // only accumulates); only while no engine module holds it.
+    bool ProbeProcessReplacing();
+    // Keeps count audio plugs of a direction (DR_IN, DR_OUT).
+    void CreatePins(int direction, int count);
+    // Command 8 to the engine module: the automation map follows.
+    void UpdateMidiAutomation() override;
+    // The library was rewritten: reloads it with the engine stopped.
+    void OnFileUpdate();
+
+    VST_Wrapper& GetWrapper() { return wrapper_; }
+    const CString& GetStoredLibraryName() const { return stored_name_; }
+    const CString& GetLibraryPath() const { return library_path_; }
+    int32_t GetPluginId() const { return plugin_id_; }
+    int GetDisplayHour() const { return display_hour_; }
+    int GetDisplayMinute() const { return display_minute_; }
+    bool IsPluginLoaded() const { return wrapper_.IsLoaded(); }
+    // The exposed parameters and the two program pseudo-parameters (the
+    // last two entries); entries may be none.
+    const std::vector<generic_parameter*>& GetExposedParameters() const { return exposed_; }
+
+    // --- CUG ---------------------------------------------------------------------
+    void Setup(bool loaded) override;
+    void DoCommand(CVisualOb* source, int command_id) override;
+    // "Panel Edit...", the bank and program files and "Automation...",
+    // after the module's items, while a plug-in is loaded.
+    void AddContextMenuItems(CMenu* menu) override;
+    ug_base* CreateDspObject() override;
+    bool IsSwitchedOff() const override;
+    GenericIterator<generic_parameter>* CreateParameterIterator() override;
+    void Refresh() override;
+    bool OnIdle() override;
+
+    // --- programs ------------------------------------------------------------------
+    void OnProgramListChanged() override;
+    bool ProgramsAreChunks() const override;
+    void OpenPanelView() override;
+    int32_t GetUniqueId() const override;
+    int32_t GetFxVersion() const override;
+    void SetProgramName(const CString& name) override;
+    CString GetProgramName() const override;
+    int GetProgramCount() const override;
+    size_t GetChunk(const uint8_t** data, bool program) override;
+    int SetChunk(const uint8_t* data, size_t size, bool program) override;
+    int GetPanelViewCode() const override { return panel_view_code; }
+    void SelectProgram(int program);
+
+    // --- hosted_plugin_parameters ---------------------------------------------------
+    bool CanBeAutomated(int index) override;
+    float GetParameter(int index) override;
+    void SetParameter(int index, float value) override;
+    CString GetParameterName(int index) override;
+    CString GetParameterDisplay(int index) override;
+    CString GetParameterLabel(int index) override;
+    int GetCurrentProgram() override;
+    void SetCurrentProgram(int program) override { SelectProgram(program); }
+    CString GetProgramName() override;
+    int GetProgramCount() override;
+    CString GetProgramNameAt(int program) override;
+
+    // --- vst_exposed_parameters --------------------------------------------------------
+    int GetExposedParameterCount() const override { return static_cast<int>(exposed_.size()); }
+    parameter_vst* GetExposedParameter(int index) const override;
+
+    // --- vst_parameter_slots --------------------------------------------------------
+    int GetParameterSlotCount() const override { return GetExposedParameterCount(); }
+    generic_parameter* GetParameterSlot(int index) const override;
+
+    // --- VST_HostApp ------------------------------------------------------------------
+    void RequestIdle() override;
+    void CancelIdle() override;
+    void ProcessEvents(VstEvents* events) override;
+    int SetTime(VstTimeInfo* info) override;
+    VstTimeInfo* GetTime(int filter) override;
+    int GetSampleRate() override;
+    int GetBlockSize() override { return 96; }
+    int OpenFileSelector(int mode, CString& kind, CString& path) override;
+    void Automate(int index, float value) override;
+    bool GetHostFlag() override;
+    void UpdateDisplay() override;
+
+    // Whether libraries load from a temporary copy (the patch header's word).
+    // Process-wide.
+    static void SetLoadFromCopy(bool on);
+
+private:
+    struct stored_programs;
+    void read_programs(CArchive& ar, stored_programs& s);
+    void read_controllers(CArchive& ar);
+    void delete_exposed();
+    void make_exposed();
+    patch_origin* origin();
+
+    VST_Wrapper wrapper_;
+    int64_t library_write_time_ = 0;
+    int display_minute_ = -1;
+    int display_hour_ = -1;
+    CString stored_name_;
+    CString library_path_;
+    int32_t plugin_id_ = 0;
+    std::vector<generic_parameter*> exposed_; // owned; length = parameters + 2 once loaded
+};

@@ -1,0 +1,175 @@
+// Finding and loading the nested plug-in's library, the audio plugs that
+// mirror its channels and the fixes old patches ask for.
+#include "hosting/Ctl_VST_Plugin.h"
+
+#include "document/CPlug2.h"
+#include "document/document_services.h"
+#include "engine/ModuleRegistry.h"
+#include "engine/engine_application.h"
+#include "engine/helpers.h"
+#include "framework/CFile.h"
+#include "framework/os.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+// The part of a file-list entry after its last backslash.
+CString vst_entry_file_name(const CString& entry) {
+    const int slash = entry.ReverseFind('\\');
+    return slash < 0 ? entry : entry.Mid(slash + 1);
+}
+
+// The first entry of the registry's file list named name (any case).
+CString vst_find_entry(const CString& name) {
+    for (const CString& entry : ModuleRegistry::Instance().GetFileList())
+        if (vst_entry_file_name(entry).CompareNoCase(name.c_str()) == 0) return entry;
+    return CString();
+}
+
+// The library folder in document form, ending in a separator.
+CString vst_library_folder() {
+    CString folder = ModuleRegistry::Instance().GetLibraryFolder();
+    if (!folder.IsEmpty() && folder.Right(1) != "\\" && folder.Right(1) != "/") folder += "\\";
+    return folder;
+}
+
+// Whether the file starts with a Windows executable's "MZ".
+bool vst_is_windows_library(const CString& path) {
+    CFile f;
+    if (!f.Open(path, CFile::modeRead)) return false;
+    char head[2] = {};
+    return f.Read(head, 2) == 2 && head[0] == 'M' && head[1] == 'Z';
+}
+
+bool vst_is_dll_name(const CString& name) {
+    return file_extension(name).CompareNoCase("dll") == 0;
+}
+
+} // namespace
+
+bool Ctl_VST_Plugin::ReloadPlugin(const CString& stored_name, int32_t plugin_id) {
+    stored_name_ = stored_name;
+    plugin_id_ = plugin_id;
+    CString entry = vst_find_entry(stored_name);
+    // A patch made on Windows names a ".dll"; its Linux build is the ".so".
+    if (vst_is_dll_name(stored_name) &&
+        (entry.IsEmpty() || vst_is_windows_library(vst_library_folder() + vst_entry_file_name(entry)))) {
+        const CString so = vst_find_entry(strip_extension(stored_name) + ".so");
+        if (!so.IsEmpty()) entry = so;
+    }
+    if (entry.IsEmpty()) return false;
+    const bool loaded = LoadPluginFile(entry);
+    // The patch keeps the name it stored, whichever file was loaded for it.
+    stored_name_ = stored_name;
+    return loaded;
+}
+
+bool Ctl_VST_Plugin::LoadPluginFile(const CString& entry) {
+    const int slash = entry.Find('\\');
+    const CString name = slash < 0 ? entry : entry.Mid(slash + 1);
+    library_path_ = vst_library_folder() + name;
+    CancelIdle();
+    wrapper_.Unload();
+    stored_name_ = vst_entry_file_name(entry);
+    if (entry.IsEmpty()) return false;
+    return LoadPlugin(library_path_);
+}
+
+bool Ctl_VST_Plugin::LoadPlugin(const CString& path) {
+    if (const int64_t t = qv::file_write_time(path)) library_write_time_ = t;
+    wrapper_.SetModuleFolder(vst_library_folder());
+    if (wrapper_.LoadPlugin(path, origin()) != 0) return false;
+    plugin_id_ = wrapper_.GetEffect()->uniqueID;
+    make_exposed();
+    return true;
+}
+
+patch_origin* Ctl_VST_Plugin::origin() {
+    auto* app = dynamic_cast<engine_application*>(GetApplication());
+    return app ? app->GetPatchOrigin() : nullptr;
+}
+
+void Ctl_VST_Plugin::Setup(bool loaded) {
+    CUG_with_patches::Setup(loaded);
+    if (!loaded || !wrapper_.IsLoaded()) return;
+    CreatePins(DR_IN, wrapper_.GetNumInputs());
+    CreatePins(DR_OUT, wrapper_.GetNumOutputs());
+    if (CPlug2* out = FindPlugByName("MIDI Out")) out->SetHidden(!wrapper_.CanDo("sendVstMidiEvent"));
+}
+
+void Ctl_VST_Plugin::CreatePins(int direction, int count) {
+    const Module_Info* type = ModuleRegistry::Instance().LookupModule("VST Plugin");
+    if (!type) return;
+    const InterfaceObjectArray& pins = type->GetPinList();
+    int pin_index = -1;
+    for (size_t i = 0; i < pins.size() && pin_index < 0; ++i)
+        if (pins[i].GetDirection() == direction && (pins[i].GetFlags() & 0x40) != 0) pin_index = static_cast<int>(i);
+    if (pin_index < 0) return;
+    std::vector<CPlug2*> made;
+    for (CPlug2* p : GetPlugs())
+        if (p->GetPinIndex() == pin_index) made.push_back(p);
+    for (size_t i = made.size(); i-- > static_cast<size_t>(std::max(count, 0));) RemovePlug(made[i]);
+    for (int i = static_cast<int>(made.size()); i < count; ++i)
+        if (CPlug2* p = CreatePlug(pin_index, pins[static_cast<size_t>(pin_index)])) AddPlug(p);
+}
+
+void Ctl_VST_Plugin::ApplyPluginQuirks() {
+    if (!wrapper_.IsLoaded()) return;
+    Setup(true);
+    SetTitle(wrapper_.GetName());
+    if (wrapper_.CanProcessReplacing() && ProbeProcessReplacing())
+        if (CPlug2* p = FindPlugByName("ProcessReplacing Fix")) p->SetValueText("1");
+    char effect_name[VST_Wrapper::name_buffer_size] = {};
+    wrapper_.GetEffect()->dispatcher(wrapper_.GetEffect(), effGetEffectName, 0, 0, effect_name, 0);
+    effect_name[sizeof effect_name - 1] = 0;
+    static const char* const exact[] = {"Model-E", "Native Instruments B4", "Mono One", "SampleTank", "MetroGnome"};
+    bool align = std::strncmp(effect_name, "Pro-52", 6) == 0;
+    for (const char* n : exact) align = align || std::strcmp(effect_name, n) == 0;
+    if (align)
+        if (CPlug2* p = FindPlugByName("Data Alignment Fix")) p->SetValueText("1");
+}
+
+bool Ctl_VST_Plugin::ProbeProcessReplacing() {
+    if (!wrapper_.IsLoaded() || GetDspObject()) return false;
+    const int outputs = wrapper_.GetNumOutputs();
+    if (outputs <= 0) return false;
+    float input[8] = {};
+    float output[8];
+    for (float& x : output) x = 1.24e8f;
+    std::vector<float*> ins(static_cast<size_t>(std::max(wrapper_.GetNumInputs(), 1)), input);
+    std::vector<float*> outs(static_cast<size_t>(outputs), output);
+    wrapper_.SetSampleRate(44100.0f);
+    wrapper_.SetBlockSize(8);
+    wrapper_.Resume();
+    wrapper_.SetSampleRate(44100.0f);
+    wrapper_.SetBlockSize(8);
+    wrapper_.ProcessReplacing(ins.data(), outs.data(), 8);
+    wrapper_.Suspend();
+    return output[0] > 100.0f;
+}
+
+void Ctl_VST_Plugin::OnFileUpdate() {
+    if (!wrapper_.IsLoaded()) return;
+    const int64_t now = qv::file_write_time(library_path_);
+    if (now == 0 || now == library_write_time_) return;
+    const std::time_t seconds = static_cast<std::time_t>(now / 1000000000LL);
+    std::tm local{};
+    if (localtime_r(&seconds, &local)) {
+        display_minute_ = local.tm_min;
+        display_hour_ = local.tm_hour;
+    } else {
+        display_minute_ = display_hour_ = -1;
+    }
+    application_services* app = GetApplication();
+    const bool running = app && app->IsEngineRunning();
+    if (running) app->StopEngine();
+    CancelIdle();
+    wrapper_.Unload();
+    ReloadPlugin(stored_name_, plugin_id_);
+    Setup(true);
+    if (running) app->RestartEngine();
+}
