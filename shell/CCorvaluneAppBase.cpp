@@ -34,6 +34,18 @@ bool kept_in_memory(const CString& extension) {
     return extension == "mid" || extension == "wav" || extension == "sf2";
 }
 
+// Code a patch that may not run any must not leave in the module folder:
+// module libraries, plug-in libraries by name, and anything shaped like an
+// executable (ELF or "MZ") whatever its name.
+bool is_native_library(const imbedded_file& f) {
+    const CString ext = file_extension(f.GetFileName());
+    if (ModuleRegistry::IsModuleLibraryName(f.GetFileName()) || ext == "so" || ext == "dll") return true;
+    const uint8_t* d = f.GetData();
+    const uint32_t n = f.GetSize();
+    return (n >= 4 && d[0] == 0x7F && d[1] == 'E' && d[2] == 'L' && d[3] == 'F') ||
+           (n >= 2 && d[0] == 'M' && d[1] == 'Z');
+}
+
 struct pump_guard {
     explicit pump_guard(bool& flag) : flag_(flag) { flag_ = true; }
     ~pump_guard() { flag_ = false; }
@@ -369,7 +381,7 @@ bool CCorvaluneAppBase::ExtractEmbeddedFiles(CObList& list) {
             ++it;
             continue;
         }
-        if (!origin_.may_run_code() && ModuleRegistry::IsModuleLibraryName((*it)->GetFileName())) {
+        if (!origin_.may_run_code() && is_native_library(**it)) {
             refused += (refused.IsEmpty() ? "" : ", ") + (*it)->GetFileName();
             it = embedded_.erase(it);
             continue;

@@ -131,3 +131,30 @@ TEST(PatchTrust, APatchBuiltIntoTheLibraryRunsItsCode) {
     EXPECT_TRUE(eventually_exists(rig.command_mark())) << played;
     EXPECT_EQ(played.find("qvpatch trust"), std::string::npos) << played;
 }
+
+TEST(PatchTrust, APatchFileWritesNoNativeLibraryUntilTrusted) {
+    code_rig rig("Player");
+    fs::copy_file(QV_PLAYER, rig.library());
+    // A plug-in library by name, and one hidden under another name.
+    std::string text = code_patch_description();
+    const std::string marker = "\"name\": \"marker.qvm\", \"data\": \"";
+    const size_t at = text.find(marker);
+    const size_t end = text.find('"', at + marker.size());
+    text.replace(at, end + 1 - at,
+                 "\"name\": \"nested.so\", \"data\": \"" +
+                     hex_of_file(std::string(QV_NESTED_PLUGINS) + "/qv_nested_plain.so") +
+                     "\"}, {\"class\": \"imbedded_file\", \"name\": \"notes.txt\", \"data\": \"7f454c4602\"}, "
+                     "{\"class\": \"imbedded_file\", \"name\": \"readme.txt\", \"data\": \"4d5a90\"");
+    const std::string patch = rig.folder.file("Player.dat");
+    write_file(patch, qv::patch::build_patch(text));
+
+    const std::string refused = rig.play();
+    for (const char* name : {"nested.so", "notes.txt", "readme.txt"})
+        EXPECT_FALSE(fs::exists(rig.folder.path / "Player" / name)) << name;
+    EXPECT_NE(refused.find("module libraries (nested.so, notes.txt, readme.txt)"), std::string::npos) << refused;
+
+    run(rig.env + QV_QVPATCH + " trust " + quoted(patch));
+    const std::string allowed = rig.play();
+    EXPECT_TRUE(fs::exists(rig.folder.path / "Player" / "nested.so")) << allowed;
+    EXPECT_EQ(allowed.find("qvpatch trust"), std::string::npos) << allowed;
+}
