@@ -106,7 +106,9 @@ void Ctl_VST_Plugin::read_programs(CArchive& ar, stored_programs& s) {
     for (int32_t p = 0; p < s.programs; ++p) {
         CString name;
         ar >> name;
-        if (loaded && p < own_programs) {
+        // A name the program has already is left alone: the rename would
+        // go through the current program, which a plug-in may switch late.
+        if (loaded && p < own_programs && wrapper_.GetProgramNameAt(p) != name) {
             wrapper_.SetProgram(p);
             wrapper_.SetProgramName(name);
         }

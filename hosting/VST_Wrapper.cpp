@@ -52,6 +52,12 @@ void read_program_names(AEffect* e, CStringArray& names) {
 
 } // namespace
 
+void VST_Wrapper::ReadProgramNames() {
+    if (!effect_) return;
+    program_names_.RemoveAll();
+    read_program_names(effect_, program_names_);
+}
+
 VST_Wrapper::VST_Wrapper(VST_HostApp* host, int deadline_ms)
     : host_(host), deadline_ms_(deadline_ms),
       sent_events_(new unsigned char[vst_events_size(max_sent_events)]()) {}

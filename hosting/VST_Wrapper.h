@@ -107,6 +107,8 @@ public:
     void SetProgramName(const CString& name);
     CString GetProgramNameAt(int program) const;
     int GetProgramNameCount() const { return program_names_.GetSize(); }
+    // Asks the plug-in for its program names again (after a chunk).
+    void ReadProgramNames();
     void OpenEditor(void* parent_window);
     void CloseEditor();
     bool IsEditorOpen() const { return editor_open_; }

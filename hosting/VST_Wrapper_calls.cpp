@@ -67,7 +67,10 @@ int VST_Wrapper::GetVstVersion() {
 }
 
 int VST_Wrapper::SetChunk(void* data, int size, bool program) {
-    return static_cast<int>(dispatch(effSetChunk, program ? 1 : 0, size, data));
+    const int answer = static_cast<int>(dispatch(effSetChunk, program ? 1 : 0, size, data));
+    // A chunk may rename the programs: the names follow it.
+    if (effect_) ReadProgramNames();
+    return answer;
 }
 
 bool VST_Wrapper::CanBeAutomated(int index) {
