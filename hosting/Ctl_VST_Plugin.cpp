@@ -1,6 +1,8 @@
 #include "hosting/Ctl_VST_Plugin.h"
 
 #include "document/document_file_version.h"
+#include "engine/ModuleRegistry.h"
+#include "engine/Module_Info.h"
 #include "engine/helpers.h"
 #include "framework/CArchive.h"
 
@@ -61,6 +63,7 @@ void Ctl_VST_Plugin::Serialize(CArchive& ar) {
     if (ar.IsStoring()) throw CArchiveException(CArchiveException::genericException, "modules are only read");
     const int v = document_file_version();
     if (v >= vst_first_version_with_module_part) CUG_with_patches::Serialize(ar);
+    else take_own_type();
     CString name;
     ar >> name;
     int32_t stored_id = 0;
@@ -91,6 +94,18 @@ void Ctl_VST_Plugin::Serialize(CArchive& ar) {
     if (v < vst_first_version_without_quirks) ApplyPluginQuirks();
     if (wrapper_.IsLoaded())
         wrapper_.SetProgram(std::clamp(s.current, 0, std::max(0, wrapper_.GetNumPrograms() - 1)));
+}
+
+// Older patches store no module record: the module is its type's, with a
+// plug for each pin.
+void Ctl_VST_Plugin::take_own_type() {
+    Module_Info* type = ModuleRegistry::Instance().LookupModule("VST Plugin");
+    if (!type || GetModuleType()) return;
+    SetModuleType(type);
+    SetTitle(type->GetName());
+    const InterfaceObjectArray& pins = type->GetPinList();
+    for (size_t i = 0; i < pins.size(); ++i)
+        if (CPlug2* p = CreatePlug(static_cast<int>(i), pins[i])) InsertPlugSorted(p);
 }
 
 void Ctl_VST_Plugin::read_programs(CArchive& ar, stored_programs& s) {

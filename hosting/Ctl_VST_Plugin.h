@@ -153,6 +153,7 @@ private:
     struct stored_programs;
     void read_programs(CArchive& ar, stored_programs& s);
     void read_controllers(CArchive& ar);
+    void take_own_type();
     void delete_exposed();
     void make_exposed();
     patch_origin* origin();

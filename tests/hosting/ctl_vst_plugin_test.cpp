@@ -4,6 +4,7 @@
 #include "tests/hosting/ctl_vst_plugin_fixture.h"
 
 #include "document/CPlug2.h"
+#include "engine/InterfaceObject.h"
 #include "engine/ModuleRegistry.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
@@ -254,4 +255,61 @@ TEST(CtlVstPlugin, MadeByTheRegistryItMirrorsThePluginsChannels) {
     }
     EXPECT_EQ(inputs, 0);
     EXPECT_EQ(outputs, 2);
+}
+
+TEST(CtlVstPlugin, OldPatchesGetTheTitleAndTheTwoRoutineFixes) {
+    vst_document_rig rig;
+    struct row {
+        const char* form;
+        const char* title;
+        const char* replacing_fix; // the probe: outputs left alone
+        const char* alignment_fix; // the names that need it
+    } rows[] = {
+        {"plain", "Nested Test", "0", "0"},
+        {"accumulate", "Nested Test", "0", "0"}, // cannot replace: not probed
+        {"lazy", "Nested Test", "1", "0"},
+        {"sampletank", "SampleTank", "0", "1"},
+        {"pro52", "Pro-52 Deluxe", "0", "1"},
+        {"model_e_ii", "Model-E II", "0", "0"},
+        {"gakstoar", "GakStoar Delta", "0", "0"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.form);
+        const std::string library = "qv_nested_" + std::string(r.form) + ".so";
+        rig.add_library(nested_form(r.form));
+        for (int version : {42, 43}) {
+            SCOPED_TRACE(version);
+            auto m = rig.read("\"library\": \"" + library + "\"", version);
+            ASSERT_TRUE(m->IsPluginLoaded());
+            ASSERT_NE(m->FindPlugByName("Data Alignment Fix"), nullptr);
+            const bool quirks = version < 43;
+            EXPECT_EQ(m->GetTitle(), quirks ? r.title : "VST Plugin");
+            EXPECT_EQ(m->FindPlugByName("ProcessReplacing Fix")->GetValueText(), quirks ? r.replacing_fix : "0");
+            EXPECT_EQ(m->FindPlugByName("Data Alignment Fix")->GetValueText(), quirks ? r.alignment_fix : "0");
+        }
+    }
+}
+
+TEST(CtlVstPlugin, AudioPlugsFollowTheCountsAndMidiOutHidesWithoutSending) {
+    vst_document_rig rig;
+    auto plain = rig.made(nested_form("plain"));
+    auto count = [&](int pin) {
+        int n = 0;
+        for (CPlug2* p : plain->GetPlugs()) n += p->GetPinIndex() == pin;
+        return n;
+    };
+    EXPECT_EQ(count(ug_vst_plugin::pn_signal_in), 2);
+    EXPECT_EQ(count(ug_vst_plugin::pn_signal_out), 2);
+    plain->CreatePins(DR_OUT, 5);
+    EXPECT_EQ(count(ug_vst_plugin::pn_signal_out), 5);
+    plain->CreatePins(DR_OUT, 1);
+    plain->CreatePins(DR_IN, 0);
+    EXPECT_EQ(count(ug_vst_plugin::pn_signal_out), 1);
+    EXPECT_EQ(count(ug_vst_plugin::pn_signal_in), 0);
+    // The parameter plugs stay last.
+    EXPECT_EQ(plain->GetPlugs().back()->GetPinIndex(), ug_vst_plugin::pn_midi_automation);
+    EXPECT_TRUE(plain->FindPlugByName("MIDI Out")->IsHidden());
+
+    auto synth = rig.made(QV_TEST_SYNTH);
+    EXPECT_FALSE(synth->FindPlugByName("MIDI Out")->IsHidden());
 }

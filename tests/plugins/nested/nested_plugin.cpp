@@ -291,6 +291,12 @@ void process(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
 void process_replacing(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
     of(e)->in_process();
     of(e)->log_call(frames, false);
+#ifdef QV_NESTED_LAZY
+    // Claims to replace, yet only adds to what the outputs held.
+    for (int c = 0; c < 2; ++c)
+        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] += inputs[c][i];
+    return;
+#endif
     for (int c = 0; c < 2; ++c)
         for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] = inputs[c][i];
 }
