@@ -12,7 +12,10 @@
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -312,4 +315,26 @@ TEST(CtlVstPlugin, AudioPlugsFollowTheCountsAndMidiOutHidesWithoutSending) {
 
     auto synth = rig.made(QV_TEST_SYNTH);
     EXPECT_FALSE(synth->FindPlugByName("MIDI Out")->IsHidden());
+}
+
+TEST(CtlVstPlugin, ARewrittenLibraryIsReloadedAndTheFaceTimeIsItsWriteTime) {
+    vst_document_rig rig;
+    auto m = rig.made(nested_form("values"));
+    ASSERT_TRUE(m->IsPluginLoaded());
+    m->SetParameter(0, 0.7f);
+    m->OnFileUpdate();
+    EXPECT_EQ(m->GetDisplayMinute(), -1) << "an unchanged file is left alone";
+    EXPECT_FLOAT_EQ(m->GetParameter(0), 0.7f);
+
+    const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(3);
+    std::filesystem::last_write_time(rig.folder.file("qv_nested_values.so"), when);
+    m->OnFileUpdate();
+    ASSERT_TRUE(m->IsPluginLoaded());
+    EXPECT_FLOAT_EQ(m->GetParameter(0), 0.0f) << "a new instance of the plug-in";
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(when));
+    std::tm local{};
+    ASSERT_NE(localtime_r(&t, &local), nullptr);
+    EXPECT_EQ(m->GetDisplayHour(), local.tm_hour);
+    EXPECT_EQ(m->GetDisplayMinute(), local.tm_min);
+    EXPECT_EQ(m->GetExposedParameterCount(), 42);
 }
