@@ -8,6 +8,7 @@
 #include "engine/ModuleRegistry.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
+#include "framework/gui/CMenu.h"
 #include "hosting/ug_vst_plugin.h"
 #include "test_paths.h"
 
@@ -337,4 +338,20 @@ TEST(CtlVstPlugin, ARewrittenLibraryIsReloadedAndTheFaceTimeIsItsWriteTime) {
     EXPECT_EQ(m->GetDisplayHour(), local.tm_hour);
     EXPECT_EQ(m->GetDisplayMinute(), local.tm_min);
     EXPECT_EQ(m->GetExposedParameterCount(), 42);
+}
+
+TEST(CtlVstPlugin, TheMenuOffersThePanelFilesAndAutomationOnlyWithAPlugin) {
+    vst_document_rig rig;
+    auto loaded = rig.made(nested_form("values"));
+    auto missing = rig.read("\"library\": \"absent.so\"", 64);
+    CMenu with, without;
+    ASSERT_TRUE(with.CreatePopupMenu() && without.CreatePopupMenu());
+    loaded->AddContextMenuItems(&with);
+    missing->AddContextMenuItems(&without);
+    std::vector<UINT> ids;
+    for (int i = without.GetMenuItemCount(); i < with.GetMenuItemCount(); ++i) ids.push_back(with.GetMenuItemID(i));
+    EXPECT_EQ(ids, (std::vector<UINT>{34922, 0, 34909, 34910, 34911, 34912, 34926}));
+    CString text;
+    with.GetMenuString(34911, text, MF_BYCOMMAND);
+    EXPECT_EQ(text, "Load Inst");
 }
