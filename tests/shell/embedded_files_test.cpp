@@ -138,15 +138,17 @@ TEST(ShellEmbeddedFiles, SecondDocumentKeepsTheFirstDocumentsFiles) {
     EXPECT_EQ(std::unique_ptr<CFile>(p.app.OpenFile("second.wav", "wav", CFile::modeRead)), nullptr);
 }
 
-TEST(ShellEmbeddedFiles, ModuleLibrariesAreOfferedToTheRegistryUnlessTheNameIsRefused) {
-    loaded_patch p(with_files({embedded("Effects.dll", "lib"), embedded("..", "lib")}));
+TEST(ShellEmbeddedFiles, FilesAreOfferedToTheRegistryUnlessTheNameIsRefusedOrTheyAreCodeOfAnUntrustedPatch) {
+    // A patch file is untrusted: its plug-in library is held back.
+    loaded_patch p(with_files({embedded("Effects.dll", "lib"), embedded("..", "lib"), embedded("Sub.qv1", "doc")}));
     write_file(p.library, "library");
     set_write_time(p.library, -60);
     const auto before = ModuleRegistry::Instance().GetFileList();
     ASSERT_TRUE(p.load());
     const auto& after = ModuleRegistry::Instance().GetFileList();
     ASSERT_EQ(after.size(), before.size() + 1);
-    EXPECT_EQ(after.back(), "\\Effects.dll");
+    EXPECT_EQ(after.back(), "\\Sub.qv1");
+    EXPECT_FALSE(fs::exists(p.folder.path / "Organ" / "Effects.dll"));
 }
 
 TEST(ShellEmbeddedFiles, OpenFilePrefersTheDiskThenTheEmbeddedBytesWhateverTheCase) {
