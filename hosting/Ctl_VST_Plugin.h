@@ -72,7 +72,7 @@ public:
     // Command 8 to the engine module: the automation map follows.
     void UpdateMidiAutomation() override;
     // The library was rewritten: reloads it with the engine stopped.
-    void OnFileUpdate();
+    void OnFileUpdate() override;
 
     VST_Wrapper& GetWrapper() { return wrapper_; }
     const CString& GetStoredLibraryName() const { return stored_name_; }
