@@ -1,14 +1,22 @@
 #include "engine/it_enum_list.h"
 
-#include <chrono>
 #include <cmath>
 #include <climits>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
 
 namespace {
+// The processor time this thread has used, which a loaded machine does not
+// stretch: walking two billion entries takes seconds of it.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct walked {
     std::vector<int> values;
     std::vector<std::string> texts;
@@ -158,7 +166,7 @@ TEST(EnumList, SameValues) {
 // Huge ranges are answered without walking their entries.
 TEST(EnumList, HugeRangesAreArithmetic) {
     const char* big = "range 0,2000000000";
-    auto start = std::chrono::steady_clock::now();
+    const double start = thread_seconds();
     it_enum_list it(big);
     EXPECT_EQ(it.count(), 2000000001);
     EXPECT_TRUE(enum_list_has_value(big, 1999999999));
@@ -169,7 +177,7 @@ TEST(EnumList, HugeRangesAreArithmetic) {
     it_enum_list wide("range -2147483648,2147483647");
     EXPECT_EQ(wide.count(), 2147483647); // saturates
     EXPECT_FALSE(enum_lists_same_values(big, "0,1,2"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(thread_seconds() - start, 1.0);
 }
 
 TEST(EnumList, ValueAfterTheLargestWrapsLikeA32BitInt) {

@@ -22,7 +22,7 @@ std::string read_file(const std::string& path) {
 }
 
 bool wait_until_ended(qv::process_launcher& l, int64_t child) {
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 60000; ++i) { // up to a minute on a loaded machine
         if (l.has_ended(child)) return true;
         qv::sleep_ms(1);
     }

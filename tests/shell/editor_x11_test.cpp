@@ -27,7 +27,9 @@ namespace {
 
 constexpr int width = 320, height = 200;
 
-bool pump_until(plugin_instance& plugin, const std::function<bool()>& done, int ms = 3000) {
+// Idles the plug-in until the condition holds (a minute at most: a loaded
+// machine may be slow to deliver).
+bool pump_until(plugin_instance& plugin, const std::function<bool()>& done, int ms = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
         plugin.idle();

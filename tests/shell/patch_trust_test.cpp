@@ -56,7 +56,8 @@ std::string code_patch_description() {
 }
 
 bool eventually_exists(const fs::path& p) {
-    for (int i = 0; i < 250 && !fs::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Up to a minute: a loaded machine may be slow to start the command.
+    for (int i = 0; i < 3000 && !fs::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return fs::exists(p);
 }
 

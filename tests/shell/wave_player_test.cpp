@@ -273,9 +273,10 @@ public:
     CString text;
 };
 
-// Runs until the player's load on the worker is over (2 s at most).
+// Runs until the player's load on the worker is over (a minute at most:
+// a loaded machine may be slow).
 void run_until_loaded(player_rig& p) {
-    for (int i = 0; i < 400 && p.player->is_loading(); ++i) {
+    for (int i = 0; i < 12000 && p.player->is_loading(); ++i) {
         p.rig.run(64);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

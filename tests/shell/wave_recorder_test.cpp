@@ -3,13 +3,12 @@
 // player started after close, and a round trip through "Wave Player".
 
 #include "../modules/module_rig_fixture.h"
-#include "engine/file_worker.h"
 #include "framework/process_launcher.h"
 #include "shell/ug_wave_in.h"
 #include "shell/ug_wave_out.h"
+#include "tests/engine/held_file_fixture.h"
 #include "wave_fixture.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -184,12 +183,15 @@ TEST(WaveRecorder, TheFileStaysInsideTheFolder) {
 TEST(WaveRecorder, AFullRingInRealTimeIsReportedOnceAndStopsTheEngine) {
     recorder_rig p;
     p.rig.app.host = nullptr; // real time
-    p.rig.engine.GetFileWorker().set_pass_delay(std::chrono::milliseconds(400));
+    // A disk that does not answer until the render is over: the audio
+    // thread's blocks fill the ring and must not wait for the worker.
+    auto hold = std::make_shared<file_hold>();
+    p.rig.app.make_file = [hold] { return std::make_unique<held_file<CFile>>(hold); };
     p.rig.constant(0.5f, *p.rec, ug_wave_recorder::pn_left);
     p.rig.start();
-    const auto t0 = std::chrono::steady_clock::now();
     p.rig.run(3 * 44100, 4096); // more than the ring's 2 s
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
+    hold->release();
+    EXPECT_FALSE(hold->gave_up()) << "the audio thread waited for the worker";
     EXPECT_TRUE(p.rig.engine.IsStopRequested());
     const auto messages = p.rig.app.take_messages();
     ASSERT_EQ(messages.size(), 1u);

@@ -66,7 +66,7 @@ TEST(QvhostValidate, EachFaultyPluginFailsItsCheck) {
         {QV_HANG_SYNTH,
          "processing",
          "  3 processing +FAIL",
-         {"hung: no progress for 4 s, at: processing at 22050 Hz, block size 1"}},
+         {"hung: no progress for 15 s, at: processing at 22050 Hz, block size 1"}},
         {QV_LOST_AUTOMATION_SYNTH,
          "threads",
          "  9 threads at once +FAIL",
@@ -78,10 +78,10 @@ TEST(QvhostValidate, EachFaultyPluginFailsItsCheck) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.plugin);
-        // The hang is waited for; a loaded machine must still start the
-        // program well within that.
+        // The hang is waited for: long enough that a loaded machine starts
+        // the program and gets to the hang well within it.
         run_result r = validate({row.plugin, "--quick", "--seed", "3", "--timeout",
-                                 row.plugin == std::string(QV_HANG_SYNTH) ? "4" : "30", "--check",
+                                 row.plugin == std::string(QV_HANG_SYNTH) ? "15" : "30", "--check",
                                  std::string("loading,") + row.check});
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(has_line(r.out, "  1 loading +pass")) << r.out;

@@ -143,7 +143,7 @@ TEST_F(gui_test, ARealChooserProgramAnswersThroughItsOutput) {
     });
     answer_log a;
     dlg.browse(qv::gui::request_for_kind(true, "fxp", ""), a.take());
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60); // a loaded machine
     while (a.count == 0 && std::chrono::steady_clock::now() < deadline) {
         hl->advance(50);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

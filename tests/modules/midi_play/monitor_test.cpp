@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,20 @@ TEST(DebugMonitor, DenormalCount) {
     EXPECT_EQ(printed(rig.app), (std::vector<std::string>{"Open", "45 Denormals\n", "89 Denormals\n"}));
 }
 
+namespace {
+
+// How long this thread has slept or been blocked so far: the wall-clock time
+// less what it spent on a processor or waiting for one (the scheduler's
+// figures), so that a loaded machine does not add to it. Without those
+// figures, the wall-clock time.
+std::chrono::nanoseconds time_asleep() {
+    uint64_t running = 0, waiting = 0;
+    std::ifstream("/proc/thread-self/schedstat") >> running >> waiting;
+    return std::chrono::steady_clock::now().time_since_epoch() - std::chrono::nanoseconds(running + waiting);
+}
+
+} // namespace
+
 // A patch stored with the overload test on opens without a stall; switching
 // it on holds the audio call.
 TEST(DebugMonitor, OverloadTestHoldsOnlyWhenSwitchedOn) {
@@ -222,9 +237,9 @@ TEST(DebugMonitor, OverloadTestHoldsOnlyWhenSwitchedOn) {
     auto& off = rig.add(new bool_source(false));
     auto& on = rig.add(new bool_source(true));
     set_pin(mon, ug_monitor::pn_overload_test, true);
-    auto t0 = clock::now();
+    const auto asleep = time_asleep();
     rig.run(64);
-    EXPECT_LT(clock::now() - t0, std::chrono::milliseconds(ug_monitor::overload_ms));
+    EXPECT_LT(time_asleep() - asleep, std::chrono::milliseconds(ug_monitor::overload_ms));
 
     UPlug* pin = mon.get_plug(ug_monitor::pn_overload_test);
     connector off_wire(off.get_plug(0), pin);
@@ -232,7 +247,7 @@ TEST(DebugMonitor, OverloadTestHoldsOnlyWhenSwitchedOn) {
     mon.post_state_event(rig.now(), &off_wire, ST_STATIC);
     rig.run(64);
     mon.post_state_event(rig.now(), &on_wire, ST_STATIC);
-    t0 = clock::now();
+    const auto t0 = clock::now();
     rig.run(64);
     EXPECT_GE(clock::now() - t0, std::chrono::milliseconds(ug_monitor::overload_ms));
     off_wire.Disconnect();

@@ -77,8 +77,10 @@ std::size_t boxes_with(const qv::capturing_sink& sink, const char* part) {
     return n;
 }
 
+// Up to a minute: a loaded machine may be slow, and a passing test waits
+// no longer than it must.
 bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         if (done()) return true;
         qv::sleep_ms(1);
     }

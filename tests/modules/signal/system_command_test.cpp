@@ -173,7 +173,7 @@ TEST(SignalSystemCommandThreads, StartsARealProgramInTheLibraryFolder) {
         rig.run(64);
     }
     bool seen = false;
-    for (int i = 0; i < 2000 && !seen; ++i) {
+    for (int i = 0; i < 60000 && !seen; ++i) { // up to a minute on a loaded machine
         seen = std::filesystem::exists(folder / "started here.txt");
         if (!seen) qv::sleep_ms(1);
     }

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -259,10 +260,10 @@ public:
 
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override {
 #ifdef QV_FAULT_HANG
-        // Waits for the rest of a 16-frame packet that never comes.
+        // Waits for the rest of a 16-frame packet that never comes (asleep,
+        // so that the wait leaves the processor to the rest of the suite).
         std::atomic<VstInt32> waiting{frames % 16};
-        while (waiting.load() != 0) {
-        }
+        while (waiting.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 #endif
 #ifdef QV_FAULT_ALLOC
         std::vector<float> scratch(static_cast<size_t>(frames));

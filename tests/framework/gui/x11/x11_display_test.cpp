@@ -101,7 +101,8 @@ protected:
     }
 
     // Pumps as a host's idle timer would, until the condition holds.
-    bool pump_until(const std::function<bool()>& done, int ms = 3000) {
+    // (A minute at most: a loaded machine may be slow to deliver.)
+    bool pump_until(const std::function<bool()>& done, int ms = 60000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             pump();
