@@ -26,7 +26,7 @@ namespace {
 constexpr int first_version_with_docob_part = 37;
 constexpr int last_version_with_own_type_index = 7;
 
-CUG::title_parameter_maker make_title_parameter = nullptr;
+CUG::title_parameter_maker title_maker = nullptr;
 
 bool contains(const std::vector<CPlug2*>& plugs, const CPlug2* p) {
     return std::find(plugs.begin(), plugs.end(), p) != plugs.end();
@@ -39,7 +39,7 @@ void it_ug_clones::Next() {
 }
 
 void CUG::SetTitleParameterMaker(title_parameter_maker make) {
-    make_title_parameter = make;
+    title_maker = make;
 }
 
 CUG::CUG(Module_Info* type) : CDocOb(type), title_(this) {
@@ -53,8 +53,8 @@ CUG::CUG(Module_Info* type) : CDocOb(type), title_(this) {
         const InterfaceObjectArray& pins = type->GetPinList();
         for (size_t i = 0; i < pins.size(); ++i) InsertPlugSorted(CreatePlug(static_cast<int>(i), pins[i]));
     }
-    if (make_title_parameter) {
-        if (generic_parameter* title = make_title_parameter(this)) own_params_.push_back(title);
+    if (title_maker) {
+        if (generic_parameter* title = title_maker(this)) own_params_.push_back(title);
     }
 }
 

@@ -16,17 +16,17 @@ public:
         std::fprintf(stderr, "[log] %s\n", one_line.c_str());
     }
 };
-stderr_log g_default;
-std::atomic<log_sink*> g_sink{&g_default};
+stderr_log g_default_log;
+std::atomic<log_sink*> g_log_sink{&g_default_log};
 } // namespace
 
 void log_line(const CString& line) {
-    g_sink.load(std::memory_order_acquire)->write(line);
+    g_log_sink.load(std::memory_order_acquire)->write(line);
 }
 
 log_sink* set_log_sink(log_sink* sink) {
-    log_sink* old = g_sink.exchange(sink ? sink : &g_default, std::memory_order_acq_rel);
-    return old == &g_default ? nullptr : old;
+    log_sink* old = g_log_sink.exchange(sink ? sink : &g_default_log, std::memory_order_acq_rel);
+    return old == &g_default_log ? nullptr : old;
 }
 
 struct scoped_log_capture::impl {

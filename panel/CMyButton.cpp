@@ -7,13 +7,13 @@
 #include "panel/skin_text.h"
 
 namespace {
-constexpr uint32_t centre_in_cell = 0x4;
 constexpr DWORD button_style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 } // namespace
 
 CMyButton::CMyButton(const CString& caption, const CRect& rect, control_mapper_bmc* press_mapper)
     : caption_(caption), mapper_(press_mapper) {
-    SetFlags(uint32_t(VF_TOOL_TIP_FROM_PARENT) | VF_ACCEPTS_FOCUS | VF_TOOL_TIP | VF_MENU_FROM_PARENT | centre_in_cell,
+    SetFlags(uint32_t(VF_TOOL_TIP_FROM_PARENT) | VF_ACCEPTS_FOCUS | VF_TOOL_TIP | VF_MENU_FROM_PARENT |
+                 VF_CENTRE_IN_CELL,
              true);
     SetRect(rect);
 }

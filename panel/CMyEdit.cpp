@@ -8,11 +8,10 @@
 
 namespace {
 constexpr DWORD edit_style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
-constexpr uint32_t centre_in_cell = 0x4;
 } // namespace
 
 CMyEdit::CMyEdit(int style) : value_kind_(style) {
-    SetFlags(VF_ACCEPTS_FOCUS | (style == DT_TEXT ? uint32_t(VF_FILL_CELL_WIDTH) : centre_in_cell), true);
+    SetFlags(VF_ACCEPTS_FOCUS | (style == DT_TEXT ? uint32_t(VF_FILL_CELL_WIDTH) : VF_CENTRE_IN_CELL), true);
 }
 
 CMyEdit::CMyEdit(const CRect& rect, int style) : CMyEdit(style) { SetRect(rect); }

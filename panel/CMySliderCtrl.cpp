@@ -5,12 +5,11 @@
 #include <cmath>
 
 namespace {
-constexpr uint32_t centre_in_cell = 0x4;
 constexpr DWORD slider_style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBS_VERT | TBS_AUTOTICKS;
 } // namespace
 
 // It takes the focus it is given, so that its keys reach it.
-CMySliderCtrl::CMySliderCtrl() { SetFlags(centre_in_cell | VF_ACCEPTS_FOCUS, true); }
+CMySliderCtrl::CMySliderCtrl() { SetFlags(VF_CENTRE_IN_CELL | VF_ACCEPTS_FOCUS, true); }
 
 CMySliderCtrl::~CMySliderCtrl() { Close(); }
 
