@@ -1,3 +1,51 @@
+# Unity builds (QV_UNITY_BUILD): a library's sources are compiled in four
+# units of several sources each, so that the headers they share are read
+# and their inline functions compiled once per unit. A source's unit follows
+# from a hash of its path alone, so a new source joins one unit and leaves
+# the others as they were: a clash of two sources' file-local names (an
+# anonymous namespace or static) can only come with the source that brings
+# it, whose author gives the name a longer one or, where the name must stay,
+# sets the source's SKIP_UNITY_BUILD_INCLUSION property to compile it alone
+# (see docs/architecture.md). Another number of units would group every
+# source anew, and meet the clashes that these groups keep apart. Units
+# include the sources by their path from the top of the checkout, so that
+# the compiler cache serves every clone.
+set(qv_unity_units 4)
+
+# qv_unity_build(TARGET): compiles TARGET's checked-in .cpp sources in units
+# (call it from the folder that defines TARGET, after its last source).
+function(qv_unity_build target)
+  if(NOT QV_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(kept "")
+  set(units "")
+  foreach(src ${sources})
+    get_filename_component(path ${src} ABSOLUTE)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
+    string(FIND ${path} ${PROJECT_BINARY_DIR}/ in_build)
+    get_source_file_property(alone ${path} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT path MATCHES "\\.cpp$" OR rel MATCHES "^\\.\\./" OR in_build EQUAL 0 OR alone)
+      list(APPEND kept ${src})
+      continue()
+    endif()
+    string(MD5 hash ${rel})
+    string(SUBSTRING ${hash} 0 6 hash)
+    math(EXPR unit "0x${hash} % ${qv_unity_units}")
+    string(APPEND unit_${unit} "#include \"${rel}\"\n")
+    list(APPEND units ${unit})
+  endforeach()
+  list(REMOVE_DUPLICATES units)
+  list(SORT units)
+  foreach(unit ${units})
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${unit}.cpp)
+    file(CONFIGURE OUTPUT ${out} CONTENT "// Made by qv_unity_build (cmake/QvHelpers.cmake).\n${unit_${unit}}")
+    list(APPEND kept ${out})
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+endfunction()
+
 # qv_folder_library(NAME [DEPS ...]): a static library of every .cpp in the
 # calling folder (not recursive). An empty folder gives an interface library.
 function(qv_folder_library name)
@@ -6,6 +54,9 @@ function(qv_folder_library name)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    # Last, when the folder has added what else it builds into the library.
+    # (A deferred call reads its arguments when it runs: EVAL fixes the name now.)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL qv_unity_build [[${name}]])")
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})

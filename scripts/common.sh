@@ -13,6 +13,10 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
 if [ -z "${CCACHE_HASHDIR+set}" ] && [ -z "${CCACHE_NOHASHDIR+set}" ]; then
     export CCACHE_NOHASHDIR=true
 fi
+# ccache caches what uses a precompiled header only when told that the
+# header's macros and the time macros may be taken as they are
+# (the test program's, tests/CMakeLists.txt).
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 
 PACKAGES="cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev ccache clang libclang-rt-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsndfile1-dev libx11-dev libxext-dev libxtst-dev libxres-dev xvfb xauth timgm6mb-soundfont chuck-data lld dragonfly-reverb-vst dpf-plugins-vst lsp-plugins-vst zynaddsubfx-vst"
 

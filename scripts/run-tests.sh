@@ -20,6 +20,8 @@ if command -v ld.lld >/dev/null; then
     FAST_LINK=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
                -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
 fi
+# Every pass compiles the libraries in unity builds (cmake/QvHelpers.cmake).
+UNITY=(-DQV_UNITY_BUILD=ON)
 
 # Runs a step and says how long it took, and the processor time it used.
 timed() {
@@ -29,24 +31,47 @@ timed() {
     time "$@"
 }
 
+# configure_and_build DIR TARGET [cmake options...]: configures DIR and
+# builds TARGET there (all: everything).
+configure_and_build() {
+    local dir=$1 target=$2
+    shift 2
+    configure "$dir" "$@"
+    cmake --build "$dir" -j "$JOBS" --target "$target"
+}
+
+# run_tests DIR [ctest options...]: runs the tests of DIR, then lists the ten
+# slowest with their times (also when some failed).
+run_tests() {
+    local dir=$1 status=0
+    shift
+    ctest --test-dir "$dir" -j "$JOBS" --output-on-failure "$@" | tee "$dir/ctest.log" || status=$?
+    echo "-- the ten slowest tests:"
+    sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "$dir/ctest.log" |
+        sort -rn | awk 'NR <= 10 { printf "--   %8.2f s  %s\n", $1, $2 }'
+    return "$status"
+}
+
 echo "== optimised build"
-timed build build_config "$OUT/release" -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=ON
-timed tests ctest --test-dir "$OUT/release" -j "$JOBS" --output-on-failure
+timed build configure_and_build "$OUT/release" all -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=ON "${UNITY[@]}"
+timed tests run_tests "$OUT/release"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-timed build build_config "$OUT/asan" -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF "${FAST_LINK[@]}"
-timed tests ctest --test-dir "$OUT/asan" -j "$JOBS" --output-on-failure
+timed build configure_and_build "$OUT/asan" all -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
+    "${UNITY[@]}" "${FAST_LINK[@]}"
+timed tests run_tests "$OUT/asan"
 
 echo "== ThreadSanitizer (threading tests)"
-# The test program and what it runs and loads (its build dependencies).
-configure "$OUT/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON -DQV_BUILD_BENCH=OFF "${FAST_LINK[@]}"
-timed build cmake --build "$OUT/tsan" -j "$JOBS" --target qv_tests
-timed tests ctest --test-dir "$OUT/tsan" -j "$JOBS" --output-on-failure -R 'Threads'
+# The test program holds the threading tests only here (QV_THREAD_TESTS_ONLY);
+# it and what it runs and loads are its build dependencies.
+timed build configure_and_build "$OUT/tsan" qv_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON \
+    -DQV_BUILD_BENCH=OFF "${UNITY[@]}" "${FAST_LINK[@]}"
+timed tests run_tests "$OUT/tsan" -R 'Threads'
 
 echo "== fuzz smoke"
-configure "$OUT/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF "${FAST_LINK[@]}"
-timed build cmake --build "$OUT/fuzz" -j "$JOBS" --target qv_fuzz_targets
+timed build configure_and_build "$OUT/fuzz" qv_fuzz_targets -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF \
+    "${UNITY[@]}" "${FAST_LINK[@]}"
 # The targets run side by side, one per job; each keeps its own log.
 fuzz_one() {
     local f=$1 name corpus
@@ -68,3 +93,9 @@ fuzz_all() {
 }
 timed runs fuzz_all
 echo "== all tests passed"
+# The whole run: its wall-clock time, and the processor time of everything
+# it started (`times`, run in this shell: its second line is the children's).
+times >"$OUT/times.txt"
+read -r cpu_user cpu_system < <(sed -n 2p "$OUT/times.txt")
+seconds() { awk -v t="$1" 'BEGIN { split(t, p, "m"); printf "%.0f", p[1] * 60 + p[2] }'; }
+echo "-- total: $SECONDS s (processor: $(seconds "$cpu_user") s user, $(seconds "$cpu_system") s system)"

@@ -21,7 +21,7 @@ void write_item(object_writer& w, const json::value& n) {
     w.text(n, "name", "");
 }
 
-void write_group(object_writer& w, const json::value& n) {
+void write_test_group(object_writer& w, const json::value& n) {
     write_item(w, n);
     w.object_list(n, "children");
     w.object(n, "link");
@@ -57,7 +57,7 @@ void write_test_module(object_writer& w, const json::value& n) {
 
 void register_test_class_writers(class_writer_table& t) {
     t.add({"CTestItem", 1, &write_item});
-    t.add({"CTestGroup", 1, &write_group});
+    t.add({"CTestGroup", 1, &write_test_group});
     t.add({"CTestVersioned", 3, &write_versioned});
     t.add({"CTestKnob", 1, &write_control_part});
     t.add({"CTestContainer", 1, &write_test_container});
