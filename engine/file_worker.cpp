@@ -54,7 +54,13 @@ void file_worker::run() {
 }
 
 bool file_worker::serve_all() {
-    if (int64_t us = delay_us_.load(); us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+    // A test's slow disk: the delay, cut short when the test clears it.
+    if (int64_t us = delay_us_.load(); us > 0) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
+        for (auto now = std::chrono::steady_clock::now(); now < until && delay_us_.load() > 0;
+             now = std::chrono::steady_clock::now())
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(1)));
+    }
     passes_.fetch_add(1, std::memory_order_acq_rel);
     std::lock_guard<std::recursive_mutex> hold(clients_lock_);
     bool worked = false;

@@ -60,7 +60,8 @@ public:
     // Asks for a pass now.
     void wake() noexcept;
 
-    // Tests: every pass first sleeps this long (a slow disk).
+    // Tests: every pass first sleeps this long (a slow disk), or until the
+    // delay is set to zero.
     void set_pass_delay(std::chrono::microseconds delay) { delay_us_.store(delay.count()); }
     // Passes made so far.
     uint64_t pass_count() const { return passes_.load(std::memory_order_acquire); }

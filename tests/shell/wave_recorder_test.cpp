@@ -3,12 +3,13 @@
 // player started after close, and a round trip through "Wave Player".
 
 #include "../modules/module_rig_fixture.h"
+#include "engine/file_worker.h"
 #include "framework/process_launcher.h"
 #include "shell/ug_wave_in.h"
 #include "shell/ug_wave_out.h"
-#include "tests/engine/held_file_fixture.h"
 #include "wave_fixture.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -183,15 +184,17 @@ TEST(WaveRecorder, TheFileStaysInsideTheFolder) {
 TEST(WaveRecorder, AFullRingInRealTimeIsReportedOnceAndStopsTheEngine) {
     recorder_rig p;
     p.rig.app.host = nullptr; // real time
-    // A disk that does not answer until the render is over: the audio
-    // thread's blocks fill the ring and must not wait for the worker.
-    auto hold = std::make_shared<file_hold>();
-    p.rig.app.make_file = [hold] { return std::make_unique<held_file<CFile>>(hold); };
+    // A disk that does not answer until the render is over (the recorder
+    // writes its own file, so the worker is held): the audio thread's
+    // blocks fill the ring without a pass of the worker.
+    file_worker& worker = p.rig.engine.GetFileWorker();
+    worker.set_pass_delay(std::chrono::minutes(1));
     p.rig.constant(0.5f, *p.rec, ug_wave_recorder::pn_left);
     p.rig.start();
+    const uint64_t passes = worker.pass_count();
     p.rig.run(3 * 44100, 4096); // more than the ring's 2 s
-    hold->release();
-    EXPECT_FALSE(hold->gave_up()) << "the audio thread waited for the worker";
+    EXPECT_EQ(worker.pass_count(), passes) << "the worker served the recorder during the render";
+    worker.set_pass_delay(std::chrono::microseconds(0));
     EXPECT_TRUE(p.rig.engine.IsStopRequested());
     const auto messages = p.rig.app.take_messages();
     ASSERT_EQ(messages.size(), 1u);
