@@ -12,7 +12,7 @@ QV_IMPLEMENT_SERIAL(CStepSeq2, CPattSeq, 1)
 namespace {
 
 constexpr int first_version_with_slide = 23;
-constexpr int version_with_extra_word = 14;
+constexpr int step_seq2_version_with_extra_word = 14;
 constexpr int note_length = 5; // ticks of a step's six
 
 } // namespace
@@ -166,7 +166,7 @@ void CStepSeq2::Serialize(CArchive& ar) {
     using namespace sequencer_records;
     CPattSeq::Serialize(ar);
     const int v = document_file_version();
-    const uint64_t step_bytes = 16 + (v >= first_version_with_slide ? 4 : 0) + (v == version_with_extra_word ? 4 : 0);
+    const uint64_t step_bytes = 16 + (v >= first_version_with_slide ? 4 : 0) + (v == step_seq2_version_with_extra_word ? 4 : 0);
     for (int p = 0; p < pattern_count; ++p) {
         const int32_t n = read_count(ar, step_bytes);
         SetStoredStepCount(p, held_step_count(n));
@@ -177,7 +177,7 @@ void CStepSeq2::Serialize(CArchive& ar) {
             s.modulation = step_record::held_level(read_int(ar));
             s.reserved = read_int(ar);
             if (v >= first_version_with_slide) s.slide = read_int(ar) != 0;
-            if (v == version_with_extra_word) read_int(ar);
+            if (v == step_seq2_version_with_extra_word) read_int(ar);
             if (i < max_steps) patterns_[p][i] = s; // the rest is read past
         }
     }
