@@ -100,11 +100,15 @@ TEST(FileWatcher, AFolderLinkLoopIsNotFollowed) {
     dir.write("a/one.so");
     fs::create_directories(dir.at("a/sub"));
     fs::create_directory_symlink(dir.at("a"), dir.at("a/sub/loop"));
-    fs::create_symlink(dir.at("a/one.so"), dir.at("a/sub/link.so")); // a link to a file is read
+    // A link to a file is read. Its file lies outside the watched folder, so
+    // the rewrite reaches the scan through one name only: a scan between two
+    // names of one file would see the change twice.
+    dir.write("outside/two.so");
+    fs::create_symlink(dir.at("outside/two.so"), dir.at("a/sub/link.so"));
     counted_watcher w;
     w.watcher.Start(dir.at("a").c_str());
     w.scans(3);
-    dir.write("a/one.so", 10);
+    dir.write("outside/two.so", 10);
     w.scans(3);
     w.watcher.Stop();
     EXPECT_EQ(w.reports, 1);
