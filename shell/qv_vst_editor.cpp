@@ -11,7 +11,9 @@
 namespace {
 constexpr int max_coordinate = 32767;
 
-VstInt16 coordinate(int v) { return static_cast<VstInt16>(std::clamp(v, 0, max_coordinate)); }
+// Never an empty rectangle: a host makes its window from it, and the X
+// server refuses a window of no size with an error that ends the host.
+VstInt16 coordinate(int v) { return static_cast<VstInt16>(std::clamp(v, 1, max_coordinate)); }
 } // namespace
 
 qv_vst_editor::qv_vst_editor(AudioEffect* effect, CCorvaluneAppBase& app, CDocOb* top, CSize panel)

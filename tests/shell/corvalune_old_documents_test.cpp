@@ -95,5 +95,5 @@ TEST(CorvaluneOldDocuments, AVersion9PatchWithAnOldPanelBoxLoadsRunsAndOpensItsE
     std::ostringstream out, err;
     const std::string png = lib.folder.file("editor.png");
     EXPECT_EQ(qvhost::run_qvhost({"editor", lib.path, "--size", "200x150", "--png", png}, out, err), 0) << err.str();
-    EXPECT_NE(out.str().find("editor 0 x 0"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("editor 1 x 1"), std::string::npos) << out.str();
 }

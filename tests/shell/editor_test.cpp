@@ -105,9 +105,12 @@ struct idle_counter : CDocOb {
 
 } // namespace
 
-TEST_F(ShellEditor, TheRectangleIsThePanelsSizeBeforeAnyOpenCutToSixteenBits) {
+TEST_F(ShellEditor, TheRectangleIsThePanelsSizeBeforeAnyOpenCutToSixteenBitsAndNeverEmpty) {
     EXPECT_TRUE(e->flags & effFlagsHasEditor);
-    for (auto [panel, right, bottom] : {std::tuple{"[600, 400]", 600, 400}, {"[40000, -5]", 32767, 0}}) {
+    // An empty answer makes hosts ask the X server for a window of no size,
+    // whose refusal ends them.
+    for (auto [panel, right, bottom] :
+         {std::tuple{"[600, 400]", 600, 400}, {"[40000, -5]", 32767, 1}, {"[0, 0]", 1, 1}}) {
         open_effect(editor_patch(panel));
         ERect* r = nullptr;
         EXPECT_EQ(call(e, effEditGetRect, 0, 0, &r), 1);
