@@ -33,8 +33,8 @@ int parameter_vst::GetDatatype() const {
 
 void parameter_vst::SendToPlugin() {
     // 16383 / 16256 is above 1: the top of the 14-bit range stays at 1.
-    owner_->SetParameter(index_, std::min(1.0f, static_cast<float>(midi_value_) * (1.0f / 16256.0f)));
-    sent_ = true;
+    owner_->SetParameter(index_, std::min(1.0f, static_cast<float>(GetMidiValue()) * (1.0f / 16256.0f)));
+    sent_.store(true, std::memory_order_relaxed);
 }
 
 CString parameter_vst_xtra::GetName() const {

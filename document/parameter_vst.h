@@ -7,6 +7,7 @@
 
 #include "document/generic_parameter.h"
 
+#include <atomic>
 #include <cstdint>
 
 // What the parameters need of the hosted plug-in module and its wrapper.
@@ -62,16 +63,19 @@ public:
     // The plug-in's DSP module stores a 14-bit MIDI value here, then calls
     // SendToPlugin: the value x 1/16256, kept to 0..1, goes to the plug-in
     // and the sent flag is set.
-    void SetMidiValue(uint16_t value14) { midi_value_ = value14; }
-    uint16_t GetMidiValue() const { return midi_value_; }
+    // Both words are atomics: the audio thread writes them, the UI thread
+    // reads them in Refresh.
+    void SetMidiValue(uint16_t value14) { midi_value_.store(value14, std::memory_order_relaxed); }
+    uint16_t GetMidiValue() const { return midi_value_.load(std::memory_order_relaxed); }
     void SendToPlugin();
-    bool WasSent() const { return sent_; }
-    void ClearSent() { sent_ = false; }
+    bool WasSent() const { return sent_.load(std::memory_order_relaxed); }
+    // Answers whether it was sent since the last call, and clears the flag.
+    bool TakeSent() { return sent_.exchange(false, std::memory_order_relaxed); }
     int GetIndex() const { return index_; }
 
 private:
-    uint16_t midi_value_ = 0;
-    bool sent_ = false;
+    std::atomic<uint16_t> midi_value_{0};
+    std::atomic<bool> sent_{false};
     int midi_id_ = -1;
     int nrpn_ = 0;
     hosted_plugin_parameters* owner_; // not owned

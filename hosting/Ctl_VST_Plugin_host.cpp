@@ -74,10 +74,7 @@ GenericIterator<generic_parameter>* Ctl_VST_Plugin::CreateParameterIterator() {
 
 void Ctl_VST_Plugin::Refresh() {
     for (generic_parameter* g : exposed_)
-        if (auto* p = dynamic_cast<parameter_vst*>(g); p && p->WasSent()) {
-            p->ClearSent();
-            p->NotifyValueChanged();
-        }
+        if (auto* p = dynamic_cast<parameter_vst*>(g); p && p->TakeSent()) p->NotifyValueChanged();
 }
 
 bool Ctl_VST_Plugin::OnIdle() {

@@ -178,6 +178,8 @@ TEST(ParamKinds, HostedPluginParameters) {
         EXPECT_EQ(h.values[0], want) << v14;
     }
     EXPECT_TRUE(p.WasSent());
+    EXPECT_TRUE(p.TakeSent());
+    EXPECT_FALSE(p.TakeSent()) << "taken once";
 
     parameter_vst_xtra prog(&h, 0), name(&h, 1);
     EXPECT_EQ(prog.GetName(), "Program");
