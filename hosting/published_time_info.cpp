@@ -7,8 +7,9 @@ void published_time_info::publish(const VstTimeInfo& info) {
     std::memcpy(w, &info, sizeof w);
     const uint32_t s = sequence_.load(std::memory_order_relaxed);
     sequence_.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    for (int i = 0; i < words; ++i) words_[i].store(w[i], std::memory_order_relaxed);
+    // Release on each word, not a fence (which the thread sanitizer cannot
+    // follow): a reader that sees a new word also sees the odd count.
+    for (int i = 0; i < words; ++i) words_[i].store(w[i], std::memory_order_release);
     // 0 stays "none yet", also once the count has gone round.
     sequence_.store(s + 2 == 0 ? 2 : s + 2, std::memory_order_release);
 }
@@ -19,8 +20,7 @@ bool published_time_info::read(VstTimeInfo& into) const {
         if (before == 0) return false;
         if (before & 1) continue;
         uint64_t w[words];
-        for (int i = 0; i < words; ++i) w[i] = words_[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        for (int i = 0; i < words; ++i) w[i] = words_[i].load(std::memory_order_acquire);
         if (sequence_.load(std::memory_order_relaxed) == before) {
             std::memcpy(&into, w, sizeof w);
             return true;
