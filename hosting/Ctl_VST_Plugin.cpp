@@ -50,7 +50,8 @@ struct Ctl_VST_Plugin::stored_programs {
     bool apply = false;
 };
 
-Ctl_VST_Plugin::Ctl_VST_Plugin(Module_Info* type) : CUG_with_patches(type), wrapper_(this) {}
+Ctl_VST_Plugin::Ctl_VST_Plugin(Module_Info* type)
+    : CUG_with_patches(type), hasOwnerDrawn(static_cast<CDocOb*>(this), true), wrapper_(this) {}
 
 Ctl_VST_Plugin::~Ctl_VST_Plugin() {
     CancelIdle();

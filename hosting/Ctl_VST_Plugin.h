@@ -17,6 +17,7 @@
 
 #include "document/CUG_with_patches.h"
 #include "document/doc_iterators.h"
+#include "document/hasOwnerDrawn.h"
 #include "document/parameter_vst.h"
 #include "hosting/VST_HostApp.h"
 #include "hosting/VST_Wrapper.h"
@@ -40,7 +41,8 @@ class Ctl_VST_Plugin : public CUG_with_patches,
                        public VST_HostApp,
                        public hosted_plugin_parameters,
                        public vst_exposed_parameters,
-                       public vst_parameter_slots {
+                       public vst_parameter_slots,
+                       public hasOwnerDrawn {
     QV_DECLARE_SERIAL(Ctl_VST_Plugin)
 
 public:
@@ -149,6 +151,21 @@ public:
     // Process-wide.
     static void SetLoadFromCopy(bool on);
 
+    // --- the face (hasOwnerDrawn) ---------------------------------------------------
+    // The program selector with the plug-in, "LOAD ERROR" without it, and
+    // "CREATED h:mm" once a file update reloaded the library.
+    void PopulateVisual(CVisualOb* visual) override;
+    void Paint(CVisualOb* widget, CDC* dc) override;
+    void OnLButtonDown(CVisualOb* widget, unsigned flags, int x, int y) override;
+    CSize GetSize() override { return {face_width, face_height}; }
+    void DrawProgramSelector(CVisualOb* widget, CDC* dc);
+    // "EDIT" opens the panel, the arrow the program list; only with the
+    // plug-in loaded.
+    void OnSelectorClick(CVisualOb* widget, int x, int y);
+    // The plug-in's editor comes to the top (true) or goes to sleep.
+    void SetEditorTop(bool top);
+    static constexpr int face_width = 128, face_height = 50;
+
 private:
     struct stored_programs;
     void read_programs(CArchive& ar, stored_programs& s);
@@ -157,6 +174,7 @@ private:
     void delete_exposed();
     void make_exposed();
     patch_origin* origin();
+    void draw_selector_strip(CVisualOb* widget, CDC* dc);
 
     VST_Wrapper wrapper_;
     int64_t library_write_time_ = 0;
@@ -166,4 +184,7 @@ private:
     CString library_path_;
     int32_t plugin_id_ = 0;
     std::vector<generic_parameter*> exposed_; // owned; length = parameters + 2 once loaded
+
+    // The face.
+    CRect edit_box_; // where "EDIT" was last drawn
 };

@@ -95,6 +95,7 @@ patch_origin* Ctl_VST_Plugin::origin() {
 
 void Ctl_VST_Plugin::Setup(bool loaded) {
     CUG_with_patches::Setup(loaded);
+    if (!loaded) SizeDocOb(this);
     if (!loaded || !wrapper_.IsLoaded()) return;
     CreatePins(DR_IN, wrapper_.GetNumInputs());
     CreatePins(DR_OUT, wrapper_.GetNumOutputs());
@@ -172,4 +173,6 @@ void Ctl_VST_Plugin::OnFileUpdate() {
     ReloadPlugin(stored_name_, plugin_id_);
     Setup(true);
     if (running) app->RestartEngine();
+    // A new instance's programs, and the face shows the file's time.
+    NotifyProgramsChanged();
 }
