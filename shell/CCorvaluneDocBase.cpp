@@ -7,6 +7,7 @@
 #include "framework/CFile.h"
 #include "framework/CObList.h"
 #include "framework/message_box.h"
+#include "hosting/Ctl_VST_Plugin.h"
 #include "shell/CCorvaluneAppBase.h"
 #include "shell/imbedded_file.h"
 #include "shell/patch_container.h"
@@ -167,7 +168,11 @@ void CCorvaluneDocBase::read_header(CArchive& ar, int v, bool keep, bool& files_
     if (v > 19 && v < 94960) read_int(ar);
     if (v > 44) {
         const bool on = read_int(ar) != 0;
-        if (!keep) host_flag_ = on;
+        if (!keep) {
+            host_flag_ = on;
+            // Nested plug-ins ask for it through their host calls.
+            Ctl_VST_Plugin::SetLoadFromCopy(on);
+        }
     }
     if (v > 55) {
         unique_id_ = read_text(ar);

@@ -2,6 +2,7 @@
 // found by name, programs, values and chunks restored at each version, the
 // exposed parameters, and stored counts that cannot fit.
 #include "tests/hosting/ctl_vst_plugin_fixture.h"
+#include "tests/document/plugs_fixture.h"
 
 #include "document/CPlug2.h"
 #include "engine/InterfaceObject.h"
@@ -338,6 +339,27 @@ TEST(CtlVstPlugin, ARewrittenLibraryIsReloadedAndTheFaceTimeIsItsWriteTime) {
     EXPECT_EQ(m->GetDisplayHour(), local.tm_hour);
     EXPECT_EQ(m->GetDisplayMinute(), local.tm_min);
     EXPECT_EQ(m->GetExposedParameterCount(), 42);
+}
+
+TEST(CtlVstPlugin, AReloadStopsARunningEngineAndStartsItAgainAndLeavesAStoppedOneStopped) {
+    plug_test::register_test_types();
+    for (bool running : {true, false}) {
+        SCOPED_TRACE(running);
+        vst_document_rig rig;
+        plug_test::test_doc doc;
+        plug_test::test_container box(plug_test::type("Plug Test Box"), &doc);
+        Ctl_VST_Plugin* m = static_cast<Ctl_VST_Plugin*>(box.adopt(rig.made(nested_form("values")).release()));
+        doc.app.running = running;
+        m->OnFileUpdate();
+        EXPECT_EQ(doc.app.stops, 0) << "an unchanged library";
+        std::filesystem::last_write_time(rig.folder.file("qv_nested_values.so"),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        m->OnFileUpdate();
+        EXPECT_TRUE(m->IsPluginLoaded());
+        EXPECT_EQ(doc.app.stops, running ? 1 : 0);
+        EXPECT_EQ(doc.app.restarts, running ? 1 : 0);
+        EXPECT_EQ(doc.app.running, running);
+    }
 }
 
 TEST(CtlVstPlugin, TheMenuOffersThePanelFilesAndAutomationOnlyWithAPlugin) {
