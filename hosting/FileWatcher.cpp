@@ -28,6 +28,11 @@ FileWatcher::FileWatcher(report on_change, int period_ms, int entry_pause_ms)
     : on_change_(std::move(on_change)), period_ms_(std::max(0, period_ms)),
       entry_pause_ms_(std::max(0, entry_pause_ms)) {}
 
+void FileWatcher::SetTiming(int period_ms, int entry_pause_ms) {
+    period_ms_.store(std::max(0, period_ms));
+    entry_pause_ms_.store(std::max(0, entry_pause_ms));
+}
+
 FileWatcher::~FileWatcher() {
     Stop();
 }
@@ -93,7 +98,7 @@ bool FileWatcher::ScanFolder(const CString& folder, uint32_t& sum) {
     std::error_code ec;
     fs::directory_iterator it(folder.c_str(), fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (entry_pause_ms_ > 0) qv::sleep_ms(entry_pause_ms_);
+        if (const int pause = entry_pause_ms_.load(); pause > 0) qv::sleep_ms(pause);
         if (stopping()) return false;
         const fs::directory_entry& entry = *it;
         std::error_code kind_ec;
@@ -121,9 +126,9 @@ void FileWatcher::wait_for_next_scan(uint32_t started_ms) {
     for (;;) {
         if (stopping()) return;
         const uint32_t passed = qv::tick_count_ms() - started_ms;
-        if (passed >= static_cast<uint32_t>(period_ms_)) return;
-        qv::sleep_ms(static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(wait_step_ms),
-                                                         static_cast<uint32_t>(period_ms_) - passed)));
+        const auto period = static_cast<uint32_t>(period_ms_.load());
+        if (passed >= period) return;
+        qv::sleep_ms(static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(wait_step_ms), period - passed)));
     }
 }
 

@@ -43,6 +43,9 @@ public:
     // Raises the stop flag (a scan ends at its next entry) and returns once
     // the thread has left. The folders stay for the next Start.
     void Stop();
+    // The scan period and the pause per entry from the next scan on (tests
+    // of a watcher they did not make).
+    void SetTiming(int period_ms, int entry_pause_ms);
     bool IsRunning() const { return running_.load(std::memory_order_acquire); }
 
     // Scans that went through a whole folder, files checked, and files
@@ -73,8 +76,8 @@ private:
     void record_sum(size_t index, uint32_t sum);
 
     report on_change_;
-    const int period_ms_;
-    const int entry_pause_ms_;
+    std::atomic<int> period_ms_;
+    std::atomic<int> entry_pause_ms_;
     std::mutex folders_lock_; // Start adds while the thread reads
     std::vector<folder_state> folders_;
     size_t next_ = 0;

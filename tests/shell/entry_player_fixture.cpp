@@ -35,7 +35,12 @@ VstIntPtr host_callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* pt
 } // namespace
 
 entry_player::entry_player(const std::string& name, const std::string& description, int block)
+    : entry_player(name, description, nullptr, block) {}
+
+entry_player::entry_player(const std::string& name, const std::string& description,
+                           const std::function<void(const patch_library&)>& before, int block)
     : lib(name, description), block(block) {
+    if (before) before(lib);
     fx = corvalune_main_for(&host_callback, lib.path.c_str());
     if (!fx)
         throw std::runtime_error("the plug-in refused the patch: " + std::string(boxes.sink.last_text()));

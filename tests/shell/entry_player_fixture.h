@@ -27,6 +27,10 @@ struct entry_player {
 
     // Opened and resumed at 44100 Hz.
     entry_player(const std::string& name, const std::string& description, int block = 128);
+    // The same, with before called once the library's copy and patch are in
+    // place and before the plug-in starts.
+    entry_player(const std::string& name, const std::string& description,
+                 const std::function<void(const patch_library&)>& before, int block = 128);
     ~entry_player();
     entry_player(const entry_player&) = delete;
     entry_player& operator=(const entry_player&) = delete;

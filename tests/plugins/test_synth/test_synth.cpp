@@ -2,7 +2,8 @@
 // programs of four parameters, bank and preset chunks, and MIDI output (with
 // "Echo" on, every note it receives goes back to the host an octave up, at
 // the same frame). Built as QV_TEST_EFFECT it is an effect with two inputs
-// that it passes through at the program's level.
+// that it passes through at the program's level (times QV_TEST_EFFECT_GAIN,
+// for a build that stands in for a newer version of the same effect).
 //
 // The QV_FAULT_* builds carry one deliberate fault each, so tests can show
 // that the validator finds it:
@@ -293,7 +294,10 @@ public:
         }
         pending_count_ = 0;
 #ifdef QV_TEST_EFFECT
-        const float level = value(param_level);
+#ifndef QV_TEST_EFFECT_GAIN
+#define QV_TEST_EFFECT_GAIN 1.0f
+#endif
+        const float level = value(param_level) * QV_TEST_EFFECT_GAIN;
         for (VstInt32 i = 0; i < frames; ++i) mix[i] += level * 0.5f * (inputs[0][i] + inputs[1][i]);
 #else
         (void)inputs;
