@@ -29,7 +29,7 @@
 
 class CFile;
 
-class file_read_stream : private file_worker_client {
+class file_read_stream final : private file_worker_client {
 public:
     static constexpr size_t default_block_bytes = 16 * 1024;
     static constexpr int default_blocks = 16;

@@ -38,7 +38,7 @@ protected:
     ~file_write_completion() = default;
 };
 
-class file_write_stream : private file_worker_client {
+class file_write_stream final : private file_worker_client {
 public:
     // The ring holds capacity bytes (at least 1). The completion, when
     // given, must outlive the stream.

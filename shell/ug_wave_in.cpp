@@ -44,7 +44,7 @@ std::unique_ptr<file_read_stream> stream_for(file_worker& worker, const std::sha
 // A "File Name" set while the engine runs: the worker loads it, the audio
 // thread takes the result over and hands back what it replaced, which the
 // worker frees. The audio thread writes the name only while the job is idle.
-struct ug_wave_in::load_job : file_worker_client {
+struct ug_wave_in::load_job final : file_worker_client {
     enum : int { idle, requested, done, retire };
 
     load_job(file_worker& w, engine_application* a, uint64_t l) : worker(w), app(a), limit(l) { worker.add(this); }
