@@ -16,25 +16,32 @@ vst_load_job* vst_load_job::current() {
 
 vst_load_job::ending vst_load_job::run(const std::shared_ptr<vst_load_job>& job, int deadline_ms,
                                        std::function<void()> work) {
+    std::thread loader;
     try {
         // The thread keeps the job alive for as long as it runs, which may
         // be for ever.
-        std::thread([job, work = std::move(work)] {
+        loader = std::thread([job, work = std::move(work)] {
             running_here = job.get();
             work();
             running_here = nullptr;
             std::lock_guard<std::mutex> lock(job->mutex_);
             job->done_ = true;
             job->ended_.notify_all();
-        }).detach();
+        });
     } catch (const std::system_error&) {
         job->abandon();
         return ending::no_thread;
     }
     std::unique_lock<std::mutex> lock(job->mutex_);
-    if (job->ended_.wait_for(lock, std::chrono::milliseconds(deadline_ms), [&] { return job->done_; }))
+    if (job->ended_.wait_for(lock, std::chrono::milliseconds(deadline_ms), [&] { return job->done_; })) {
+        lock.unlock();
+        // Its last steps run our library's code: a thread left to finish
+        // them could still be at it when the library is unloaded.
+        loader.join();
         return ending::in_time;
+    }
     lock.unlock();
+    loader.detach();
     job->abandon();
     return ending::no_answer;
 }
