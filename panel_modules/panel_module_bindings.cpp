@@ -26,6 +26,8 @@
 #include "panel_modules/Ctl_Soundfont_base.h"
 #include "panel_modules/Ctl_Text.h"
 #include "panel_modules/Ctl_VoltMeter.h"
+#include "panel_modules/Ctl_WaveShape.h"
+#include "panel_modules/Ctl_WaveShape2.h"
 #include "panel_modules/Ctl_tty.h"
 #include "panel_modules/control_group_ob.h"
 #include "panel_modules/control_ob_kinds.h"
@@ -140,6 +142,10 @@ void register_panel_module_classes() {
     // Drawn editors.
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_Env_Edit));
 
+    // The wave shapers' editors.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_WaveShape));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_WaveShape2));
+
     // The system command.
     CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_system_command));
 }
@@ -220,6 +226,10 @@ void bind_panel_modules(ModuleRegistry& r) {
 
     // Drawn editors.
     bind_doc_class<Ctl_Env_Edit>(r, "Multistage Env");
+
+    // The wave shapers' editors.
+    bind_doc_class<Ctl_WaveShape>(r, "WaveShaper");
+    bind_doc_class<Ctl_WaveShape2>(r, "WaveShaper2");
 
     // The system command.
     bind_doc_class<ui_system_command>(r, "System Command2");

@@ -17,8 +17,8 @@ ug_base* ug_wave_shaper::create_instance() {
     return new (std::nothrow) ug_wave_shaper;
 }
 
-// A new module passes its input unchanged; a stored empty text still
-// reads as a curve of zeros.
+// A new module passes its input unchanged. An empty text reads as a curve
+// of zeros here; the document half gives it the default first.
 const char* ug_wave_shaper::default_shape() const {
     return wave_shape_default_points;
 }

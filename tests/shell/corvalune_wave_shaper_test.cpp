@@ -1,6 +1,6 @@
 // The drawn wave shaper in a patch, through the plug-in's entry point: one
-// the patch tool writes without a shape starts as the identity, one stored
-// with an empty shape reads it as a curve of zeros.
+// the patch tool writes without a shape and one stored with an empty shape
+// both start as the identity.
 #include "tests/shell/patch_library_fixture.h"
 
 #include "tools/qvhost/host_context.h"
@@ -10,7 +10,7 @@
 
 #include <vector>
 
-TEST(CorvaluneWaveShaper, ANewShaperPassesItsInputAndAnEmptyShapeGivesZeros) {
+TEST(CorvaluneWaveShaper, ANewShaperAndAnEmptyShapePassTheirInput) {
     patch_library lib("Shapers", R"({"document": {"unique_id": "QvWs"},
       "patch": {"modules": [{"id": "top", "type": "Container", "title": "Shapers",
         "modules": [{"id": "new", "type": "WaveShaper", "title": "New"},
@@ -25,7 +25,7 @@ TEST(CorvaluneWaveShaper, ANewShaperPassesItsInputAndAnEmptyShapeGivesZeros) {
     p.set_sample_rate(44100);
     p.set_block_size(256);
     p.resume();
-    std::vector<float> in(256), out_l(256), out_r(256, 1.0f);
+    std::vector<float> in(256), out_l(256), out_r(256);
     for (int i = 0; i < 256; ++i) in[i] = 0.003f * static_cast<float>(i) - 0.4f; // -4 V .. +3.65 V
     float* ins[] = {in.data(), in.data()};
     float* outs[] = {out_l.data(), out_r.data()};
@@ -33,6 +33,6 @@ TEST(CorvaluneWaveShaper, ANewShaperPassesItsInputAndAnEmptyShapeGivesZeros) {
     // The drawn identity holds within 16 mV.
     for (int i = 0; i < 256; i += 5) {
         EXPECT_NEAR(out_l[i], in[i], 0.0016f) << i;
-        EXPECT_EQ(out_r[i], 0.0f) << i;
+        EXPECT_NEAR(out_r[i], in[i], 0.0016f) << i;
     }
 }

@@ -22,6 +22,7 @@
 #include "panel_modules/CStepSeq2.h"
 #include "panel_modules/CTabBox.h"
 #include "panel_modules/Ctl_Keyboard2.h"
+#include "panel_modules/Ctl_WaveShape.h"
 #include "panel_modules/control_group_ob.h"
 #include "panel_modules/control_ob.h"
 #include "tools/patchwriter/json.h"
@@ -717,6 +718,12 @@ private:
         if (auto* keys = dynamic_cast<Ctl_Keyboard2*>(d)) {
             value n = module(keys, "Ctl_Keyboard2");
             n.set("panel_rect", rect(keys->GetRect(VIEW_PANEL)));
+            return n;
+        }
+        if (auto* shaper = dynamic_cast<Ctl_WaveShape*>(d)) {
+            value n = module(shaper, cls.data());
+            if (v_ >= Ctl_WaveShape::first_version_with_rect)
+                n.set("panel_rect", rect(shaper->GetRect(VIEW_PANEL)));
             return n;
         }
         if (auto* seq = dynamic_cast<CPattSeq*>(d); seq && default_class_writers().find(cls))

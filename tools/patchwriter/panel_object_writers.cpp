@@ -14,6 +14,8 @@
 //       written), then the null that ends them
 //   Ctl_SelfDrawing2, Ctl_Keyboard2: the CUG fields, "panel_rect"
 //       [0, 0, 0, 0]
+//   Ctl_WaveShape, Ctl_WaveShape2: the CUG fields, then from version
+//       95271 "panel_rect" [0, 0, 0, 0]
 //   CPanelBox2: from version 41 the document-object part (docob_writers.h),
 //       "title" text ["Group"], "panel_rect" [0, 0, 200, 150]
 #include "tools/patchwriter/class_writers.h"
@@ -74,6 +76,11 @@ void write_self_drawing2(object_writer& w, const json::value& n) {
     w.rect(n, "panel_rect");
 }
 
+void write_wave_shape(object_writer& w, const json::value& n) {
+    write_module_part(w, n);
+    if (w.version() >= 95271) w.rect(n, "panel_rect");
+}
+
 void write_panel_group(object_writer& w, const json::value& n) {
     if (w.version() > 40) write_docob_part(w, n);
     w.text(n, "title", "Group");
@@ -95,6 +102,8 @@ void register_panel_object_class_writers(class_writer_table& t) {
     t.add({"CPanelBox2", 1, &write_panel_group});
     t.add({"Ctl_SelfDrawing2", 1, &write_self_drawing2});
     t.add({"Ctl_Keyboard2", 1, &write_self_drawing2});
+    t.add({"Ctl_WaveShape", 1, &write_wave_shape});
+    t.add({"Ctl_WaveShape2", 1, &write_wave_shape});
 }
 
 } // namespace qv::patch
