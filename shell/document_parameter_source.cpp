@@ -15,6 +15,9 @@ float patch_parameter_view::GetNormalised() const {
 void patch_parameter_view::SetNormalised(float value) {
     p_->SetNormalised(value);
 }
+bool patch_parameter_view::TakesNormalised() const {
+    return p_->GetDatatype() != DT_TEXT;
+}
 generic_variable* patch_parameter_view::GetValueVariable() {
     return p_->GetValueVariable();
 }

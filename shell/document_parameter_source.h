@@ -19,6 +19,7 @@ public:
     CString GetValueText() const override;
     float GetNormalised() const override;
     void SetNormalised(float value) override;
+    bool TakesNormalised() const override;
     generic_variable* GetValueVariable() override;
     bool IsPrivate() const override;
     bool IsHostQuiet() const override;

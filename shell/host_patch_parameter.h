@@ -20,6 +20,8 @@ public:
     virtual CString GetValueText() const = 0;
     virtual float GetNormalised() const = 0;
     virtual void SetNormalised(float value) = 0;
+    // False for a text, which no host value between 0 and 1 stands for.
+    virtual bool TakesNormalised() const = 0;
     // The variable that holds the current value; it tells its controls of
     // every change, and of its own end.
     virtual generic_variable* GetValueVariable() = 0;

@@ -24,7 +24,7 @@ CString param_info_new::get_display() const {
 }
 
 void param_info_new::set_value(float value) {
-    value_.store(value, std::memory_order_relaxed);
+    if (takes_normalised_) value_.store(value, std::memory_order_relaxed);
     if (!parameter_) return;
     struct setting_scope {
         bool& f;
@@ -34,6 +34,7 @@ void param_info_new::set_value(float value) {
 }
 
 void param_info_new::set_value_from_host(float value, QvAudioMaster& engine) {
+    if (!takes_normalised_) return;
     value_.store(value, std::memory_order_relaxed);
     dsp_msg_target* twin = engine.FindMsgTarget(twin_.load(std::memory_order_acquire));
     if (!twin) return;
@@ -52,6 +53,7 @@ void param_info_new::attach(AudioEffect* effect, int32_t host_index) {
     host_index_ = host_index;
     if (!parameter_) return;
     twin_.store(parameter_->GetHandle(), std::memory_order_release);
+    takes_normalised_ = parameter_->TakesNormalised();
     value_.store(parameter_->GetNormalised(), std::memory_order_relaxed);
     if (!feature_) Connect(parameter_->GetValueVariable());
 }

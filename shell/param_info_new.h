@@ -33,7 +33,9 @@ public:
     CString get_label() const override { return CString(); }
     float get_value() const override { return value_.load(std::memory_order_relaxed); }
     void set_value(float value) override;
-    void hold_value(float value) override { value_.store(value, std::memory_order_relaxed); }
+    void hold_value(float value) override {
+        if (takes_normalised_) value_.store(value, std::memory_order_relaxed);
+    }
     void set_value_from_host(float value, QvAudioMaster& engine) override;
     void follow_engine(QvAudioMaster& engine) override;
     bool can_be_automated() const override { return true; }
@@ -58,5 +60,8 @@ private:
     std::atomic<float> value_{0.0f};
     AudioEffect* effect_ = nullptr;
     bool setting_ = false;
+    // A text reads back as its own value whatever the host set. Set at
+    // attach, before the host calls from other threads.
+    bool takes_normalised_ = true;
     generic_feature* feature_ = nullptr;
 };

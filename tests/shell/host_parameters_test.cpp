@@ -124,6 +124,7 @@ struct patch_parameter : host_patch_parameter {
     CString name;
     float value = 0.0f;
     bool is_private = false, quiet = false, reports = true, reports_while_host_sets = false;
+    bool text = false; // no host value stands for it; it ignores them
     qv::msg_handle handle = 0x1234;
     int set_calls = 0;
     float snap = -1.0f; // >= 0: every value set becomes this one
@@ -135,8 +136,9 @@ struct patch_parameter : host_patch_parameter {
     float GetNormalised() const override { return value; }
     void SetNormalised(float v) override {
         ++set_calls;
-        change(snap >= 0 ? snap : v);
+        if (!text) change(snap >= 0 ? snap : v);
     }
+    bool TakesNormalised() const override { return !text; }
     generic_variable* GetValueVariable() override { return variable.get(); }
     bool IsPrivate() const override { return is_private; }
     bool IsHostQuiet() const override { return quiet; }
@@ -218,6 +220,19 @@ TEST(ShellHostParameters, EntriesAnswerNamesTextsAndCachedValues) {
         EXPECT_FALSE(list.can_be_automated(bad));
         list.set(bad, 0.5f);
     }
+}
+
+TEST(ShellHostParameters, ATextReadsItsOwnValueWhateverTheHostSets) {
+    patch_parameter p("Shape");
+    p.text = true;
+    source top;
+    top.patch = {&p};
+    host_parameter_list list;
+    list.collect(top, nullptr);
+    list.set(0, 0.35f);
+    EXPECT_EQ(list.get(0), 0.0f);
+    list.hold(0, 0.6f);
+    EXPECT_EQ(list.get(0), 0.0f) << "a value held for the audio thread";
 }
 
 TEST(ShellHostParameters, UiThreadHostValuesReachThePatchAndAreNotEchoed) {
