@@ -1,4 +1,5 @@
 #include "hosting/Ctl_VST_Plugin.h"
+#include "hosting/CControlClient_vst2.h"
 
 #include "document/document_file_version.h"
 #include "engine/ModuleRegistry.h"
@@ -54,6 +55,7 @@ Ctl_VST_Plugin::Ctl_VST_Plugin(Module_Info* type)
     : CUG_with_patches(type), hasOwnerDrawn(static_cast<CDocOb*>(this), true), wrapper_(this) {}
 
 Ctl_VST_Plugin::~Ctl_VST_Plugin() {
+    if (editor_client_) editor_client_->ForgetWrapper();
     CancelIdle();
     wrapper_.CloseEditor();
     wrapper_.Unload();

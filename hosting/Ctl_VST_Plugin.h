@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <vector>
 
+class CControlClient_vst2;
 class patch_origin;
 
 // The commands of the module's context menu besides the bank and program
@@ -187,4 +188,17 @@ private:
 
     // The face.
     CRect edit_box_; // where "EDIT" was last drawn
+
+    // --- the editor view ---------------------------------------------------------------
+public:
+    // The panel view: the plug-in's own editor (effFlagsHasEditor) or the
+    // generic table, in a scrolling window, in a program selector. Once
+    // only while the editor is open ("Can't open VST Panel twice"). Other
+    // views as every module.
+    void PopulateView(CVisualOb* view) override;
+    // The editor client while one exists.
+    CControlClient_vst2* GetEditorClient() const { return editor_client_; }
+
+private:
+    CControlClient_vst2* editor_client_ = nullptr; // not owned: the view holds it
 };

@@ -1,6 +1,7 @@
 // The module's program slots, its parameter face over the plug-in, its menu
 // and the answers to the plug-in's host requests.
 #include "hosting/Ctl_VST_Plugin.h"
+#include "hosting/CControlClient_vst2.h"
 
 #include "document/document_services.h"
 #include "engine/Iterator.h"
@@ -78,6 +79,7 @@ void Ctl_VST_Plugin::Refresh() {
 }
 
 bool Ctl_VST_Plugin::OnIdle() {
+    if (editor_client_) editor_client_->FollowVisual();
     return wrapper_.Idle();
 }
 

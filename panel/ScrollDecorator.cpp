@@ -174,6 +174,17 @@ void ScrollDecorator::OnPaint() {
     CPaintDC dc(this);
     const CPoint old = dc.OffsetViewportOrg(-position_.x, -position_.y);
     PaintBuffered(&dc);
+    // Nothing paints beyond a content smaller than the window (the tiles
+    // hold whatever was drawn last): the window colour goes there.
+    if (content_) {
+        CRect clip;
+        dc.GetClipBox(&clip);
+        const CRect c = content_->GetRect();
+        const CRect right(std::max(c.right, clip.left), clip.top, clip.right, clip.bottom);
+        const CRect below(clip.left, std::max(c.bottom, clip.top), std::min(c.right, clip.right), clip.bottom);
+        if (!right.IsRectEmpty()) dc.FillSolidRect(right, GetSysColor(COLOR_WINDOW));
+        if (!below.IsRectEmpty()) dc.FillSolidRect(below, GetSysColor(COLOR_WINDOW));
+    }
     dc.SetViewportOrg(old);
 }
 

@@ -7,13 +7,17 @@
 // Every form leaves "<its path>.loaded" when the library is loaded (so a
 // test sees whether a refused library ever was), logs each dispatcher call
 // (written to "<its path>.ops" on effClose) and answers effVendorSpecific
-// queries (index: a code below) about what it saw.
+// queries (index: a code below) about what it saw. It answers canDo
+// "qvRecordsEditorCalls", so a host may hand it a made-up editor window;
+// asked to paint, its editor is a window of one colour on an X connection
+// of its own.
 
 #include "framework/vst2/vst2_entry.h"
 
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -40,6 +44,9 @@ enum query : VstInt32 {
     q_call = vst_fourcc('C', 'a', 'l', '@'),         // value k: the k-th call's frames, +1e6 when accumulating
     q_midi_count = vst_fourcc('M', 'i', 'd', '#'),   // MIDI events received
     q_midi = vst_fourcc('M', 'i', 'd', '@'),         // value k: the k-th (see midi_seen)
+    q_paint = vst_fourcc('P', 'a', 'n', 't'),        // value: the colour (0xRRGGBB) the editor paints on X
+    q_parent = vst_fourcc('P', 'r', 'n', 't'),       // the window effEditOpen was given
+    q_editor_open = vst_fourcc('E', 'd', 'O', 'p'),  // 1 while the editor is open
 };
 
 std::string own_path() {
@@ -60,6 +67,60 @@ void copy_text(void* to, const char* text) {
     std::strcpy(static_cast<char*>(to), text);
 }
 
+// An editor window of one colour, on an X connection of its own, made
+// inside the host's window. libX11 is loaded only when asked for.
+class x_editor {
+public:
+    bool open(uintptr_t parent, int width, int height, unsigned long rgb) {
+        close();
+        if (!load()) return false;
+        display_ = open_display_(nullptr);
+        if (!display_) return false;
+        window_ = create_(display_, parent, 0, 0, unsigned(width > 0 ? width : 20), unsigned(height > 0 ? height : 20), 0,
+                          0, rgb);
+        map_(display_, window_);
+        sync_(display_, 0);
+        return true;
+    }
+    void close() {
+        if (!display_) return;
+        destroy_(display_, window_);
+        sync_(display_, 0);
+        close_display_(display_);
+        display_ = nullptr;
+        window_ = 0;
+    }
+    bool open() const { return display_ != nullptr; }
+    ~x_editor() { close(); }
+
+private:
+    bool load() {
+        if (open_display_) return true;
+        library_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!library_) return false;
+        open_display_ = reinterpret_cast<void* (*)(const char*)>(dlsym(library_, "XOpenDisplay"));
+        close_display_ = reinterpret_cast<int (*)(void*)>(dlsym(library_, "XCloseDisplay"));
+        create_ = reinterpret_cast<unsigned long (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned,
+                                                     unsigned long, unsigned long)>(
+            dlsym(library_, "XCreateSimpleWindow"));
+        map_ = reinterpret_cast<int (*)(void*, unsigned long)>(dlsym(library_, "XMapWindow"));
+        destroy_ = reinterpret_cast<int (*)(void*, unsigned long)>(dlsym(library_, "XDestroyWindow"));
+        sync_ = reinterpret_cast<int (*)(void*, int)>(dlsym(library_, "XSync"));
+        return open_display_ && close_display_ && create_ && map_ && destroy_ && sync_;
+    }
+
+    void* library_ = nullptr;
+    void* (*open_display_)(const char*) = nullptr;
+    int (*close_display_)(void*) = nullptr;
+    unsigned long (*create_)(void*, unsigned long, int, int, unsigned, unsigned, unsigned, unsigned long,
+                             unsigned long) = nullptr;
+    int (*map_)(void*, unsigned long) = nullptr;
+    int (*destroy_)(void*, unsigned long) = nullptr;
+    int (*sync_)(void*, int) = nullptr;
+    void* display_ = nullptr;
+    unsigned long window_ = 0;
+};
+
 struct nested_effect {
     AEffect effect{};
     audioMasterCallback host = nullptr;
@@ -74,6 +135,9 @@ struct nested_effect {
     float values[40] = {};
     std::atomic<int> idle_calls{0};
     ERect rect{10, 20, 210, 320};
+    uintptr_t parent_window = 0;
+    long paint_colour = -1; // none: the editor makes no window
+    x_editor editor;
     std::thread own;
     std::atomic<bool> stop{false};
     std::atomic<int> thread_calls{0}, thread_wrong{0};
@@ -180,6 +244,13 @@ struct nested_effect {
             return midi_count;
         case q_midi:
             return value >= 0 && value < midi_count ? midi_seen[value] : -1;
+        case q_paint:
+            paint_colour = static_cast<long>(value);
+            return 1;
+        case q_parent:
+            return static_cast<VstIntPtr>(parent_window);
+        case q_editor_open:
+            return editor.open();
         default:
             return 0;
         }
@@ -257,6 +328,9 @@ struct nested_effect {
 #endif
             return 1;
         case effCanDo:
+#ifndef QV_NESTED_FOREIGN_EDITOR
+            if (std::strcmp(static_cast<const char*>(ptr), "qvRecordsEditorCalls") == 0) return 1;
+#endif
             return std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0 ? 1 : -1;
         case effIdle:
             ++idle_calls;
@@ -270,7 +344,14 @@ struct nested_effect {
 #endif
             return 1;
         case effEditOpen:
+            parent_window = reinterpret_cast<uintptr_t>(ptr);
+            if (paint_colour >= 0)
+                editor.open(parent_window, rect.right - rect.left, rect.bottom - rect.top,
+                            static_cast<unsigned long>(paint_colour));
             return 1;
+        case effEditClose:
+            editor.close();
+            return 0;
         default:
             return 0;
         }
@@ -349,7 +430,7 @@ AEffect* create_nested(audioMasterCallback host) {
     e.flags = 0;
     e.processReplacing = nullptr;
 #endif
-#if defined(QV_NESTED_EDITOR) || defined(QV_NESTED_EDITOR_NO_RECT)
+#if defined(QV_NESTED_EDITOR) || defined(QV_NESTED_EDITOR_NO_RECT) || defined(QV_NESTED_FOREIGN_EDITOR)
     e.flags |= effFlagsHasEditor;
 #endif
 #ifdef QV_NESTED_HUGE_COUNTS
