@@ -82,13 +82,20 @@ void check_editor(check_context& cx) {
         cx.report.note("skipped: the effect has no editor");
         return;
     }
+    // The display first: some editors crash when asked for their rectangle
+    // with no display to show it on.
+    editor_display display(p);
+    if (!display.start(1, 1, pinned_fonts_file())) {
+        cx.report.note("skipped: the effect offers no display of its own to show the editor on");
+        return;
+    }
     ERect* rect = nullptr;
     p.dispatch(effEditGetRect, 0, 0, &rect);
     const int width = rect ? std::max(1, rect->right - rect->left) : 1;
     const int height = rect ? std::max(1, rect->bottom - rect->top) : 1;
-    editor_display display(p);
+    display.stop();
     if (!display.start(width, height, pinned_fonts_file())) {
-        cx.report.note("skipped: the effect offers no display of its own to show the editor on");
+        cx.report.fail("the effect's display did not start again at the editor's size");
         return;
     }
     if (alloc_tracker::available()) alloc_tracker::prime();
