@@ -25,7 +25,7 @@ namespace {
 Display* dpy(void* p) { return static_cast<Display*>(p); }
 } // namespace
 
-bool xvfb_server::start() {
+bool xvfb_server::start(bool glx) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid_t pid = fork();
@@ -39,8 +39,12 @@ bool xvfb_server::start() {
             dup2(null, 2);
         }
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-extension", "GLX",
-               "-noreset", static_cast<char*>(nullptr));
+        if (glx)
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+                   static_cast<char*>(nullptr));
+        else
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   "-extension", "GLX", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     pid_ = pid;

@@ -17,7 +17,8 @@ class xvfb_server {
 public:
     xvfb_server() = default;
     ~xvfb_server();
-    bool start();
+    // glx: with the GLX extension (real plug-ins' editors draw with OpenGL).
+    bool start(bool glx = false);
     const std::string& display() const { return display_; }
 
 private:
