@@ -294,3 +294,29 @@ TEST_F(VstEditorView, APluginWithoutAnEditorShowsAHeaderRowAndARowPerParameter) 
     EXPECT_TRUE(hl->native_children().empty());
     EXPECT_EQ(count_of(opcodes_seen(m->GetWrapper()), effEditOpen), 0);
 }
+
+TEST_F(VstEditorView, KarsWithoutAnEditorShowsItsThreeParametersInTheTable) {
+    const char* library = "/usr/lib/vst/Kars-vst.so";
+    if (!std::filesystem::exists(library)) GTEST_SKIP() << "Kars is not installed";
+    Ctl_VST_Plugin* m = load(library);
+    ASSERT_TRUE(m->IsPluginLoaded());
+    ASSERT_EQ(m->GetWrapper().GetFlags() & effFlagsHasEditor, 0);
+    CPatchSelDecorator* view = show(m);
+    ASSERT_NE(view, nullptr);
+    auto* table = dynamic_cast<CControlClient_vst1*>(scroller_of(view)->GetContent());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetRowCount(), 4);
+    std::vector<std::string> units_column;
+    int units_left = -1;
+    std::unique_ptr<it_visual_ob> it(table->CreateChildIterator());
+    for (it->First(); !it->IsDone(); it->Next())
+        if (auto* l = dynamic_cast<CMyTextLabel*>(it->CurrentItem())) {
+            if (l->GetText() == "Units") units_left = l->GetRect().left;
+            if (units_left >= 0 && l->GetRect().left == units_left) units_column.push_back(l->GetText().c_str());
+        }
+    ASSERT_EQ(units_column.size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(units_column[size_t(i) + 1], m->GetWrapper().GetParameterLabel(i).c_str());
+    // The view's area: the program strip above the scrolled table.
+    qv::gui::pump();
+    qv::gui::test::expect_golden(qv::gui::test::screen_part(hl, CRect(60, 70, 360, 270)), "kars_generic_table");
+}
