@@ -14,6 +14,7 @@
 #include "tests/framework/gui/x11/xvfb_fixture.h"
 #include "tests/hosting/ctl_vst_plugin_fixture.h"
 #include "tests/panel/visual_fixture.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -168,11 +169,13 @@ TEST_F(VstEditorX11, TheTestEditorsColourShowsAtItsPlaceAndTwentyOpeningsLeaveNo
     }
 }
 
-// Real plug-ins' editors, inside the outer panel: they make a window in the
+// Real plug-ins' editors and our own, inside the outer panel: they make a window in the
 // one they are given, paint something other than its black, and close.
 TEST_F(VstEditorX11Peers, RealPluginEditorsOpenPaintAndCloseInsideThePanel) {
+    // Our own editor plug-in too: a second copy of this system, with an X
+    // connection of its own, in this process.
     const char* libraries[] = {"/usr/lib/vst/PingPongPan-vst.so", "/usr/lib/vst/Nekobi-vst.so",
-                               "/usr/lib/lxvst/DragonflyRoomReverb-vst.so"};
+                               "/usr/lib/lxvst/DragonflyRoomReverb-vst.so", QV_CORVALUNE_EDITOR};
     int tried = 0;
     for (const char* library : libraries) {
         if (!std::filesystem::exists(library)) continue;
