@@ -41,6 +41,11 @@ CSize CControlClient_vst2::GetPreferredSize() {
     return size_;
 }
 
+it_visual_ob* CControlClient_vst2::CreateChildIterator() {
+    area_.SetRect(CRect(CPoint(), GetRect().Size()));
+    return new it_visual_ob_single(area_slot_);
+}
+
 void CControlClient_vst2::Open() {
     if (GetSafeHwnd()) return CVisualOb::Open();
     CWndOb* ancestor = GetWndOb();

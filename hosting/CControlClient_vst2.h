@@ -43,6 +43,9 @@ public:
     // The editor's rectangle (asked once before the editor opens and again
     // after), at least 1 x 1; 20 x 20 for none or an empty one.
     CSize GetPreferredSize() override;
+    // One child standing for the editor's area: what measures the client's
+    // children (the scrolling window around it) sees the editor's size.
+    it_visual_ob* CreateChildIterator() override;
     // The scrolling window moved the view: the window follows.
     void OnNotify(Notifier* notifier, int code, intptr_t datum) override;
 
@@ -63,6 +66,14 @@ protected:
     void OnShowWindow(bool show, UINT status) override;
 
 private:
+    // Nothing of it paints or takes the mouse.
+    struct editor_area : CVisualOb {
+        void Invalidate(bool) override {}
+        void Draw(CDC*) override {}
+        CRect GetClientRect() override { return CRect(CPoint(), GetRect().Size()); }
+        bool HitTest(CPoint) override { return false; }
+    };
+
     bool editor_allowed();
     CSize ask_size();
     bool shown_in_ancestors();
@@ -78,4 +89,6 @@ private:
     // What the real window was last given.
     CRect placed_;
     bool shown_ = false;
+    editor_area area_;
+    CVisualOb* area_slot_ = &area_;
 };

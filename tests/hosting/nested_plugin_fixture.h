@@ -33,6 +33,7 @@ constexpr VstInt32 midi = vst_fourcc('M', 'i', 'd', '@');
 constexpr VstInt32 paint = vst_fourcc('P', 'a', 'n', 't');       // value: the editor's colour on X
 constexpr VstInt32 parent = vst_fourcc('P', 'r', 'n', 't');      // the window effEditOpen was given
 constexpr VstInt32 editor_open = vst_fourcc('E', 'd', 'O', 'p'); // its X window exists
+constexpr VstInt32 open_rect = vst_fourcc('R', 'O', 'p', 'n');   // ptr: the ERect it gives once open
 constexpr int accumulating = 1000000;
 } // namespace nested_query
 

@@ -165,6 +165,25 @@ TEST_F(VstEditorView, TheEditorGetsANativeChildOfItsSizeAtItsPlace) {
     }
 }
 
+TEST_F(VstEditorView, AnEditorThatKnowsItsSizeOnlyOnceOpenIsResizedToIt) {
+    Ctl_VST_Plugin* m = load(nested_form("editor"));
+    ERect none{0, 0, 0, 0}, later{0, 0, 150, 240};
+    m->GetWrapper().VendorSpecific(nested_query::set_rect, 0, &none, 0);
+    m->GetWrapper().VendorSpecific(nested_query::open_rect, 0, &later, 0);
+    CPatchSelDecorator* view = show(m);
+    ASSERT_NE(view, nullptr);
+    CControlClient_vst2* client = editor_of(view);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->GetRect().Size(), CSize(240, 150));
+    m->OnIdle();
+    const auto& kids = hl->native_children();
+    ASSERT_EQ(kids.count(client->GetNativeHandle()), 1u);
+    EXPECT_EQ(kids.at(client->GetNativeHandle()).in_root.Size(), CSize(240, 150));
+    EXPECT_EQ(kids.at(client->GetNativeHandle()).in_root, in_root(client, &root));
+    view->SetRect(CRect(0, 0, 200, 160));
+    EXPECT_TRUE(scroller_of(view)->GetBar(SB_HORZ).in_use) << "the scroller's range follows";
+}
+
 TEST_F(VstEditorView, TheNativeChildFollowsScrollingAndHidesOutOfSight) {
     Ctl_VST_Plugin* m = load(nested_form("editor"));
     m->GetWrapper().VendorSpecific(nested_query::set_rect, 0, nullptr, 0);
@@ -177,6 +196,8 @@ TEST_F(VstEditorView, TheNativeChildFollowsScrollingAndHidesOutOfSight) {
     view->SetRect(CRect(0, 0, 150, 120));
     qv::gui::pump();
     m->OnIdle(); // the scroller moved inside the selector: the child follows at idle time
+    EXPECT_TRUE(scroller->GetBar(SB_HORZ).in_use);
+    EXPECT_TRUE(scroller->GetBar(SB_VERT).in_use);
     const auto& kids = hl->native_children();
     const native_window h = client->GetNativeHandle();
     ASSERT_EQ(kids.count(h), 1u);

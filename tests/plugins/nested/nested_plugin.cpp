@@ -47,6 +47,7 @@ enum query : VstInt32 {
     q_paint = vst_fourcc('P', 'a', 'n', 't'),        // value: the colour (0xRRGGBB) the editor paints on X
     q_parent = vst_fourcc('P', 'r', 'n', 't'),       // the window effEditOpen was given
     q_editor_open = vst_fourcc('E', 'd', 'O', 'p'),  // 1 while the editor is open
+    q_open_rect = vst_fourcc('R', 'O', 'p', 'n'),    // ptr: the ERect effEditGetRect gives once the editor opened
 };
 
 std::string own_path() {
@@ -136,6 +137,8 @@ struct nested_effect {
     std::atomic<int> idle_calls{0};
     ERect rect{10, 20, 210, 320};
     uintptr_t parent_window = 0;
+    ERect open_rect{};
+    bool has_open_rect = false;
     long paint_colour = -1; // none: the editor makes no window
     x_editor editor;
     std::thread own;
@@ -251,6 +254,12 @@ struct nested_effect {
             return static_cast<VstIntPtr>(parent_window);
         case q_editor_open:
             return editor.open();
+        case q_open_rect:
+            if (ptr) {
+                open_rect = *static_cast<ERect*>(ptr);
+                has_open_rect = true;
+            }
+            return 1;
         default:
             return 0;
         }
@@ -345,6 +354,7 @@ struct nested_effect {
             return 1;
         case effEditOpen:
             parent_window = reinterpret_cast<uintptr_t>(ptr);
+            if (has_open_rect) rect = open_rect;
             if (paint_colour >= 0)
                 editor.open(parent_window, rect.right - rect.left, rect.bottom - rect.top,
                             static_cast<unsigned long>(paint_colour));
