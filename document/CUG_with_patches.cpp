@@ -93,6 +93,11 @@ void CUG_with_patches::InitFxHeader(int32_t* header, int size_bytes, int32_t fx_
     header[6] = 1;
 }
 
+CString CUG_with_patches::CompleteFxPath(const CString& path, const CString& extension) {
+    fx_file_services* services = FileServices();
+    return services && !path.IsEmpty() ? services->MakeFullPath(path, extension) : path;
+}
+
 bool CUG_with_patches::OpenFxFile(CFile& file, const CString& extension, bool reading, CString& path) {
     fx_file_services* services = FileServices();
     if (path.IsEmpty()) return false;

@@ -140,6 +140,9 @@ public:
     void SetFileServices(fx_file_services* services) { services_ = services; }
 
 protected:
+    // A file name completed as OpenFxFile completes it.
+    CString CompleteFxPath(const CString& path, const CString& extension);
+
     // The block a container's GetChunk hands out.
     patch_chunk chunk_buffer_;
 

@@ -167,6 +167,21 @@ public:
     void SetEditorTop(bool top);
     static constexpr int face_width = 128, face_height = 50;
 
+    // --- program files in the parameter form, program copies ------------------------
+    // The current program into programs first to last, named "(Copy k) "
+    // and its name; the current program stays current. Without the
+    // plug-in's own copy the program goes over through a file in memory.
+    void CopyPrograms(int first, int last);
+    // program false: a bank of all programs; true: the current program.
+    // Written under a temporary name and renamed over the file, so a failed
+    // save keeps the old one. False when nothing was written (reported).
+    bool SaveFxPlain(bool program, const CString& path);
+    // Whether anything changed (see fx_plain::read).
+    bool LoadFxPlain(bool program, const CString& path);
+    void CopyCurrentProgram(int first, int last) override { CopyPrograms(first, last); }
+    void SavePlainFxFile(bool program, const CString& path) override { SaveFxPlain(program, path); }
+    void LoadPlainFxFile(bool program, const CString& path) override { LoadFxPlain(program, path); }
+
 private:
     struct stored_programs;
     void read_programs(CArchive& ar, stored_programs& s);

@@ -81,6 +81,8 @@ public:
     int GetProgram();
     CString GetCurrentProgramName();
     int GetVstVersion();
+    // effCopyProgram: the current program into destination; 0 when refused.
+    int CopyProgram(int destination);
     // program: true for one program, false for the bank.
     int SetChunk(void* data, int size, bool program);
     bool CanBeAutomated(int index);

@@ -66,6 +66,10 @@ int VST_Wrapper::GetVstVersion() {
     return static_cast<int>(dispatch(effGetVstVersion));
 }
 
+int VST_Wrapper::CopyProgram(int destination) {
+    return static_cast<int>(dispatch(effCopyProgram, destination));
+}
+
 int VST_Wrapper::SetChunk(void* data, int size, bool program) {
     const int answer = static_cast<int>(dispatch(effSetChunk, program ? 1 : 0, size, data));
     // A chunk may rename the programs: the names follow it.

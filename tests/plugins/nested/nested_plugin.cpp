@@ -11,6 +11,10 @@
 // "qvRecordsEditorCalls", so a host may hand it a made-up editor window;
 // asked to paint, its editor is a window of one colour on an X connection
 // of its own.
+//
+// The programs forms (QV_NESTED_PROGRAMS = their program count) keep two
+// parameters per program, copy programs and add parameter 0 to their
+// outputs, so a rendered level shows its value.
 
 #include "framework/vst2/vst2_entry.h"
 
@@ -25,6 +29,12 @@
 #include <thread>
 
 namespace {
+
+#ifdef QV_NESTED_PROGRAMS
+constexpr int program_count = QV_NESTED_PROGRAMS;
+#else
+constexpr int program_count = 3;
+#endif
 
 enum query : VstInt32 {
     q_op_count = vst_fourcc('O', 'p', 's', '#'),     // dispatcher calls logged
@@ -132,8 +142,9 @@ struct nested_effect {
     VstIntPtr version_in_entry = 0;
     bool directory_in_entry = false;
     int program = 0;
-    char names[3][32] = {"One", "Two", "Three"};
+    char names[program_count][32] = {"One", "Two", "Three"};
     float values[40] = {};
+    float program_values[program_count][40] = {};
     std::atomic<int> idle_calls{0};
     ERect rect{10, 20, 210, 320};
     uintptr_t parent_window = 0;
@@ -286,7 +297,7 @@ struct nested_effect {
             delete this;
             return 0;
         case effSetProgram:
-            if (value >= 0 && value < 3) program = static_cast<int>(value);
+            if (value >= 0 && value < program_count) program = static_cast<int>(value);
             return 0;
         case effGetProgram:
             return program;
@@ -300,7 +311,7 @@ struct nested_effect {
 #ifdef QV_NESTED_NO_INDEXED
             return 0;
 #else
-            if (index < 0 || index >= 3) return 0;
+            if (index < 0 || index >= program_count) return 0;
             copy_text(ptr, names[index]);
             return 1;
 #endif
@@ -362,6 +373,13 @@ struct nested_effect {
         case effEditClose:
             editor.close();
             return 0;
+#if defined(QV_NESTED_PROGRAMS) && !defined(QV_NESTED_VST1)
+        case effCopyProgram:
+            if (index < 0 || index >= program_count) return 0;
+            std::memcpy(program_values[index], program_values[program], sizeof program_values[index]);
+            std::memcpy(names[index], names[program], sizeof names[index]);
+            return 1;
+#endif
         default:
             return 0;
         }
@@ -388,12 +406,19 @@ void process_replacing(AEffect* e, float** inputs, float** outputs, VstInt32 fra
         for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] += inputs[c][i];
     return;
 #endif
+#ifdef QV_NESTED_PROGRAMS
+    const float offset = of(e)->program_values[of(e)->program][0];
+#else
+    const float offset = 0.0f;
+#endif
     for (int c = 0; c < 2; ++c)
-        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] = inputs[c][i];
+        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] = inputs[c][i] + offset;
 }
 
 float get_parameter(AEffect* e, VstInt32 index) {
-#ifdef QV_NESTED_VALUES
+#if defined(QV_NESTED_PROGRAMS)
+    return index >= 0 && index < 40 ? of(e)->program_values[of(e)->program][index] : 0.0f;
+#elif defined(QV_NESTED_VALUES)
     return index >= 0 && index < 40 ? of(e)->values[index] : 0.0f;
 #else
     (void)e;
@@ -402,7 +427,12 @@ float get_parameter(AEffect* e, VstInt32 index) {
 }
 
 [[maybe_unused]] void set_parameter(AEffect* e, VstInt32 index, float value) {
+#ifdef QV_NESTED_PROGRAMS
+    // Indexes past the two exposed ones are kept too, so a test sees them.
+    if (index >= 0 && index < 40) of(e)->program_values[of(e)->program][index] = value;
+#else
     if (index >= 0 && index < 40) of(e)->values[index] = value;
+#endif
 }
 
 AEffect* create_nested(audioMasterCallback host) {
@@ -456,6 +486,12 @@ AEffect* create_nested(audioMasterCallback host) {
     // Forty parameters that keep their values.
     e.numParams = 40;
     e.setParameter = set_parameter;
+#endif
+#ifdef QV_NESTED_PROGRAMS
+    e.numPrograms = program_count;
+    e.numParams = 2;
+    e.setParameter = set_parameter;
+    e.version = 3;
 #endif
 #ifdef QV_NESTED_RNBW
     e.uniqueID = vst_fourcc('R', 'N', 'B', 'W');
