@@ -5,6 +5,7 @@
 #include "document/CControl.h"
 #include "document/CPatchManager.h"
 #include "document/doc_iterators.h"
+#include "document/nested_state_block.h"
 #include "document/patch_chunk.h"
 #include "engine/Module_Info.h"
 #include "engine/helpers.h"
@@ -139,7 +140,10 @@ int32_t CContainer::GetChunk(void** data, bool preset) {
     {
         CArchive ar(&file, CArchive::store, 4096);
         m->WritePatchMemory(this, ar, preset);
-        if (!preset) m->WriteChunkBlocks(ar);
+        if (!preset) {
+            m->WriteChunkBlocks(ar);
+            write_nested_state_block(*this, ar);
+        }
         ar.Close();
     }
     const auto length = static_cast<int32_t>(file.GetLength());
@@ -153,8 +157,12 @@ int32_t CContainer::SetChunk(const void* data, int32_t size, bool preset) {
     if (!m || !data || size <= 0) return 0;
     CMemFile file(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
     CArchive ar(&file, CArchive::load, 4096);
-    if (m->ReadPatchMemory(this, ar, preset) && patch_chunk::HasBlocks(data, static_cast<size_t>(size)))
-        m->ReadChunkBlocks(ar);
+    if (m->ReadPatchMemory(this, ar, preset) && patch_chunk::HasBlocks(data, static_cast<size_t>(size))) {
+        const std::vector<chunk_block> blocks = read_chunk_blocks(ar);
+        m->ReadChunkBlocks(blocks);
+        // The nested plug-ins come back after the patch's stored state.
+        read_nested_state_block(*this, blocks);
+    }
     return 0;
 }
 

@@ -367,7 +367,11 @@ void CPatchManager::WriteChunkBlocks(CArchive& ar) const {
 }
 
 void CPatchManager::ReadChunkBlocks(CArchive& ar) {
-    for (const chunk_block& b : read_chunk_blocks(ar)) {
+    ReadChunkBlocks(read_chunk_blocks(ar));
+}
+
+void CPatchManager::ReadChunkBlocks(const std::vector<chunk_block>& blocks) {
+    for (const chunk_block& b : blocks) {
         if (b.tag != controller_block_tag || b.bytes.size() < 4) continue;
         const auto count = static_cast<int32_t>(read_le32(b.bytes.data()));
         if (count < 0 || b.bytes.size() != 4 + 8 * static_cast<uint64_t>(count)) continue;

@@ -36,6 +36,7 @@
 // Program numbers from documents, chunks, hosts and messages are kept to
 // 0..127. UI thread only.
 
+#include "document/chunk_blocks.h"
 #include "engine/helpers.h"
 #include "engine/ui_msg_target.h"
 #include "framework/CObject.h"
@@ -163,6 +164,7 @@ public:
     // Unknown blocks and keys, and ids that name no controller, change
     // nothing.
     void ReadChunkBlocks(CArchive& ar);
+    void ReadChunkBlocks(const std::vector<chunk_block>& blocks);
 
     patch_program_container* GetContainer() const { return container_; }
     void SetContainer(patch_program_container* c) { container_ = c; }

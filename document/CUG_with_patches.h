@@ -102,6 +102,14 @@ public:
         return true;
     }
     virtual int GetPanelViewCode() const { return 128; }
+    // State the patch memory does not hold (a nested plug-in's), which the
+    // host's bank chunk carries after the stream (nested_state_block.h):
+    // false when there is none. Set only after the stream was taken.
+    virtual bool GetHostedState(std::vector<uint8_t>& state) {
+        (void)state;
+        return false;
+    }
+    virtual void SetHostedState(const uint8_t* data, size_t size) { (void)data, (void)size; }
 
     // --- CUG -----------------------------------------------------------------
     // 34909 load bank, 34910 save bank, 34911 load program, 34912 save

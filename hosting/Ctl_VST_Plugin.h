@@ -182,6 +182,13 @@ public:
     void SavePlainFxFile(bool program, const CString& path) override { SaveFxPlain(program, path); }
     void LoadPlainFxFile(bool program, const CString& path) override { LoadFxPlain(program, path); }
 
+    // --- the plug-in's state in the host's bank chunk ------------------------------
+    // Its bank chunk, or its current program's number, name and values;
+    // none without a plug-in. Taken back only by the same plug-in in the
+    // same form.
+    bool GetHostedState(std::vector<uint8_t>& state) override;
+    void SetHostedState(const uint8_t* data, size_t size) override;
+
 private:
     struct stored_programs;
     void read_programs(CArchive& ar, stored_programs& s);
