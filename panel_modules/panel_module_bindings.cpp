@@ -15,6 +15,8 @@
 #include "panel_modules/CUG_ui.h"
 #include "panel_modules/Ctl_Combo.h"
 #include "panel_modules/Ctl_Env_Edit.h"
+#include "panel_modules/Ctl_FreqAn.h"
+#include "panel_modules/Ctl_GenProg.h"
 #include "panel_modules/Ctl_FreqResp.h"
 #include "panel_modules/Ctl_Keyboard2.h"
 #include "panel_modules/Ctl_LED.h"
@@ -148,6 +150,10 @@ void register_panel_module_classes() {
 
     // The system command.
     CRuntimeClass::Register(QV_RUNTIME_CLASS(ui_system_command));
+
+    // The analyser's and GenProg's faces.
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_FreqAn));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_GenProg));
 }
 
 void bind_panel_modules(ModuleRegistry& r) {
@@ -233,4 +239,8 @@ void bind_panel_modules(ModuleRegistry& r) {
 
     // The system command.
     bind_doc_class<ui_system_command>(r, "System Command2");
+
+    // The analyser's and GenProg's faces.
+    bind_doc_class<Ctl_FreqAn>(r, "Freq Analyser");
+    bind_doc_class<Ctl_GenProg>(r, "GenProg");
 }

@@ -40,6 +40,7 @@ entry_player::entry_player(const std::string& name, const std::string& descripti
 entry_player::entry_player(const std::string& name, const std::string& description,
                            const std::function<void(const patch_library&)>& before, int block)
     : lib(name, description), block(block) {
+    boxes_of_patch_tool = boxes.sink.count();
     if (before) before(lib);
     fx = corvalune_main_for(&host_callback, lib.path.c_str());
     if (!fx)

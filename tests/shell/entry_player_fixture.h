@@ -49,6 +49,7 @@ struct entry_player {
 
     qv::scoped_capture boxes; // first: the library shows boxes while it loads
     patch_library lib;
+    size_t boxes_of_patch_tool = 0; // those shown while the patch tool built the patch
     AEffect* fx = nullptr;
     int block;
     int64_t rendered = 0;

@@ -154,20 +154,20 @@ TEST(QvhostEditor, TheSlidersKnobShowsAsItsGoldenPictureAndADragIsHeardAndRender
 }
 
 TEST(QvhostEditor, MetersOnAToneShowTheirReadingsAndTheHostHearsThemMove) {
-    // The parameters: the two consoles and the sequencer (its face sits
-    // beside the editor's panel), then the meters and the level out "LO",
-    // which the host may not automate.
+    // The parameters: the analyser, GenProg, the two consoles and the
+    // sequencer (its face sits beside the editor's panel), then the meters
+    // and the level out "LO", which the host may not automate.
     const run_result info = run_tool({"info", QV_CORVALUNE_METERS});
     ASSERT_EQ(info.code, 0) << info.err;
-    EXPECT_NE(info.out.find("parameters: 7\n    0  MMon = \n    1  Mon = \n    2  Seq = \n    3  LED = 0.000\n"
-                            "    4  LO = 0.000\n    5  Peak = 0.000\n    6  Volts = 0.000\n"),
+    EXPECT_NE(info.out.find("parameters: 9\n    0  FA = \n    1  GP = \n    2  MMon = \n    3  Mon = \n    4  Seq = \n"
+                            "    5  LED = 0.000\n    6  LO = 0.000\n    7  Peak = 0.000\n    8  Volts = 0.000\n"),
               std::string::npos)
         << info.out;
     {
         qvhost::host_context host;
         qvhost::plugin_instance p(QV_CORVALUNE_METERS, host);
         p.open();
-        for (VstInt32 i = 3; i < 7; ++i) EXPECT_EQ(p.dispatch(effCanBeAutomated, i), 0) << i;
+        for (VstInt32 i = 5; i < 9; ++i) EXPECT_EQ(p.dispatch(effCanBeAutomated, i), 0) << i;
     }
 
     const std::string png = temp_path("meters.png"), snap = temp_path("meters_silent.png");
@@ -177,11 +177,46 @@ TEST(QvhostEditor, MetersOnAToneShowTheirReadingsAndTheHostHearsThemMove) {
     // A dark LED, an empty bar and 0 V before any audio; then the tone of
     // 5 V peak lights the LED, fills nine of the bar's ten segments (90 on
     // the decibel scale), reads 3.53 V RMS (its average still ripples at
-    // the tone's second harmonic) and prints the monitor's lines.
+    // the tone's second harmonic), prints the monitor's lines and the
+    // analyser's trace rises to its 1 kHz tick.
     qv::gui::test::expect_golden(read_picture(snap), "meter_panel_silent");
     qv::gui::test::expect_golden(read_picture(png), "meter_panel");
-    for (const char* heard : {"automate 3 1.000000\n", "automate 5 0.900000\n", "automate 6 0.353000\n"})
+    for (const char* heard : {"automate 5 1.000000\n", "automate 7 0.900000\n", "automate 8 0.353000\n"})
         EXPECT_NE(r.out.find(heard), std::string::npos) << heard << r.out;
+    for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
+}
+
+// The analyser's face at (16, 22) of its panel, below its title: a
+// 1 kHz tone's trace, below the bottom edge before any audio, peaks at the
+// 1 kHz tick of the logarithmic axis once half a second has played and an
+// idle call has handed the panel the first analysis.
+TEST(QvhostEditor, AnAnalysersTraceOfAToneRisesToPeakAtItsTick) {
+    const std::string png = temp_path("analyser.png"), snap = temp_path("analyser_silent.png");
+    const std::string script = write_script("analyser.txt", "snapshot " + snap + "\nrender 0.5\nidle 1\n");
+    const run_result r = run_tool({"editor", QV_CORVALUNE_ANALYSER, "--script", script, "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const CBitmap before = read_picture(snap), after = read_picture(png);
+    qv::gui::test::expect_golden(before, "analyser_panel_silent");
+    qv::gui::test::expect_golden(after, "analyser_panel");
+
+    constexpr uint32_t trace = 0x00FF00, grid = 0x005000;
+    const CRect face(16, 22, 16 + 128, 22 + 50);
+    int top = face.bottom, left = face.right, right = face.left;
+    for (int x = face.left; x < face.right; ++x)
+        for (int y = face.top; y < face.bottom; ++y) {
+            EXPECT_NE(before.GetPixel(x, y), trace) << x << ", " << y;
+            if (after.GetPixel(x, y) != trace) continue;
+            if (y < top) top = y, left = right = x;
+            else if (y == top) left = std::min(left, x), right = std::max(right, x);
+            break;
+        }
+    // The tick: log2(1000 / 10) x 128 / 11 + 0.5, truncated.
+    const int tick = face.left + 77;
+    EXPECT_EQ(after.GetPixel(tick, face.bottom - 1), grid);
+    EXPECT_LE(left, tick);
+    EXPECT_GE(right, tick);
+    EXPECT_LE(right - left, 2) << "a narrow peak";
+    EXPECT_LT(top, face.top + 10);
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
 }
 

@@ -15,6 +15,7 @@
 //       the response display, the console and the old keyboard int slots,
 //       the text entry, the SoundFont modules and the envelope editor text
 //       slots).
+//   Ctl_FreqAn, Ctl_GenProg: CControl's fields with int slots.
 //   Ctl_PatchSel: from version 50 the CUG fields; below it the old record,
 //       CControl's fields with int slots.
 #include "tools/patchwriter/class_writers.h"
@@ -76,6 +77,9 @@ void register_control_class_writers(class_writer_table& t) {
     t.add({"Ctl_Keyboard", 1, &write_control_part});
     for (const char* cls : {"Ctl_LED", "Ctl_PeakMeter", "Ctl_VoltMeter", "Ctl_FreqResp", "Ctl_tty", "Ctl_Env_Edit"})
         t.add({cls, 1, &write_control_part});
+    // The analyser's and GenProg's faces.
+    t.add({"Ctl_FreqAn", 1, &write_control_part});
+    t.add({"Ctl_GenProg", 1, &write_control_part});
     t.add({"ui_control2", 1, &write_control_part});
     t.add({"ui_param_float_out", 1, &write_control_part});
     t.add({"Ctl_PatchSel", 1, &write_patch_select});
