@@ -19,7 +19,8 @@
 //            record is a module's alone ("CUG" or "CUG_with_patches"). A
 //            panel control ("Slider", "Text Entry", "List Entry", "Button",
 //            "Soundfont Player", "Soundfont Oscillator"; the meters,
-//            consoles and the response display are panel controls too,
+//            consoles, the response display, the analyser and GenProg
+//            are panel controls too,
 //            whose values their engine halves set) also takes
 //            "value": its value text for every program (a SoundFont
 //            module's: the file name, optionally followed by its channel
