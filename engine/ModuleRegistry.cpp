@@ -5,6 +5,7 @@
 #include "framework/native_library.h"
 #include "framework/number_text.h"
 #include "framework/os.h"
+#include "hosting/qv_module_abi.h"
 
 #include <array>
 #include <cstring>
@@ -13,6 +14,14 @@
 
 namespace {
 ModuleRegistry* process_registry = nullptr;
+// Ids of single-module libraries that are never registered (none so far).
+constexpr std::array<const char*, 0> skipped_library_ids{};
+
+bool is_skipped_library(const CString& id) {
+    for (const char* skipped : skipped_library_ids)
+        if (id == skipped) return true;
+    return false;
+}
 ModuleRegistry::binder installed_binder = nullptr;
 ModuleRegistry::external_module_factory make_external_module = nullptr;
 
@@ -278,22 +287,24 @@ void ModuleRegistry::LoadModuleFile(const CString& sub_folder, const CString& fi
         return;
     }
     const CString base_name = strip_extension(file_name_from_path(file_name));
-    using properties_fn = int32_t (*)(int32_t index, void* record);
     auto get_properties =
-        reinterpret_cast<properties_fn>(qv::native_library::symbol(lib, "getModuleProperties"));
+        reinterpret_cast<qvm_get_module_properties>(qv::native_library::symbol(lib, "getModuleProperties"));
     if (get_properties) {
         for (int32_t index = 0;; ++index) {
-            unsigned char record[24];
-            std::memset(record, 0, sizeof record);
-            if (get_properties(index, record) == 0) break;
+            qvm_properties record{};
+            if (get_properties(index, &record) == 0) break;
             if (make_external_module)
                 if (Module_Info* t =
                         make_external_module(full_path, base_name, sub_folder, 0x100, Count(), index))
                     insert_external(t);
         }
     } else if (make_external_module) {
-        if (Module_Info* t = make_external_module(full_path, base_name, sub_folder, 0x100, Count(), 0))
-            insert_external(t);
+        if (Module_Info* t = make_external_module(full_path, base_name, sub_folder, 0x100, Count(), 0)) {
+            if (is_skipped_library(t->GetUniqueId()))
+                delete t;
+            else
+                insert_external(t);
+        }
     }
     qv::native_library::close(lib);
 }

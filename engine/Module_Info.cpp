@@ -34,9 +34,13 @@ void Module_Info::append_pins(const PinDescription* pins, int count) {
 void Module_Info::list_pins_from(dsp_pin_lister list_pins) {
     InterfaceObjectArray listed;
     list_pins(listed);
+    set_pins(std::move(listed));
+}
+
+void Module_Info::set_pins(InterfaceObjectArray pins) {
     // The addresses belonged to the temporary object that listed them.
-    for (InterfaceObject& p : listed) p.ForgetAddresses();
-    pins_ = std::move(listed);
+    for (InterfaceObject& p : pins) p.ForgetAddresses();
+    pins_ = std::move(pins);
 }
 
 ug_base* Module_Info::CreateDspObject() {

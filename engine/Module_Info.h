@@ -117,6 +117,9 @@ protected:
         group_string_id_ = group_string_id;
     }
     void add_flags(int32_t flags) { flags_ |= flags; }
+    void set_flags(int32_t flags) { flags_ = flags; }
+    // Takes a listed pin list; the addresses belonged to the object that listed it.
+    void set_pins(InterfaceObjectArray pins);
 
 private:
     void list_pins_from(dsp_pin_lister list_pins);

@@ -1,0 +1,193 @@
+/* The interface between the plug-in and an external module library ("qvm",
+ * "qvp"): the exports a library offers, the records both sides exchange and
+ * the shape of every dispatcher. Plain C, shared by the host and by module
+ * libraries.
+ *
+ * Every word of these records is one pointer-sized slot (intptr_t or a
+ * pointer): a slot n lies at n * sizeof(void*), so a 32-bit build keeps the
+ * libraries' old offsets and a 64-bit build doubles them. Arrays that hold
+ * no pointers (sizes, points, fonts, rectangles handed through a dispatcher's
+ * ptr) stay int32. Texts are UTF-8, except where an opcode says UTF-16. */
+#ifndef QV_MODULE_ABI_H
+#define QV_MODULE_ABI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* (instance or record, opcode, index, value, ptr, opt): the module's
+ * dispatcher and the host's callback alike. */
+typedef intptr_t (*qvm_dispatcher)(void* instance, int32_t opcode, intptr_t index, intptr_t value, void* ptr,
+                                   float opt);
+/* A makeModule instance's process function: (context, offset in the sample
+ * blocks, sample count). */
+typedef void (*qvm_process)(void* context, int32_t offset, int32_t count);
+/* An older instance's process function: (its record, offset, count). */
+typedef void (*qvm_main_process)(void* record, int32_t offset, int32_t count);
+
+/* getModuleProperties fills it; the host zeroes it before the call. */
+typedef struct qvm_properties {
+    const char* name;     /* display name */
+    const char* id;       /* unique id: the registry key */
+    const char* text;     /* the type's second text */
+    intptr_t dsp_flags;   /* given to every engine object of the module */
+    intptr_t type_flags;  /* when non-zero: the module-type flags (masked by the host) */
+    intptr_t kept_value;  /* kept by the type; 0: the engine instance is asked (opcode 11) */
+} qvm_properties;
+
+/* Handed to the module with each event. */
+typedef struct qvm_event {
+    intptr_t time; /* absolute sample time */
+    intptr_t kind;
+    intptr_t parm1;
+    intptr_t parm2;   /* MIDI events: the MIDI input's number */
+    intptr_t pointer; /* stream-state events: the receiving plug's index */
+    intptr_t unused;
+} qvm_event;
+
+/* A makeModule instance's event function: (context, event record). */
+typedef void (*qvm_event_function)(void* context, struct qvm_event* event);
+
+/* makeModule, mode 1: an engine instance. */
+typedef struct qvm_engine_instance {
+    intptr_t library_0;
+    intptr_t library_1;
+    void* host_object; /* what makeModule was given; the host callback finds it here */
+    void* context;     /* first argument of process and event */
+    intptr_t library_4;
+    qvm_dispatcher dispatcher;
+    qvm_process process;
+    qvm_event_function event;
+} qvm_engine_instance;
+
+/* main: an engine instance of the older form. */
+typedef struct qvm_main_instance {
+    intptr_t library_0;
+    qvm_dispatcher dispatcher;
+    intptr_t library_2;
+    intptr_t library_3;
+    intptr_t library_4;
+    intptr_t library_5;
+    void* host_object; /* the host writes it right after main returns */
+    intptr_t library_7;
+    intptr_t library_8;
+    intptr_t library_9;
+    intptr_t library_10;
+    qvm_main_process process;
+} qvm_main_instance;
+
+/* makeModule, mode 2: a GUI instance, accepted only with the mark. */
+#define QVM_GUI_MARK ((intptr_t)0x5156504D) /* 'QVPM', first character highest */
+typedef struct qvm_gui_instance {
+    intptr_t mark;
+    intptr_t library_1;
+    qvm_dispatcher dispatcher;
+    void* host_object;
+} qvm_gui_instance;
+
+/* Filled by the module for opcode 6; zeroed by the host before each call. */
+typedef struct qvm_pin {
+    void* variable; /* audio pins: the address of the module's float pointer */
+    intptr_t direction;
+    intptr_t datatype;
+    const char* name;
+    const char* default_text;
+    const char* range_text;
+    intptr_t flags;
+    intptr_t unused;
+} qvm_pin;
+
+
+/* The block of the host opcodes that forward a call to the outer host
+ * (engine opcode 15, GUI opcode 21): opcode, index, value, ptr, opt. */
+typedef struct qvm_host_call {
+    intptr_t opcode;
+    intptr_t index;
+    intptr_t value;
+    void* ptr;
+    float opt;
+} qvm_host_call;
+
+/* Engine opcode 19: a new event for the module's own queue. */
+typedef struct qvm_event_request {
+    intptr_t time;
+    intptr_t kind;
+    intptr_t parm1;
+    void* pointer;
+    intptr_t parm2;
+} qvm_event_request;
+
+/* The exports. */
+typedef int32_t (*qvm_get_module_properties)(int32_t index, qvm_properties* properties);
+typedef void* (*qvm_make_module)(int32_t index, int32_t mode, qvm_dispatcher host, void* host_object);
+typedef qvm_main_instance* (*qvm_main)(qvm_dispatcher host);
+
+enum { QVM_MODE_ENGINE = 1, QVM_MODE_GUI = 2 };
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#define QVM_SLOT_(type, field, slot) (offsetof(type, field) == (slot) * sizeof(void*))
+#if defined(__cplusplus)
+#define QVM_ASSERT_(cond, text) static_assert(cond, text)
+#else
+#define QVM_ASSERT_(cond, text) _Static_assert(cond, text)
+#endif
+
+QVM_ASSERT_(sizeof(intptr_t) == sizeof(void*) && sizeof(qvm_dispatcher) == sizeof(void*), "one slot, one pointer");
+
+QVM_ASSERT_(QVM_SLOT_(qvm_properties, name, 0) && QVM_SLOT_(qvm_properties, id, 1) &&
+                QVM_SLOT_(qvm_properties, text, 2) && QVM_SLOT_(qvm_properties, dsp_flags, 3) &&
+                QVM_SLOT_(qvm_properties, type_flags, 4) && QVM_SLOT_(qvm_properties, kept_value, 5),
+            "properties slots");
+QVM_ASSERT_(sizeof(qvm_properties) == 6 * sizeof(void*), "properties size");
+
+QVM_ASSERT_(QVM_SLOT_(qvm_engine_instance, host_object, 2) && QVM_SLOT_(qvm_engine_instance, context, 3) &&
+                QVM_SLOT_(qvm_engine_instance, dispatcher, 5) && QVM_SLOT_(qvm_engine_instance, process, 6) &&
+                QVM_SLOT_(qvm_engine_instance, event, 7),
+            "engine instance slots");
+QVM_ASSERT_(sizeof(qvm_engine_instance) == 8 * sizeof(void*), "engine instance size");
+
+QVM_ASSERT_(QVM_SLOT_(qvm_main_instance, dispatcher, 1) && QVM_SLOT_(qvm_main_instance, host_object, 6) &&
+                QVM_SLOT_(qvm_main_instance, process, 11),
+            "older instance slots");
+QVM_ASSERT_(sizeof(qvm_main_instance) == 12 * sizeof(void*), "older instance size");
+
+QVM_ASSERT_(QVM_SLOT_(qvm_gui_instance, mark, 0) && QVM_SLOT_(qvm_gui_instance, dispatcher, 2) &&
+                QVM_SLOT_(qvm_gui_instance, host_object, 3),
+            "GUI instance slots");
+QVM_ASSERT_(sizeof(qvm_gui_instance) == 4 * sizeof(void*), "GUI instance size");
+
+QVM_ASSERT_(QVM_SLOT_(qvm_pin, variable, 0) && QVM_SLOT_(qvm_pin, direction, 1) &&
+                QVM_SLOT_(qvm_pin, datatype, 2) && QVM_SLOT_(qvm_pin, name, 3) &&
+                QVM_SLOT_(qvm_pin, default_text, 4) && QVM_SLOT_(qvm_pin, range_text, 5) &&
+                QVM_SLOT_(qvm_pin, flags, 6) && QVM_SLOT_(qvm_pin, unused, 7),
+            "pin slots");
+QVM_ASSERT_(sizeof(qvm_pin) == 8 * sizeof(void*), "pin size");
+
+QVM_ASSERT_(QVM_SLOT_(qvm_event, time, 0) && QVM_SLOT_(qvm_event, kind, 1) && QVM_SLOT_(qvm_event, parm1, 2) &&
+                QVM_SLOT_(qvm_event, parm2, 3) && QVM_SLOT_(qvm_event, pointer, 4) &&
+                QVM_SLOT_(qvm_event, unused, 5),
+            "event slots");
+QVM_ASSERT_(sizeof(qvm_event) == 6 * sizeof(void*), "event size");
+
+QVM_ASSERT_(QVM_SLOT_(qvm_host_call, opcode, 0) && QVM_SLOT_(qvm_host_call, index, 1) &&
+                QVM_SLOT_(qvm_host_call, value, 2) && QVM_SLOT_(qvm_host_call, ptr, 3) &&
+                QVM_SLOT_(qvm_host_call, opt, 4),
+            "host call slots");
+QVM_ASSERT_(sizeof(qvm_host_call) == 5 * sizeof(void*), "host call size");
+
+QVM_ASSERT_(QVM_SLOT_(qvm_event_request, time, 0) && QVM_SLOT_(qvm_event_request, kind, 1) &&
+                QVM_SLOT_(qvm_event_request, parm1, 2) && QVM_SLOT_(qvm_event_request, pointer, 3) &&
+                QVM_SLOT_(qvm_event_request, parm2, 4),
+            "event request slots");
+QVM_ASSERT_(sizeof(qvm_event_request) == 5 * sizeof(void*), "event request size");
+
+#undef QVM_SLOT_
+#undef QVM_ASSERT_
+
+#endif /* QV_MODULE_ABI_H */
