@@ -46,6 +46,14 @@ bool is_native_library(const imbedded_file& f) {
            (n >= 2 && d[0] == 'M' && d[1] == 'Z');
 }
 
+// A library built for Windows (the "qvm", "qvp" and "dll" files of old
+// patches): it cannot run here, so it is never written.
+bool is_windows_library(const imbedded_file& f) {
+    const CString ext = file_extension(f.GetFileName());
+    const uint8_t* d = f.GetData();
+    return (ext == "qvm" || ext == "qvp" || ext == "dll") && f.GetSize() >= 2 && d[0] == 'M' && d[1] == 'Z';
+}
+
 struct pump_guard {
     explicit pump_guard(bool& flag) : flag_(flag) { flag_ = true; }
     ~pump_guard() { flag_ = false; }
@@ -375,10 +383,15 @@ bool CCorvaluneAppBase::ExtractEmbeddedFiles(CObList& list) {
 
     bool first = true;
     int64_t reference_time = 0;
-    CString refused;
+    CString refused, windows;
     for (auto it = embedded_.begin(); it != embedded_.end();) {
         if (kept_in_memory(file_extension((*it)->GetFileName()))) {
             ++it;
+            continue;
+        }
+        if (is_windows_library(**it)) {
+            windows += (windows.IsEmpty() ? "" : ", ") + (*it)->GetFileName();
+            it = embedded_.erase(it);
             continue;
         }
         if (!origin_.may_run_code() && is_native_library(**it)) {
@@ -396,6 +409,10 @@ bool CCorvaluneAppBase::ExtractEmbeddedFiles(CObList& list) {
             ModuleRegistry::Instance().LoadModuleFile(CString(), file_name_from_path(path), path);
         it = embedded_.erase(it);
     }
+    if (!windows.IsEmpty())
+        qv::message_box("The patch carries libraries built for Windows, which cannot run here (" + windows +
+                            "); their modules are left empty.",
+                        "Corvalune", qv::MB_OK | qv::MB_ICONWARNING);
     if (!refused.IsEmpty() && origin_.first_report(patch_origin::module_libraries))
         qv::message_box(origin_.refusal("its module libraries (" + refused + ")"), "Corvalune",
                         qv::MB_OK | qv::MB_ICONWARNING);

@@ -171,7 +171,8 @@ public:
     // than the library, then offered to the module registry); a later
     // document's are deleted. Module libraries of a patch that may not run
     // code (patch_origin) are neither written nor loaded: one message names
-    // them and the patch. Takes every object out of the list; answers
+    // them and the patch. Libraries built for Windows are never written:
+    // one message names them. Takes every object out of the list; answers
     // whether they were kept.
     bool ExtractEmbeddedFiles(CObList& list);
     // Drops the kept files (a load that failed after handing them over).

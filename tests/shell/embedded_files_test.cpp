@@ -6,6 +6,8 @@
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/message_box.h"
+#include "framework/sha256.h"
+#include "framework/trusted_patches.h"
 #include "shell/app_paths.h"
 #include "shell/imbedded_file.h"
 #include "shell/shell_classes.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
 
@@ -28,6 +31,18 @@ std::string with_files(const std::vector<std::string>& files) {
     std::string list;
     for (const auto& f : files) list += (list.empty() ? "" : ", ") + f;
     return document_json("\"embedded_files\": [" + list + "], \"root\": " + simple_root());
+}
+
+std::string embedded_bytes(const std::string& name, const std::string& hex) {
+    return R"({"class": "imbedded_file", "name": ")" + name + R"(", "data": ")" + hex + "\"}";
+}
+
+// The patch file is put on a trusted list of the test's own.
+void trust_patch_file(loaded_patch& p) {
+    ::setenv("XDG_CONFIG_HOME", p.folder.file("config").c_str(), 1);
+    const std::string bytes = read_file(p.folder.file("Organ.dat"));
+    CString why;
+    ASSERT_TRUE(qv::trust_patch(qv::sha256::hex_of(bytes.data(), bytes.size()), &why)) << why.c_str();
 }
 
 std::vector<std::string> folder_entries(const fs::path& dir) {
@@ -149,6 +164,23 @@ TEST(ShellEmbeddedFiles, FilesAreOfferedToTheRegistryUnlessTheNameIsRefusedOrThe
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(after.back(), "\\Sub.qv1");
     EXPECT_FALSE(fs::exists(p.folder.path / "Organ" / "Effects.dll"));
+}
+
+TEST(ShellEmbeddedFiles, WindowsLibrariesAreNeverWrittenAndOneMessageNamesThem) {
+    qv::scoped_capture boxes;
+    const std::string json =
+        with_files({embedded_bytes("Old.qvm", "4d5a9000"), embedded_bytes("Older.QVP", "4d5a"),
+                    embedded_bytes("fx.dll", "4d5a0300"), embedded("tool.txt", "tool")});
+    loaded_patch p(json);
+    trust_patch_file(p);
+    write_file(p.library, "library");
+    set_write_time(p.library, -60);
+    ASSERT_TRUE(p.load()) << boxes.sink.last_text();
+    ASSERT_EQ(boxes.sink.count(), 1u);
+    const CString text = boxes.sink.last_text();
+    EXPECT_GE(text.Find("built for Windows"), 0) << text;
+    EXPECT_GE(text.Find("(Old.qvm, Older.QVP, fx.dll)"), 0) << text;
+    EXPECT_EQ(folder_entries(p.folder.path / "Organ"), std::vector<std::string>{"tool.txt"});
 }
 
 TEST(ShellEmbeddedFiles, OpenFilePrefersTheDiskThenTheEmbeddedBytesWhateverTheCase) {
