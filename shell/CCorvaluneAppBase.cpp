@@ -30,9 +30,6 @@ constexpr int32_t id_mbox = fourcc("mbox");
 constexpr int32_t id_refr = fourcc("refr");
 constexpr int32_t id_rest = fourcc("rest");
 
-bool kept_in_memory(const CString& extension) {
-    return extension == "mid" || extension == "wav" || extension == "sf2";
-}
 
 // Code a patch that may not run any must not leave in the module folder:
 // module libraries, plug-in libraries by name, and anything shaped like an
@@ -382,10 +379,14 @@ bool CCorvaluneAppBase::ExtractEmbeddedFiles(CObList& list) {
     embedded_ = std::move(incoming);
 
     bool first = true;
-    int64_t reference_time = 0;
     CString refused, windows;
     for (auto it = embedded_.begin(); it != embedded_.end();) {
-        if (kept_in_memory(file_extension((*it)->GetFileName()))) {
+        const CString name = (*it)->GetFileName();
+        if (name.IsEmpty()) { // a refused name: neither written nor found
+            it = embedded_.erase(it);
+            continue;
+        }
+        if (!imbedded_file::IsWrittenExtension(file_extension(name))) {
             ++it;
             continue;
         }
@@ -401,10 +402,9 @@ bool CCorvaluneAppBase::ExtractEmbeddedFiles(CObList& list) {
         }
         if (first) {
             first = false;
-            reference_time = qv::file_write_time(library_path_);
             qv::create_folder(module_folder_);
         }
-        const CString path = (*it)->extract(module_folder_, reference_time);
+        const CString path = (*it)->extract(module_folder_);
         if (!path.IsEmpty())
             ModuleRegistry::Instance().LoadModuleFile(CString(), file_name_from_path(path), path);
         it = embedded_.erase(it);

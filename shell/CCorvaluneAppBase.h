@@ -166,10 +166,10 @@ public:
     // The module folder (every kind's), beside the library, owner-only.
     bool MakeKindFolder(const CString& kind) override;
     // From the document loader: the files of the patch. The first document's
-    // files are kept (MIDI, WAV and SoundFont in memory; every other file is
-    // written into the module folder when the copy there is missing or older
-    // than the library, then offered to the module registry); a later
-    // document's are deleted. Module libraries of a patch that may not run
+    // files are kept (the kinds imbedded_file::IsWrittenExtension names are
+    // written into the module folder unless the copy there holds the same
+    // bytes, then offered to the module registry; every other file stays in
+    // memory, where OpenFile finds it); a later document's are deleted. Module libraries of a patch that may not run
     // code (patch_origin) are neither written nor loaded: one message names
     // them and the patch. Libraries built for Windows are never written:
     // one message names them. Takes every object out of the list; answers

@@ -5,6 +5,7 @@
 #include "framework/CFile.h"
 #include "framework/message_box.h"
 #include "framework/os.h"
+#include "framework/replacing_file.h"
 #include "shell/app_paths.h"
 
 QV_IMPLEMENT_SERIAL(imbedded_file, CObject, 1)
@@ -35,33 +36,29 @@ void imbedded_file::Serialize(CArchive& ar) {
 
 CString imbedded_file::SafeFileName(const CString& name) {
     int cut = -1;
-    for (int i = 0; i < name.GetLength(); ++i)
-        if (name[i] == '\\' || name[i] == '/') cut = i;
+    for (int i = 0; i < name.GetLength(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7f) return CString();
+        if (c == '\\' || c == '/') cut = i;
+    }
     CString last = name.Mid(cut + 1);
-    if (last == "." || last == "..") return CString();
+    // Dot names: ".", ".." and hidden files.
+    if (last.IsEmpty() || last[0] == '.') return CString();
     return last;
 }
 
-CString imbedded_file::extract(const CString& folder, int64_t reference_time) const {
-    const CString file_name = GetFileName();
-    if (file_name.IsEmpty()) return CString();
-    const CString target = combine_path(folder, file_name);
-    if (qv::file_write_time(target) >= reference_time) return target;
+bool imbedded_file::IsWrittenExtension(const CString& extension) {
+    static const char* const written[] = {"qvm", "qvp", "so", "dll", "qv1", "fxb", "fxp", "bmp", "png", "txt"};
+    for (const char* w : written)
+        if (extension == w) return true;
+    return false;
+}
 
-    const CString temporary =
-        target + CString::Formatted(".%llu.tmp", static_cast<unsigned long long>(qv::current_thread_id()));
-    CFile f;
-    if (!f.Open(temporary, CFile::modeWrite | CFile::modeCreate | CFile::typeBinary)) return CString();
-    try {
-        if (!data_.empty()) f.Write(data_.data(), data_.size());
-        f.Close();
-    } catch (const CFileException&) {
-        qv::remove_file(temporary);
-        return CString();
-    }
-    if (!qv::rename_file(temporary, target)) {
-        qv::remove_file(temporary);
-        return CString();
-    }
-    return target;
+CString imbedded_file::extract(const CString& folder) const {
+    const CString file_name = GetFileName();
+    if (file_name.IsEmpty() || !IsWrittenExtension(file_extension(file_name))) return CString();
+    const CString target = combine_path(folder, file_name);
+    if (qv::file_holds(target, data_.data(), data_.size())) return target;
+    // Never rewritten in place: a library mapped from the old copy keeps it.
+    return qv::replace_file(target, data_.data(), data_.size()).IsEmpty() ? target : CString();
 }

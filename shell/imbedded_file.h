@@ -24,17 +24,20 @@ public:
     // refused before anything is allocated (end of file).
     void Serialize(CArchive& ar) override;
 
-    // The name's last component (after the last "\" or "/"); empty when that
-    // is empty, "." or "..", which are never written anywhere.
+    // The name's last component (after the last "\" or "/"); empty when
+    // that is empty or starts with "." (".", ".." and hidden names) or when
+    // the name holds a control character: such files are never written.
     static CString SafeFileName(const CString& name);
+    // The kinds written into the module folder (lower-case extensions);
+    // every other file stays in memory.
+    static bool IsWrittenExtension(const CString& extension);
 
-    // Writes the file into the folder unless the copy there is at least as
-    // new as the reference time (a file system time, as qv::file_write_time
-    // gives it). The bytes go to a temporary file that is renamed over the
-    // target, so a failed write never leaves a damaged copy. Answers the
-    // target's path, also when an up-to-date copy made writing needless;
-    // empty for a refused name or a failed write.
-    CString extract(const CString& folder, int64_t reference_time) const;
+    // Writes the file into the folder unless the copy there holds the same
+    // bytes. A new copy goes to a new file that is renamed over the target,
+    // so the old copy is never changed under its readers and a link there is
+    // replaced, not followed. Answers the target's path, also when the copy
+    // was up to date; empty for a refused name or kind or a failed write.
+    CString extract(const CString& folder) const;
 
     const CString& GetName() const { return name_; }
     // The name used to match and to write: the last path component.

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -65,6 +67,11 @@ TEST(ShellEmbeddedFiles, SafeFileNameKeepsTheLastComponentOnly) {
         {"sub/", ""},
         {"", ""},
         {"..\\..\\up.txt", "up.txt"},
+        {".hidden.txt", ""},
+        {"sub\\.qvm", ""},
+        {"tab\tname.txt", ""},
+        {"line\nbreak.txt", ""},
+        {"C:\\Mod\x7f\\x.txt", ""},
     };
     for (const auto& [name, want] : cases) EXPECT_EQ(imbedded_file::SafeFileName(name), want) << name;
 }
@@ -74,11 +81,17 @@ TEST(ShellEmbeddedFiles, LoadKeepsSamplesInMemoryAndWritesTheRestIntoTheModuleFo
     loaded_patch p(
         with_files({embedded("Drums\\\\KICK.WAV", "RIFFkick"), embedded("song.mid", "MThd"),
                     embedded("bank.sf2", "sfbk"), embedded("C:\\\\Lib\\\\tool.txt", "tool"),
-                    embedded("../../escape.txt", "esc"), embedded("..", "dots"), embedded("", "none")}));
+                    embedded("../../escape.txt", "esc"), embedded("..", "dots"), embedded("", "none"),
+                    embedded(".profile", "dot"), embedded("notes.doc", "kept")}));
     write_file(p.library, "library");
-    set_write_time(p.library, -60);
     ASSERT_TRUE(p.load()) << boxes.sink.last_text();
-    EXPECT_EQ(p.app.EmbeddedFileCount(), 3);
+    // Kinds that are not written stay in memory and open by name.
+    EXPECT_EQ(p.app.EmbeddedFileCount(), 4);
+    std::unique_ptr<CFile> kept(p.app.OpenFile("notes.doc", "*", CFile::modeRead));
+    ASSERT_NE(kept, nullptr);
+    char buf[8] = {};
+    EXPECT_EQ(kept->Read(buf, sizeof buf), 4u);
+    EXPECT_EQ(std::string(buf, 4), "kept");
 
     // Written into Organ/ under bare names; refused names nowhere; no
     // temporary file left behind; nothing above the module folder.
@@ -88,54 +101,75 @@ TEST(ShellEmbeddedFiles, LoadKeepsSamplesInMemoryAndWritesTheRestIntoTheModuleFo
     EXPECT_EQ(folder_entries(p.folder.path), (std::vector<std::string>{"Organ", "Organ.dat", "Organ.so"}));
 }
 
-TEST(ShellEmbeddedFiles, OnlyCopiesOlderThanTheLibraryAreRewritten) {
-    loaded_patch p(with_files({embedded("same.txt", "new"), embedded("older.txt", "new"),
-                               embedded("newer.txt", "new"), embedded("missing.txt", "new")}));
-    write_file(p.library, "library");
-    set_write_time(p.library, -3600);
+TEST(ShellEmbeddedFiles, ACopyHoldingOtherBytesIsReplacedByARenameAndAnEqualOneIsLeftAlone) {
+    loaded_patch p(with_files({embedded("same.txt", "new"), embedded("changed.qvm", "new"),
+                               embedded("link.txt", "new"), embedded("missing.txt", "new")}));
+    trust_patch_file(p);
     const fs::path modules = p.folder.path / "Organ";
     fs::create_directories(modules);
-    for (const char* name : {"same.txt", "older.txt", "newer.txt"})
-        write_file((modules / name).string(), "old");
-    fs::last_write_time(modules / "same.txt", fs::last_write_time(p.library));
-    set_write_time((modules / "older.txt").string(), -3600 - 86400);
-    set_write_time((modules / "newer.txt").string(), 0);
+    write_file((modules / "same.txt").string(), "new");
+    write_file((modules / "changed.qvm").string(), "old");
+    write_file(p.folder.file("elsewhere.txt"), "theirs");
+    fs::create_symlink(p.folder.file("elsewhere.txt"), modules / "link.txt");
+    set_write_time((modules / "same.txt").string(), -3600);
+    struct stat same_before {}, changed_before {};
+    ASSERT_EQ(::stat((modules / "same.txt").c_str(), &same_before), 0);
+    ASSERT_EQ(::stat((modules / "changed.qvm").c_str(), &changed_before), 0);
+    // A reader of the old copy (a library mapped from it) keeps its bytes.
+    const int reader = ::open((modules / "changed.qvm").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
 
     ASSERT_TRUE(p.load());
-    EXPECT_EQ(read_file((modules / "same.txt").string()), "old");
-    EXPECT_EQ(read_file((modules / "older.txt").string()), "new");
-    EXPECT_EQ(read_file((modules / "newer.txt").string()), "old");
+    struct stat same_after {}, changed_after {};
+    ASSERT_EQ(::stat((modules / "same.txt").c_str(), &same_after), 0);
+    ASSERT_EQ(::stat((modules / "changed.qvm").c_str(), &changed_after), 0);
+    EXPECT_EQ(same_after.st_ino, same_before.st_ino);
+    EXPECT_EQ(same_after.st_mtime, same_before.st_mtime);
+    EXPECT_NE(changed_after.st_ino, changed_before.st_ino);
+    EXPECT_EQ(read_file((modules / "changed.qvm").string()), "new");
+    char old_bytes[8] = {};
+    EXPECT_EQ(::pread(reader, old_bytes, sizeof old_bytes, 0), 3);
+    EXPECT_EQ(std::string(old_bytes, 3), "old");
+    ::close(reader);
+
+    // The link is replaced, not followed.
+    EXPECT_FALSE(fs::is_symlink(modules / "link.txt"));
+    EXPECT_EQ(read_file((modules / "link.txt").string()), "new");
+    EXPECT_EQ(read_file(p.folder.file("elsewhere.txt")), "theirs");
     EXPECT_EQ(read_file((modules / "missing.txt").string()), "new");
+    // No temporary file stays behind.
+    EXPECT_EQ(folder_entries(modules),
+              (std::vector<std::string>{"changed.qvm", "link.txt", "missing.txt", "same.txt"}));
 }
 
-TEST(ShellEmbeddedFiles, WithoutTheLibraryFileNothingIsWritten) {
+TEST(ShellEmbeddedFiles, FilesAreWrittenWithoutTheLibrarysFileToCompareWith) {
     loaded_patch p(with_files({embedded("tool.txt", "x")}));
     ASSERT_TRUE(p.load());
-    EXPECT_TRUE(folder_entries(p.folder.path / "Organ").empty());
+    EXPECT_EQ(read_file((p.folder.path / "Organ" / "tool.txt").string()), "x");
 }
 
 TEST(ShellEmbeddedFiles, ExtractWritesWholeFilesOrNothing) {
     scratch_folder folder;
     register_shell_classes();
     const std::vector<uint8_t> bytes = patch_bytes(
-        R"({"content": [{"object": {"class": "imbedded_file", "name": "x\\a.bin", "data": "00 01 02 ff"}}]})");
+        R"({"content": [{"object": {"class": "imbedded_file", "name": "x\\a.png", "data": "00 01 02 ff"}}]})");
     // Read it back through an archive the way the loader does.
     CMemFile mem(bytes.data(), bytes.size());
     CArchive ar(&mem, CArchive::load);
     std::unique_ptr<imbedded_file> f(static_cast<imbedded_file*>(ar.ReadObject(imbedded_file::ThisClass())));
     ASSERT_EQ(f->GetSize(), 4u);
-    EXPECT_EQ(f->GetFileName(), "a.bin");
+    EXPECT_EQ(f->GetFileName(), "a.png");
 
     const CString dir = (folder.path.string() + "/").c_str();
-    EXPECT_EQ(f->extract(dir, 1), dir + "\\a.bin");
-    EXPECT_EQ(read_file(folder.file("a.bin")), std::string("\x00\x01\x02\xff", 4));
+    EXPECT_EQ(f->extract(dir), dir + "\\a.png");
+    EXPECT_EQ(read_file(folder.file("a.png")), std::string("\x00\x01\x02\xff", 4));
 
     // A folder that cannot be written: no file, an empty answer.
     const fs::path locked = folder.path / "locked";
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     if (::access(locked.c_str(), W_OK) != 0) {
-        EXPECT_EQ(f->extract((locked.string() + "/").c_str(), INT64_MAX), "");
+        EXPECT_EQ(f->extract((locked.string() + "/").c_str()), "");
         EXPECT_TRUE(folder_entries(locked).empty());
     }
     fs::permissions(locked, fs::perms::owner_all);
@@ -173,8 +207,6 @@ TEST(ShellEmbeddedFiles, WindowsLibrariesAreNeverWrittenAndOneMessageNamesThem) 
                     embedded_bytes("fx.dll", "4d5a0300"), embedded("tool.txt", "tool")});
     loaded_patch p(json);
     trust_patch_file(p);
-    write_file(p.library, "library");
-    set_write_time(p.library, -60);
     ASSERT_TRUE(p.load()) << boxes.sink.last_text();
     ASSERT_EQ(boxes.sink.count(), 1u);
     const CString text = boxes.sink.last_text();
