@@ -16,23 +16,7 @@
 
 namespace {
 
-class CtlVstPluginFace : public qv::gui::test::gui_test {
-protected:
-    static CBitmap paint(Ctl_VST_Plugin& m) {
-        const CSize size = m.GetSize();
-        CBitmap picture;
-        EXPECT_TRUE(picture.CreateSection(size.cx, size.cy));
-        CDC dc;
-        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
-        dc.SelectObject(&picture);
-        dc.FillSolidRect(CRect(0, 0, size.cx, size.cy), RGB(0, 0, 0));
-        CPaintObject widget;
-        widget.SetRect(CRect(0, 0, size.cx, size.cy));
-        m.Paint(&widget, &dc);
-        dc.SelectObject(static_cast<CBitmap*>(nullptr));
-        return picture;
-    }
-};
+class CtlVstPluginFace : public qv::gui::test::gui_test {};
 
 // Today at 9:05 local time.
 std::filesystem::file_time_type five_past_nine() {
@@ -54,7 +38,7 @@ TEST_F(CtlVstPluginFace, AnUnknownLibraryShowsLoadError) {
     auto m = rig.read("\"library\": \"absent.so\"", 64);
     ASSERT_FALSE(m->IsPluginLoaded());
     EXPECT_EQ(m->GetSize(), CSize(128, 50));
-    qv::gui::test::expect_golden(paint(*m), "vst_plugin_load_error");
+    qv::gui::test::expect_golden(paint_vst_plugin_face(*m), "vst_plugin_load_error");
 }
 
 TEST_F(CtlVstPluginFace, AReloadedLibraryShowsTheProgramAndWhenItWasCreated) {
@@ -68,5 +52,5 @@ TEST_F(CtlVstPluginFace, AReloadedLibraryShowsTheProgramAndWhenItWasCreated) {
     EXPECT_EQ(m->GetDisplayHour(), 9);
     EXPECT_EQ(m->GetDisplayMinute(), 5);
     // A new instance starts at its first program.
-    qv::gui::test::expect_golden(paint(*m), "vst_plugin_created");
+    qv::gui::test::expect_golden(paint_vst_plugin_face(*m), "vst_plugin_created");
 }

@@ -6,9 +6,12 @@
 #include "engine/ModuleRegistry.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
+#include "framework/gui/CDC.h"
 #include "hosting/hosting_bindings.h"
+#include "panel/CPaintObject.h"
 #include "tools/patchwriter/patch_writer.h"
 
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <stdexcept>
 
@@ -75,4 +78,19 @@ std::string hex_of(const uint8_t* data, size_t size) {
         s += digits[data[i] & 15];
     }
     return s;
+}
+
+CBitmap paint_vst_plugin_face(Ctl_VST_Plugin& m) {
+    const CSize size = m.GetSize();
+    CBitmap picture;
+    EXPECT_TRUE(picture.CreateSection(size.cx, size.cy));
+    CDC dc;
+    EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+    dc.SelectObject(&picture);
+    dc.FillSolidRect(CRect(0, 0, size.cx, size.cy), RGB(0, 0, 0));
+    CPaintObject widget;
+    widget.SetRect(CRect(0, 0, size.cx, size.cy));
+    m.Paint(&widget, &dc);
+    dc.SelectObject(static_cast<CBitmap*>(nullptr));
+    return picture;
 }

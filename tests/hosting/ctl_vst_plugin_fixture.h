@@ -3,6 +3,7 @@
 // a module folder of their own that the registry's file list names, and
 // the module read back as a document of the patch's version.
 
+#include "framework/gui/CBitmap.h"
 #include "hosting/Ctl_VST_Plugin.h"
 #include "tests/hosting/nested_plugin_fixture.h"
 
@@ -29,6 +30,9 @@ struct vst_document_rig {
 
     module_folder folder;
 };
+
+// The module's face as its Paint draws it on black, at its own size.
+CBitmap paint_vst_plugin_face(Ctl_VST_Plugin& m);
 
 // Bytes as the patch tool's hex.
 std::string hex_of(const uint8_t* data, size_t size);

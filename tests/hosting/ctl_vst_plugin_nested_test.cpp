@@ -5,6 +5,7 @@
 // folder, loads it and renders at the level of the stored program, once
 // the file is trusted.
 #include "tests/hosting/ctl_vst_plugin_fixture.h"
+#include "tests/shell/shell_command_fixture.h"
 #include "tests/shell/shell_fixture.h"
 
 #include "tools/patchbuilder/patch_builder.h"
@@ -21,21 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string run_shell(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-std::string quoted(const std::string& s) {
-    return "'" + s + "'";
-}
 
 // The level plug-in's stored record: its programs' names, its bank chunk,
 // program `current` chosen.
@@ -81,8 +67,8 @@ TEST(CtlVstPluginNested, APatchFileEmbeddingThePluginPlaysItAtTheStoredProgramsL
     GTEST_SKIP() << "the embedded library is too large in a sanitizer build";
 #endif
     scratch_folder folder;
-    const std::string env =
-        "XDG_CONFIG_HOME=" + quoted(folder.file("config")) + " HOME=" + quoted(folder.path.string()) + " ";
+    const std::string env = "XDG_CONFIG_HOME=" + shell_quoted(folder.file("config")) +
+                            " HOME=" + shell_quoted(folder.path.string()) + " ";
     const std::string player = folder.file("Player.so");
     fs::copy_file(QV_PLAYER, player);
     std::vector<uint8_t> library;
@@ -101,15 +87,16 @@ TEST(CtlVstPluginNested, APatchFileEmbeddingThePluginPlaysItAtTheStoredProgramsL
             R"({"class": "imbedded_file", "name": "qv_corvalune_levels.so", "data": ")" +
             hex_of(library.data(), library.size()) + R"("}]}, "patch": {"modules": [
               {"id": "outer", "type": "Container", "title": "Outer", "modules": [
-               {"id": "vst", "type": "VST Plugin", "plugin": {)" + fields + R"(}}],
+               {"id": "vst", "type": "VST Plugin", "plugin": {)" +
+            fields + R"(}}],
                "wires": [{"from": ["vst", "Signal Out"], "to": ["io", "Left"]}]}]}})";
         const std::string patch = folder.file("Player.dat");
         write_file(patch, qv::patch::build_patch(text));
         const std::string wav = folder.file("out.wav");
         fs::remove(wav);
         fs::remove(folder.path / "Player" / "qv_corvalune_levels.so");
-        const std::string said =
-            run_shell(env + QV_QVHOST + " render " + quoted(player) + " -o " + quoted(wav) + " -s 0.5 -q");
+        const std::string said = run_command_line(env + QV_QVHOST + " render " + shell_quoted(player) +
+                                                  " -o " + shell_quoted(wav) + " -s 0.5 -q");
         return std::make_pair(said, wav);
     };
 
@@ -119,7 +106,7 @@ TEST(CtlVstPluginNested, APatchFileEmbeddingThePluginPlaysItAtTheStoredProgramsL
     EXPECT_NE(refused.find("qvpatch trust"), std::string::npos) << refused;
     EXPECT_LT(qvhost::peak_level(qvhost::read_wav(silent).channels.at(0)), 1e-6) << refused;
 
-    run_shell(env + QV_QVPATCH + " trust " + quoted(folder.file("Player.dat")));
+    run_command_line(env + QV_QVPATCH + " trust " + shell_quoted(folder.file("Player.dat")));
     auto [said_full, full] = render(1);
     EXPECT_TRUE(fs::exists(folder.path / "Player" / "qv_corvalune_levels.so")) << said_full;
     const double full_rms = qvhost::rms_level(qvhost::read_wav(full).channels.at(0));
@@ -127,7 +114,7 @@ TEST(CtlVstPluginNested, APatchFileEmbeddingThePluginPlaysItAtTheStoredProgramsL
 
     // Another stored program is another patch file, trusted anew.
     render(0);
-    run_shell(env + QV_QVPATCH + " trust " + quoted(folder.file("Player.dat")));
+    run_command_line(env + QV_QVPATCH + " trust " + shell_quoted(folder.file("Player.dat")));
     auto [said_quiet, quiet] = render(0);
     const double quiet_rms = qvhost::rms_level(qvhost::read_wav(quiet).channels.at(0));
     EXPECT_NEAR(quiet_rms / full_rms, 0.25, 0.02) << said_quiet;

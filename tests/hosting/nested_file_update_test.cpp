@@ -1,11 +1,12 @@
 // A nested effect inside a sub-container. Built into its test plug-in it
 // plays through the host tool. Read in this process (the same patch as a
-// trusted file) while the plug-in plays, its library is replaced by a quieter build (a new file renamed over the old),
-// the folder watcher started on the module folder notices, and the next
-// idle call reloads it with the engine stopped and started again. The
-// output follows the new build and the face shows when it was written.
+// trusted file) while the plug-in plays, its library is replaced by a quieter build (a new file renamed over
+// the old), the folder watcher started on the module folder notices, and the next idle call reloads it with
+// the engine stopped and started again. The output follows the new build and the face shows when it was
+// written.
 #include "tests/hosting/ctl_vst_plugin_fixture.h"
 #include "tests/shell/entry_player_fixture.h"
+#include "tests/shell/shell_command_fixture.h"
 
 #include "document/CContainer.h"
 #include "engine/ModuleRegistry.h"
@@ -58,7 +59,8 @@ struct config_home {
 // test effect in the sub-container "Effects", the effect embedded so that
 // it is written into the module folder.
 std::string nested_effect_patch() {
-    std::string text = read_file(std::string(QV_SOURCE_DIR) + "/tests/plugins/corvalune/nested_effect_patch.json.in");
+    std::string text =
+        read_file(std::string(QV_SOURCE_DIR) + "/tests/plugins/corvalune/nested_effect_patch.json.in");
     const std::string bytes = read_file(QV_TEST_EFFECT);
     const std::string placeholder = "@LIBRARY_HEX@";
     text.replace(text.find(placeholder), placeholder.size(),
@@ -77,7 +79,8 @@ Ctl_VST_Plugin* nested_effect(entry_player& p) {
 double rms_of_next(entry_player& p, int64_t frames) {
     const size_t from = p.left.size();
     p.play(frames);
-    return qvhost::rms_level(std::vector<float>(p.left.begin() + static_cast<std::ptrdiff_t>(from), p.left.end()));
+    return qvhost::rms_level(
+        std::vector<float>(p.left.begin() + static_cast<std::ptrdiff_t>(from), p.left.end()));
 }
 
 // Today at 9:05 local time.
@@ -102,44 +105,19 @@ bool scans_reach(const FileWatcher& w, int count) {
     return true;
 }
 
-CBitmap face_of(Ctl_VST_Plugin& m) {
-    const CSize size = m.GetSize();
-    CBitmap picture;
-    EXPECT_TRUE(picture.CreateSection(size.cx, size.cy));
-    CDC dc;
-    EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
-    dc.SelectObject(&picture);
-    dc.FillSolidRect(CRect(0, 0, size.cx, size.cy), RGB(0, 0, 0));
-    CPaintObject widget;
-    widget.SetRect(CRect(0, 0, size.cx, size.cy));
-    m.Paint(&widget, &dc);
-    dc.SelectObject(static_cast<CBitmap*>(nullptr));
-    return picture;
-}
-
 class NestedFileUpdate : public qv::gui::test::gui_test {};
-
-std::string run_and_tell(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 } // namespace
 
 TEST(NestedEffectPlugin, ItsBuiltInPatchWritesTheEffectIntoTheModuleFolderAndPlaysThroughIt) {
     scratch_folder folder;
     const std::string plugin = folder.file("Nested.so");
-    fs::copy_file(std::string(QV_BINARY_DIR) + "/tests/plugins/corvalune/qv_corvalune_nested_effect.so", plugin);
+    fs::copy_file(std::string(QV_BINARY_DIR) + "/tests/plugins/corvalune/qv_corvalune_nested_effect.so",
+                  plugin);
     const std::string wav = folder.file("out.wav");
-    const std::string said = run_and_tell("HOME='" + folder.path.string() + "' XDG_CONFIG_HOME='" +
-                                          folder.file("config") + "' " + QV_QVHOST + " render '" + plugin +
-                                          "' -o '" + wav + "' -s 0.2 -q");
+    const std::string said =
+        run_command_line("HOME='" + folder.path.string() + "' XDG_CONFIG_HOME='" + folder.file("config") +
+                         "' " + QV_QVHOST + " render '" + plugin + "' -o '" + wav + "' -s 0.2 -q");
     EXPECT_TRUE(fs::exists(folder.path / "Nested" / "qv_test_effect.so")) << said;
     ASSERT_TRUE(fs::exists(wav)) << said;
     EXPECT_GT(qvhost::rms_level(qvhost::read_wav(wav).channels.at(0)), 0.01) << said;
@@ -198,5 +176,5 @@ TEST_F(NestedFileUpdate, AReplacedLibraryIsReloadedAtTheNextIdleCallAndPlaysAtIt
     EXPECT_TRUE(app.IsEngineRunning());
     const double after = rms_of_next(p, 4410);
     EXPECT_NEAR(after / before, 0.25, 0.01);
-    qv::gui::test::expect_golden(face_of(*m), "vst_plugin_created");
+    qv::gui::test::expect_golden(paint_vst_plugin_face(*m), "vst_plugin_created");
 }

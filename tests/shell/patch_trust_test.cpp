@@ -3,6 +3,7 @@
 // "OS Command" whose stored trigger fires at once, runs neither until the
 // user trusts the file's bytes; the same patch built into the library runs
 // both. Played through the host tool, as a host would.
+#include "tests/shell/shell_command_fixture.h"
 #include "tests/shell/shell_fixture.h"
 
 #include "tools/patchbuilder/patch_builder.h"
@@ -19,22 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs a shell command line; answers what it printed (both streams).
-std::string run(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-std::string quoted(const std::string& s) {
-    return "'" + s + "'";
-}
 
 std::string hex_of_file(const std::string& path) {
     static const char digits[] = "0123456789abcdef";
@@ -57,7 +42,8 @@ std::string code_patch_description() {
 
 bool eventually_exists(const fs::path& p) {
     // Up to a minute: a loaded machine may be slow to start the command.
-    for (int i = 0; i < 3000 && !fs::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 3000 && !fs::exists(p); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return fs::exists(p);
 }
 
@@ -69,12 +55,13 @@ struct code_rig {
     std::string env;
 
     explicit code_rig(const std::string& library_name) : name(library_name) {
-        env = "XDG_CONFIG_HOME=" + quoted(folder.file("config")) + " HOME=" + quoted(folder.path.string()) + " ";
+        env = "XDG_CONFIG_HOME=" + shell_quoted(folder.file("config")) +
+              " HOME=" + shell_quoted(folder.path.string()) + " ";
     }
     std::string library() const { return folder.file(name + ".so"); }
     std::string play() const {
-        return run(env + QV_QVHOST + " render " + quoted(library()) + " -o " + quoted(folder.file("out.wav")) +
-                   " -s 0.5 -q");
+        return run_command_line(env + QV_QVHOST + " render " + shell_quoted(library()) + " -o " +
+                                shell_quoted(folder.file("out.wav")) + " -s 0.5 -q");
     }
     fs::path command_mark() const { return folder.path / "os_command_ran"; }
     fs::path library_mark() const { return folder.path / name / "marker.qvm.ran"; }
@@ -106,7 +93,7 @@ TEST(PatchTrust, APatchFileRunsNoCodeUntilItsBytesAreTrusted) {
         ++mentions;
     EXPECT_EQ(mentions, 2u) << refused;
 
-    const std::string told = run(rig.env + QV_QVPATCH + " trust " + quoted(patch));
+    const std::string told = run_command_line(rig.env + QV_QVPATCH + " trust " + shell_quoted(patch));
     EXPECT_NE(told.find("trusted"), std::string::npos) << told;
     const std::string allowed = rig.play();
     EXPECT_TRUE(fs::exists(rig.library_mark())) << allowed;
@@ -141,20 +128,22 @@ TEST(PatchTrust, APatchFileWritesNoNativeLibraryUntilTrusted) {
     const std::string marker = "\"name\": \"marker.qvm\", \"data\": \"";
     const size_t at = text.find(marker);
     const size_t end = text.find('"', at + marker.size());
-    text.replace(at, end + 1 - at,
-                 "\"name\": \"nested.so\", \"data\": \"" +
-                     hex_of_file(std::string(QV_NESTED_PLUGINS) + "/qv_nested_plain.so") +
-                     "\"}, {\"class\": \"imbedded_file\", \"name\": \"notes.txt\", \"data\": \"7f454c4602\"}, "
-                     "{\"class\": \"imbedded_file\", \"name\": \"readme.txt\", \"data\": \"4d5a90\"");
+    text.replace(
+        at, end + 1 - at,
+        "\"name\": \"nested.so\", \"data\": \"" +
+            hex_of_file(std::string(QV_NESTED_PLUGINS) + "/qv_nested_plain.so") +
+            "\"}, {\"class\": \"imbedded_file\", \"name\": \"notes.txt\", \"data\": \"7f454c4602\"}, "
+            "{\"class\": \"imbedded_file\", \"name\": \"readme.txt\", \"data\": \"4d5a90\"");
     const std::string patch = rig.folder.file("Player.dat");
     write_file(patch, qv::patch::build_patch(text));
 
     const std::string refused = rig.play();
     for (const char* name : {"nested.so", "notes.txt", "readme.txt"})
         EXPECT_FALSE(fs::exists(rig.folder.path / "Player" / name)) << name;
-    EXPECT_NE(refused.find("module libraries (nested.so, notes.txt, readme.txt)"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("module libraries (nested.so, notes.txt, readme.txt)"), std::string::npos)
+        << refused;
 
-    run(rig.env + QV_QVPATCH + " trust " + quoted(patch));
+    run_command_line(rig.env + QV_QVPATCH + " trust " + shell_quoted(patch));
     const std::string allowed = rig.play();
     EXPECT_TRUE(fs::exists(rig.folder.path / "Player" / "nested.so")) << allowed;
     EXPECT_EQ(allowed.find("qvpatch trust"), std::string::npos) << allowed;
