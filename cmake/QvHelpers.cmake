@@ -12,10 +12,19 @@
 # the compiler cache serves every clone.
 set(qv_unity_units 4)
 
-# qv_unity_build(TARGET): compiles TARGET's checked-in .cpp sources in units
-# (call it from the folder that defines TARGET, after its last source).
+# qv_unity_build(TARGET [UNITS N] [ENABLED BOOL]): compiles TARGET's checked-in
+# .cpp sources in units (call it from the folder that defines TARGET, after
+# its last source). N defaults to the libraries' four units; ENABLED to
+# QV_UNITY_BUILD.
 function(qv_unity_build target)
-  if(NOT QV_UNITY_BUILD)
+  cmake_parse_arguments(ARG "" "UNITS;ENABLED" "" ${ARGN})
+  if(NOT DEFINED ARG_UNITS)
+    set(ARG_UNITS ${qv_unity_units})
+  endif()
+  if(NOT DEFINED ARG_ENABLED)
+    set(ARG_ENABLED ${QV_UNITY_BUILD})
+  endif()
+  if(NOT ARG_ENABLED)
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
@@ -32,7 +41,7 @@ function(qv_unity_build target)
     endif()
     string(MD5 hash ${rel})
     string(SUBSTRING ${hash} 0 6 hash)
-    math(EXPR unit "0x${hash} % ${qv_unity_units}")
+    math(EXPR unit "0x${hash} % ${ARG_UNITS}")
     string(APPEND unit_${unit} "#include \"${rel}\"\n")
     list(APPEND units ${unit})
   endforeach()

@@ -24,14 +24,6 @@
 
 using namespace plug_test;
 
-namespace {
-
-CPlug2* pin(CUG* m, int p, int n = 0) {
-    return plugs_of_pin(m, p).at(static_cast<size_t>(n));
-}
-
-} // namespace
-
 TEST(DocModulePlugs, OrderIsByPinIndexWithGuiPinsFirstAmongEquals) {
     CUG m(type("Plug Test Gui"));
     ASSERT_EQ(m.GetPlugCount(), 5);

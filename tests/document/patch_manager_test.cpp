@@ -88,7 +88,7 @@ TEST(PatchManager, NewKeyFollowsItsSeedAndFallsBackToTheLowestFreeKey) {
 
 TEST(PatchManager, ProgramChangeFromAForeignThreadWaitsForPat2) {
     twin_rig dsp;
-    program_box box;
+    patch_test::program_box box;
     CPatchManager m(&box);
     box.manager = &m;
     box.engine = &dsp.engine;

@@ -160,4 +160,9 @@ struct listener : Notifiable {
 // The plugs of a module with that pin index, in plug order.
 std::vector<CPlug2*> plugs_of_pin(CUG* m, int pin);
 
+// Plug n of a module's pin p.
+inline CPlug2* pin(CUG* m, int p, int n = 0) {
+    return plugs_of_pin(m, p).at(static_cast<size_t>(n));
+}
+
 } // namespace plug_test

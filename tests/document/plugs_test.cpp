@@ -20,10 +20,6 @@ using namespace plug_test;
 
 namespace {
 
-CPlug2* pin(CUG* m, int p, int n = 0) {
-    return plugs_of_pin(m, p).at(static_cast<size_t>(n));
-}
-
 int unused_spares(CUG* m, int p) {
     int n = 0;
     for (CPlug2* q : plugs_of_pin(m, p)) n += q->IsUnusedSpare() ? 1 : 0;

@@ -1,3 +1,4 @@
+#include "tests/framework/effect_call_fixture.h"
 #include "framework/message_box.h"
 #include "framework/vst2/AEffEditor.h"
 #include "framework/vst2/AudioEffectX.h"
@@ -83,11 +84,6 @@ public:
 private:
     bool* destroyed_;
 };
-
-VstIntPtr call(AEffect* e, VstInt32 op, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-               float opt = 0) {
-    return e->dispatcher(e, op, index, value, ptr, opt);
-}
 
 } // namespace
 
@@ -227,7 +223,8 @@ struct host_record {
 std::vector<host_record> host_calls;
 VstTimeInfo host_time{};
 
-VstIntPtr recording_host(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+VstIntPtr recording_host_callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                  float opt) {
     host_calls.push_back({opcode, index, value, ptr, opt});
     switch (opcode) {
     case audioMasterVersion:
@@ -248,7 +245,7 @@ VstIntPtr recording_host(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr va
 
 TEST(Vst2Effect, HostCallHelpersReachTheHost) {
     host_calls.clear();
-    auto* fx = new probe_effect(recording_host);
+    auto* fx = new probe_effect(recording_host_callback);
     EXPECT_EQ(fx->getMasterVersion(), 2400);
     fx->setParameterAutomated(2, 0.75f);
     EXPECT_EQ(fx->log, "set2=0.750000"); // the effect's own value first

@@ -20,8 +20,6 @@ using namespace plug_test;
 
 namespace {
 
-CPlug2* pin(CUG* m, int p) { return plugs_of_pin(m, p).at(0); }
-
 struct hinted_plug : CPlug2 {
     hinted_plug(CUG* owner, const char* h) : CPlug2(owner, AUDIO_IN, "0"), hint(h) {}
     CString GetHint() const override { return hint; }
@@ -42,7 +40,7 @@ struct PanelModuleLabels : ::testing::Test {
         register_test_types();
         module = box.add("Plug Test");
     }
-    test_container box;
+    plug_test::test_container box;
     CUG* module = nullptr;
 };
 
@@ -222,7 +220,7 @@ protected:
         qv::gui::pump();
         return qv::gui::snapshot(w.GetSafeHwnd());
     }
-    test_container box;
+    plug_test::test_container box;
     CUG* module = nullptr;
     visual_test::root_window w;
     visual_test::dummy* frame = nullptr;

@@ -17,8 +17,6 @@ using namespace plug_test;
 
 namespace {
 
-CPlug2* pin(CUG* m, int p) { return plugs_of_pin(m, p).at(0); }
-
 struct structure_root : visual_test::recording_root {
     int GetViewKind() override { return VIEW_STRUCTURE; }
 };

@@ -37,15 +37,16 @@ public:
     variable_addin<bool, MetaData_none> ignore{this};
 };
 
-constexpr const char* control_type = "Ui Test Control";
+constexpr const char* ui_test_control_type = "Ui Test Control";
 
 class LevelOutPanel : public gui_module_rig {
 protected:
     void SetUp() override {
         gui_module_rig::SetUp();
         static const bool once = [] {
-            ModuleRegistry::Instance().RegisterModule(new Module_Info(
-                control_type, "", 0, 0, &make_doc_object<ui_test_control>, nullptr, MT_STRUCTURE_VIEW, "", -1));
+            ModuleRegistry::Instance().RegisterModule(new Module_Info(ui_test_control_type, "", 0, 0,
+                                                                      &make_doc_object<ui_test_control>,
+                                                                      nullptr, MT_STRUCTURE_VIEW, "", -1));
             return true;
         }();
         (void)once;
@@ -157,7 +158,7 @@ TEST_F(LevelOutPanel, APositionSetsTheValueButNotWhileAPatchIsRead) {
 }
 
 TEST_F(LevelOutPanel, AFeatureControlWiredToAPinTakesItsValueAndItsOneValueRule) {
-    auto* control = add_as<ui_test_control>(control_type);
+    auto* control = add_as<ui_test_control>(ui_test_control_type);
     auto* target = add_as<ui_param_float_out2>("PatchMemFloatOut");
     ASSERT_TRUE(control && target);
     control->SetTitle("Mine");

@@ -43,10 +43,10 @@ const char* const kit_patch = R"({"document": {"unique_id": "QvDk", "flags": 1},
     {"from": ["kit", "Kick"], "to": ["io", "Out Left"]},
     {"from": ["kit", "Decay"], "to": ["io", "Out Right"]}]}]}})";
 
-constexpr uint32_t on(int note, int velocity = 100) {
+constexpr uint32_t drum_on(int note, int velocity = 100) {
     return 0x99u | static_cast<uint32_t>(note) << 8 | static_cast<uint32_t>(velocity) << 16;
 }
-constexpr uint32_t off(int note) {
+constexpr uint32_t drum_off(int note) {
     return 0x89u | static_cast<uint32_t>(note) << 8 | 64u << 16;
 }
 
@@ -100,9 +100,12 @@ TEST(DrumTrigger, NotesFoldOntoTheirDrumsUserNotesFirst) {
 TEST(DrumTrigger, TriggersRiseThreeSamplesLateAndLastTwentyMilliseconds) {
     kit k;
     ASSERT_NE(k.drums(), nullptr);
-    k.p.play(
-        4096,
-        {{100, on(36)}, {144, off(36)}, {2000, on(35)}, {2044, off(35)}, {2220, on(35)}, {2264, off(35)}});
+    k.p.play(4096, {{100, drum_on(36)},
+                    {144, drum_off(36)},
+                    {2000, drum_on(35)},
+                    {2044, drum_off(35)},
+                    {2220, drum_on(35)},
+                    {2264, drum_off(35)}});
     EXPECT_TRUE(left_is(k, 0, 103, 0.0f));
     EXPECT_TRUE(left_is(k, 103, 100 + min_trigger, 1.0f));
     EXPECT_TRUE(left_is(k, 100 + min_trigger, 2003, 0.0f));
@@ -114,7 +117,7 @@ TEST(DrumTrigger, TriggersRiseThreeSamplesLateAndLastTwentyMilliseconds) {
 
 TEST(DrumTrigger, HiHatNotesSetTheDecayFromTheirInputs) {
     kit k;
-    k.p.play(1024, {{100, on(44)}, {300, on(46)}, {500, on(42)}, {700, on(40)}});
+    k.p.play(1024, {{100, drum_on(44)}, {300, drum_on(46)}, {500, drum_on(42)}, {700, drum_on(40)}});
     EXPECT_FLOAT_EQ(k.p.right[99], 0.0f);
     EXPECT_FLOAT_EQ(k.p.right[100], 0.35f); // pedal
     EXPECT_FLOAT_EQ(k.p.right[300], 0.5f);  // open
@@ -145,13 +148,14 @@ TEST(DrumTrigger, EachWiredDrumPlaysOnAVoiceOfItsOwn) {
 
     // Two drums at once, each on its voice; the snare, a note above the
     // table and an unwired user drum (70) start nothing.
-    k.p.play(256, {{10, on(35)}, {10, on(42)}, {20, on(38)}, {20, on(60)}, {20, on(70)}});
+    k.p.play(256,
+             {{10, drum_on(35)}, {10, drum_on(42)}, {20, drum_on(38)}, {20, drum_on(60)}, {20, drum_on(70)}});
     EXPECT_EQ(k.held(), (std::vector<int>{1, 2}));
-    k.p.play(256, {{300, off(35)}, {300, off(42)}});
+    k.p.play(256, {{300, drum_off(35)}, {300, drum_off(42)}});
     EXPECT_TRUE(k.held().empty());
     // The first user drum from its note (62) and from note 0.
-    k.p.play(256, {{600, on(62)}});
+    k.p.play(256, {{600, drum_on(62)}});
     EXPECT_EQ(k.held(), std::vector<int>{3});
-    k.p.play(256, {{800, off(62)}, {900, on(0)}});
+    k.p.play(256, {{800, drum_off(62)}, {900, drum_on(0)}});
     EXPECT_EQ(k.held(), std::vector<int>{3});
 }

@@ -1,6 +1,7 @@
 // The bridges test plug-in's patch (tests/plugins/corvalune/bridge_patch.json)
 // in this process, with "Gain" stored with equal bounds: its position has
 // no finite value, yet the patch loads, plays and shows the knob at 0.
+#include "tests/framework/effect_call_fixture.h"
 #include "tests/framework/gui/gui_fixture.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -28,11 +29,6 @@ namespace {
 
 VstIntPtr host_callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-VstIntPtr call(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-               float opt = 0.0f) {
-    return e->dispatcher(e, opcode, index, value, ptr, opt);
 }
 
 std::string bridges_description() {

@@ -2,6 +2,7 @@
 // in this process, on the headless display: its panel shows the test knob's
 // face, and a drag on the knob moves the host parameter, which the host
 // hears of and the output follows.
+#include "tests/framework/effect_call_fixture.h"
 #include "tests/framework/gui/gui_fixture.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/shell/test_knob_fixture.h"
@@ -37,11 +38,6 @@ std::vector<automation>* g_automation = nullptr;
 VstIntPtr host_callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
     if (opcode == audioMasterAutomate && g_automation) g_automation->push_back({index, opt});
     return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-VstIntPtr call(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-               float opt = 0.0f) {
-    return e->dispatcher(e, opcode, index, value, ptr, opt);
 }
 
 std::string editor_description() {

@@ -2,6 +2,7 @@
 // size before any open, opening into the host's window and refusing what
 // it cannot open, reopening, the idle roads, keys, tool tips, the context
 // menu and its commands, and an effect closed with its editor open.
+#include "tests/framework/effect_call_fixture.h"
 #include "tests/framework/gui/gui_fixture.h"
 #include "tests/document/fake_parameter.h"
 #include "tests/panel/visual_fixture.h"
@@ -45,10 +46,6 @@ std::string editor_patch(const std::string& panel = "[600, 400]") {
        "wires": [{"from": ["tone", "Signal Out"], "to": ["io", "Out Left"]},
                  {"from": ["io", "MIDI In"], "to": ["select", "MIDI In"]}],
        "programs": [{"name": "A"}, {"name": "B"}, {"name": "C"}, {"name": "D"}]}]}})";
-}
-
-VstIntPtr call(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr) {
-    return e->dispatcher(e, opcode, index, value, ptr, 0.0f);
 }
 
 class ShellEditor : public qv::gui::test::gui_test {

@@ -3,6 +3,7 @@
 // heard as automation, close); an effEditClose on one thread waits for the
 // idle call in progress on another; idle calls of both kinds on two threads
 // while the editor opens and closes never run at once.
+#include "tests/framework/effect_call_fixture.h"
 #include "tests/framework/gui/gui_fixture.h"
 #include "tests/shell/host_gui_thread_fixture.h"
 #include "tests/shell/shell_fixture.h"
@@ -105,10 +106,6 @@ std::function<void()> g_on_display_update;
 VstIntPtr host_callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     if (opcode == audioMasterUpdateDisplay && g_on_display_update) g_on_display_update();
     return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-VstIntPtr call(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr) {
-    return e->dispatcher(e, opcode, index, value, ptr, 0.0f);
 }
 
 class EditorThreadsInProcess : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The effect class through the host's entry: construction and its refusals,
 // the host parameter list, programs, names, pins, capabilities, the audio
 // call's gate and events, and the set-up roads.
+#include "tests/framework/effect_call_fixture.h"
 #include "tests/shell/host_module_double_fixture.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -77,11 +78,6 @@ struct effect_bench {
     host_log host;
     std::vector<AEffect*> made;
 };
-
-VstIntPtr call(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-               float opt = 0.0f) {
-    return e->dispatcher(e, opcode, index, value, ptr, opt);
-}
 
 std::string text_of(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0) {
     char text[256];

@@ -14,7 +14,7 @@ namespace {
 
 entry_player* g_playing = nullptr; // the player whose block runs
 
-VstIntPtr host_callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+VstIntPtr player_host_callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
     if (opcode == audioMasterVersion) return 2400;
     if (opcode == audioMasterProcessEvents && g_playing && ptr) {
         const auto* list = static_cast<const VstEvents*>(ptr);
@@ -42,7 +42,7 @@ entry_player::entry_player(const std::string& name, const std::string& descripti
     : lib(name, description), block(block) {
     boxes_of_patch_tool = boxes.sink.count();
     if (before) before(lib);
-    fx = corvalune_main_for(&host_callback, lib.path.c_str());
+    fx = corvalune_main_for(&player_host_callback, lib.path.c_str());
     if (!fx)
         throw std::runtime_error("the plug-in refused the patch: " + std::string(boxes.sink.last_text()));
     fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0);

@@ -393,7 +393,7 @@ TEST(ShellVstIoDocument, EachWiredChannelGivesTheDspModuleOneMorePlug) {
     QvAudioMaster engine(nullptr);
     test_doc doc;
     doc.app.engine = &engine;
-    test_container box(type("Plug Test Box"), &doc);
+    plug_test::test_container box(type("Plug Test Box"), &doc);
     CUG* vin = box.add("VST Input");
     CUG* vout = box.add("VST Output");
     CUG* a = box.add("Plug Test");

@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 namespace {
-void put16(std::vector<uint8_t>& v, uint32_t x) {
+void put16_le(std::vector<uint8_t>& v, uint32_t x) {
     v.push_back(static_cast<uint8_t>(x));
     v.push_back(static_cast<uint8_t>(x >> 8));
 }
-void put32(std::vector<uint8_t>& v, uint32_t x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
+void put32_le(std::vector<uint8_t>& v, uint32_t x) {
+    put16_le(v, x & 0xFFFF);
+    put16_le(v, x >> 16);
 }
 void put_id(std::vector<uint8_t>& v, const char* id) {
     for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(id[i]));
@@ -39,20 +39,20 @@ std::vector<uint8_t> wave_bytes(const wave_layout& s) {
     std::vector<uint8_t> body;
     put_id(body, "WAVE");
     put_id(body, "fmt ");
-    put32(body, s.fmt_size);
+    put32_le(body, s.fmt_size);
     std::vector<uint8_t> fmt;
-    put16(fmt, s.tag);
-    put16(fmt, s.channels);
-    put32(fmt, s.rate);
-    put32(fmt, s.rate * s.channels * s.bits / 8);
-    put16(fmt, s.channels * s.bits / 8);
-    put16(fmt, s.bits);
+    put16_le(fmt, s.tag);
+    put16_le(fmt, s.channels);
+    put32_le(fmt, s.rate);
+    put32_le(fmt, s.rate * s.channels * s.bits / 8);
+    put16_le(fmt, s.channels * s.bits / 8);
+    put16_le(fmt, s.bits);
     fmt.resize(s.fmt_size, 0);
     body.insert(body.end(), fmt.begin(), fmt.end());
     if (s.fmt_size & 1) body.push_back(0);
     if (s.loop) {
         put_id(body, "smpl");
-        put32(body, 60);
+        put32_le(body, 60);
         std::vector<uint8_t> smpl(60, 0);
         smpl[28] = 1; // one loop record
         for (int i = 0; i < 4; ++i) {
@@ -62,18 +62,19 @@ std::vector<uint8_t> wave_bytes(const wave_layout& s) {
         body.insert(body.end(), smpl.begin(), smpl.end());
     }
     put_id(body, "data");
-    put32(body, static_cast<uint32_t>(s.data_size < 0 ? static_cast<int64_t>(s.data.size()) : s.data_size));
+    put32_le(body,
+             static_cast<uint32_t>(s.data_size < 0 ? static_cast<int64_t>(s.data.size()) : s.data_size));
     body.insert(body.end(), s.data.begin(), s.data.end());
     std::vector<uint8_t> out;
     put_id(out, "RIFF");
-    put32(out, static_cast<uint32_t>(body.size()));
+    put32_le(out, static_cast<uint32_t>(body.size()));
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }
 
 std::vector<uint8_t> pcm16(const std::vector<int16_t>& samples) {
     std::vector<uint8_t> v;
-    for (int16_t x : samples) put16(v, static_cast<uint16_t>(x));
+    for (int16_t x : samples) put16_le(v, static_cast<uint16_t>(x));
     return v;
 }
 

@@ -32,7 +32,7 @@ namespace {
 // The shape of the default instrument with the modules that exist here: a
 // polyphonic container whose voices feed two wall plugs, "Left" and
 // "Right", carried out through the top container to a filter in the root.
-const char* instrument = R"({"version": 110000, "patch": {
+const char* instrument_patch = R"({"version": 110000, "patch": {
   "modules": [
     {"id": "synth", "type": "Container", "title": "Synth",
      "modules": [
@@ -89,7 +89,7 @@ CUG* child_module(CContainer* c, const char* title) {
 } // namespace
 
 TEST(ToolPatchBuilder, InstrumentLoadsAndBuildsItsVoices) {
-    std::unique_ptr<CContainer> root = load(instrument);
+    std::unique_ptr<CContainer> root = load(instrument_patch);
     ASSERT_TRUE(root);
     EXPECT_EQ(root->GetTitle(), "Main");
     CContainer* synth = child_container(root.get(), "Synth");
@@ -131,7 +131,7 @@ TEST(ToolPatchBuilder, InstrumentLoadsAndBuildsItsVoices) {
 
 TEST(ToolPatchBuilder, WholeDocumentLoadsInTheApplicationAndBuildsItsEngine) {
     container_test::register_container_test_types();
-    std::string json = instrument;
+    std::string json = instrument_patch;
     // The same patch with the plug-in document's header.
     json.replace(json.find("\"patch\""), 7, R"("document": {"unique_id": "Cvq1", "programs": 4}, "patch")");
     scratch_folder folder;

@@ -19,10 +19,10 @@ using bytes = std::vector<uint8_t>;
 
 namespace {
 
-struct scratch {
+struct output_scratch {
     fs::path dir = fs::temp_directory_path() / ("qv_output_" + std::to_string(getpid()));
-    scratch() { fs::create_directories(dir); }
-    ~scratch() { fs::remove_all(dir); }
+    output_scratch() { fs::create_directories(dir); }
+    ~output_scratch() { fs::remove_all(dir); }
     std::string file(const char* name) const { return (dir / name).string(); }
     size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
 };
@@ -32,7 +32,7 @@ const bytes old_bytes = {'o', 'l', 'd'};
 } // namespace
 
 TEST(ToolOutputFile, ReplacesOnlyWhenCommitted) {
-    scratch s;
+    output_scratch s;
     const std::string path = s.file("out.bin");
     qvhost::write_file_bytes(path, old_bytes);
     {
@@ -50,7 +50,7 @@ TEST(ToolOutputFile, ReplacesOnlyWhenCommitted) {
 }
 
 TEST(ToolOutputFile, FailuresNameTheFileAndTheReason) {
-    scratch s;
+    output_scratch s;
     qvhost::write_file_bytes(s.file("plain"), old_bytes);
     const struct {
         std::string path;
@@ -78,7 +78,7 @@ TEST(ToolOutputFile, FailuresNameTheFileAndTheReason) {
 TEST(ToolOutputFile, InterruptedSaveKeepsTheOldFile) {
     for (const bool killed : {true, false}) {
         SCOPED_TRACE(killed ? "killed" : "write refused");
-        scratch s;
+        output_scratch s;
         const std::string fxb = s.file("bank.fxb");
         qvhost::write_file_bytes(fxb, old_bytes);
         const pid_t child = fork();

@@ -13,12 +13,12 @@ using namespace qvhost;
 
 namespace {
 
-struct run_result {
+struct validate_result {
     int code;
     std::string out, err;
 };
 
-run_result validate(command_args args) {
+validate_result validate(command_args args) {
     set_validate_program(QV_QVHOST);
     args.insert(args.begin(), "validate");
     std::ostringstream out, err;
@@ -33,7 +33,7 @@ bool has_line(const std::string& out, const std::string& pattern) {
 } // namespace
 
 TEST(QvhostValidate, TheGoodInstrumentPassesTheFullRun) {
-    run_result r = validate({QV_TEST_SYNTH, "--seed", "7", "--level", "7"});
+    validate_result r = validate({QV_TEST_SYNTH, "--seed", "7", "--level", "7"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("seed 7, level 7\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("10 checks: 10 passed, 0 failed, 0 warnings"), std::string::npos) << r.out;
@@ -80,9 +80,9 @@ TEST(QvhostValidate, EachFaultyPluginFailsItsCheck) {
         SCOPED_TRACE(row.plugin);
         // The hang is waited for: long enough that a loaded machine starts
         // the program and gets to the hang well within it.
-        run_result r = validate({row.plugin, "--quick", "--seed", "3", "--timeout",
-                                 row.plugin == std::string(QV_HANG_SYNTH) ? "15" : "30", "--check",
-                                 std::string("loading,") + row.check});
+        validate_result r = validate({row.plugin, "--quick", "--seed", "3", "--timeout",
+                                      row.plugin == std::string(QV_HANG_SYNTH) ? "15" : "30", "--check",
+                                      std::string("loading,") + row.check});
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(has_line(r.out, "  1 loading +pass")) << r.out;
         EXPECT_TRUE(has_line(r.out, row.line)) << r.out;
@@ -100,7 +100,7 @@ TEST(QvhostValidate, EachFaultyPluginFailsItsCheck) {
 }
 
 TEST(QvhostValidate, TheEditorOpensAndClosesWhileTheAudioRuns) {
-    run_result r = validate({QV_CORVALUNE_EDITOR, "--quick", "--check", "editor"});
+    validate_result r = validate({QV_CORVALUNE_EDITOR, "--quick", "--check", "editor"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_TRUE(has_line(r.out, " 10 the editor while audio runs +pass")) << r.out;
     EXPECT_NE(r.out.find("note: the editor opened and closed 20 times while the audio ran"), std::string::npos)
@@ -108,8 +108,8 @@ TEST(QvhostValidate, TheEditorOpensAndClosesWhileTheAudioRuns) {
 }
 
 TEST(QvhostValidate, AllowedAllocationSourcesAreWarnings) {
-    run_result r = validate({QV_ALLOC_SYNTH, "--quick", "--check", "allocation", "--allow-audio-allocation",
-                             "test_synth::processReplacing"});
+    validate_result r = validate({QV_ALLOC_SYNTH, "--quick", "--check", "allocation",
+                                  "--allow-audio-allocation", "test_synth::processReplacing"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("warning: an allocation in processReplacing"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("(a known source: test_synth::processReplacing)"), std::string::npos) << r.out;
@@ -117,7 +117,7 @@ TEST(QvhostValidate, AllowedAllocationSourcesAreWarnings) {
 }
 
 TEST(QvhostValidate, LibrariesThatDoNotLoadStopTheRun) {
-    run_result r = validate({QV_NO_ENTRY_LIBRARY, "--quick"});
+    validate_result r = validate({QV_NO_ENTRY_LIBRARY, "--quick"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("no entry point named VSTPluginMain"), std::string::npos) << r.out;
     EXPECT_TRUE(has_line(r.out, "  2 info and parameters +not run \\(the library does not load\\)")) << r.out;
@@ -134,7 +134,7 @@ TEST(QvhostValidate, LibrariesThatDoNotLoadStopTheRun) {
         {{}, 2, "validate needs a plug-in library"},
     };
     for (const auto& row : rows) {
-        run_result e = validate(row.args);
+        validate_result e = validate(row.args);
         EXPECT_EQ(e.code, row.code) << e.err;
         EXPECT_NE(e.err.find(row.message), std::string::npos) << e.err;
     }
@@ -144,7 +144,7 @@ TEST(QvhostValidate, LibrariesThatDoNotLoadStopTheRun) {
 // once, across suspend and resume; under ThreadSanitizer a race fails it.
 TEST(QvhostValidateThreads, ThreadsAtOnceAcrossSuspendAndResumePassOnTheGoodPlugins) {
     for (const char* plugin : {QV_TEST_SYNTH, QV_CORVALUNE_LEVELS}) {
-        run_result r = validate({plugin, "--quick", "--seed", "5", "--check", "threads"});
+        validate_result r = validate({plugin, "--quick", "--seed", "5", "--check", "threads"});
         EXPECT_EQ(r.code, 0) << plugin << "\n" << r.out;
         EXPECT_TRUE(has_line(r.out, "note: [0-9.]+ s: [1-9][0-9]* audio calls, [1-9][0-9]* UI calls with "
                                     "[1-9][0-9]* resumes"))
@@ -156,7 +156,7 @@ TEST(QvhostValidateThreads, ThreadsAtOnceAcrossSuspendAndResumePassOnTheGoodPlug
 // audio thread renders; under ThreadSanitizer a race there fails it.
 TEST(QvhostValidateThreads, AutomationWhileRenderingPassesOnTheGoodPlugins) {
     for (const char* plugin : {QV_TEST_SYNTH, QV_TEST_EFFECT}) {
-        run_result r = validate({plugin, "--quick", "--seed", "5", "--check", "automation,lifecycle"});
+        validate_result r = validate({plugin, "--quick", "--seed", "5", "--check", "automation,lifecycle"});
         EXPECT_EQ(r.code, 0) << plugin << "\n" << r.out;
         EXPECT_TRUE(has_line(r.out, "note: [1-9][0-9]* parameter changes from the UI thread while audio ran"))
             << r.out;

@@ -246,7 +246,7 @@ TEST_F(gui_test, TimersPostedAndSentCommands) {
 }
 
 namespace {
-class control : public probe_wnd {
+class probe_control : public probe_wnd {
 public:
     using probe_wnd::probe_wnd;
     bool keep = false;
@@ -260,7 +260,7 @@ public:
 TEST_F(gui_test, ControlNoticesAreReflectedThenToldToTheParent) {
     log_t log;
     probe_wnd dialog("dialog", &log);
-    control button("button", &log);
+    probe_control button("button", &log);
     ASSERT_TRUE(dialog.make(nullptr, CRect(0, 0, 100, 100), WS_POPUP | WS_VISIBLE));
     ASSERT_TRUE(button.make(&dialog, CRect(10, 10, 50, 30), WS_CHILD | WS_VISIBLE, 1001));
     auto notify = [&](unsigned code) {

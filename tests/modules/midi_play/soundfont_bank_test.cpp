@@ -204,12 +204,12 @@ void write_with_hole(const std::string& path, const char* list_type, const char*
     using namespace riff_bytes;
     const uint32_t list_bytes = 4 + 8 + size;
     bytes head = {'R', 'I', 'F', 'F'};
-    put32(head, 4 + 8 + list_bytes + uint32_t(other_list.size()));
+    riff_bytes::put32(head, 4 + 8 + list_bytes + uint32_t(other_list.size()));
     head.insert(head.end(), {'s', 'f', 'b', 'k', 'L', 'I', 'S', 'T'});
-    put32(head, list_bytes);
+    riff_bytes::put32(head, list_bytes);
     head.insert(head.end(), list_type, list_type + 4);
     head.insert(head.end(), id, id + 4);
-    put32(head, size);
+    riff_bytes::put32(head, size);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(head.data(), 1, head.size(), f);
@@ -289,12 +289,12 @@ TEST(SoundFontBank, PresetSampleStatesAndRomOnlyBanks) {
 }
 
 namespace {
-enum outcome { refused, no_zone, zone_kept };
+enum bank_outcome { refused, no_zone, zone_kept };
 struct broken_row {
     const char* name;
     std::function<void(std::map<std::string, bytes>&)> mend_chunks; // may be empty
     std::function<bytes(bytes)> mend_image;                         // may be empty
-    outcome expected;
+    bank_outcome expected;
     int loop_mode = 0;
     const char* said = nullptr; // refused: the start of its LoadError
 };

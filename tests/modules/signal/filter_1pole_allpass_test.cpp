@@ -14,7 +14,7 @@ using namespace filter_test;
 namespace {
 
 double one_pole(double hz) {
-    return std::exp(-6.2831855 * hz / fs);
+    return std::exp(-6.2831855 * hz / filter_rate);
 }
 
 } // namespace
@@ -49,14 +49,14 @@ TEST(OnePoleFilter, CoefficientFromPitchAndFreqScale) {
         int16_t scale;
         double hz;
     } rows[] = {
-        {0.5f, 0, 440},        // 5 V
-        {0.0f, 0, 13.75},      // 0 V: the table's first point
-        {-0.1f, 0, 6.875},     // below 0 V: computed directly
-        {1.0f, 0, 14080},      // 10 V: the table's last point
-        {1.5f, 0, 14080},      // beyond reads the last point too
-        {0.1f, 1, 1000},       // 1 V/kHz
-        {3.0f, 1, 0.495 * fs}, // capped at 0.495 fs
-        {-0.1f, 1, 0},         // a negative frequency is 0 Hz
+        {0.5f, 0, 440},                 // 5 V
+        {0.0f, 0, 13.75},               // 0 V: the table's first point
+        {-0.1f, 0, 6.875},              // below 0 V: computed directly
+        {1.0f, 0, 14080},               // 10 V: the table's last point
+        {1.5f, 0, 14080},               // beyond reads the last point too
+        {0.1f, 1, 1000},                // 1 V/kHz
+        {3.0f, 1, 0.495 * filter_rate}, // capped at 0.495 fs
+        {-0.1f, 1, 0},                  // a negative frequency is 0 Hz
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.pitch << " scale " << r.scale);
@@ -113,7 +113,7 @@ TEST(AllPassFilter, MagnitudeIsOneAtEveryFrequency) {
         rig.constant(r.resonance, ap, ug_filter_allpass::pn_resonance);
         auto& out = rig.capture(ap, ug_filter_allpass::pn_output);
         rig.run(1 << 15);
-        for (double hz = 10; hz < fs / 2; hz *= 1.37)
+        for (double hz = 10; hz < filter_rate / 2; hz *= 1.37)
             EXPECT_NEAR(magnitude(out.samples, hz), 1.0, 1e-3) << hz;
     }
 }
@@ -125,7 +125,7 @@ TEST(AllPassFilter, WidthFromResonanceAndCentreFromPitch) {
     rig.constant(0.5f, ap, ug_filter_allpass::pn_pitch);
     rig.constant(0.5f, ap, ug_filter_allpass::pn_resonance);
     rig.run(64);
-    const double g = 440 / fs;
+    const double g = 440 / filter_rate;
     // Table and direct forms of one formula: d from the pole radius.
     const struct {
         float q;

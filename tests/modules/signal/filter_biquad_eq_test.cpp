@@ -19,7 +19,7 @@ struct ladder_rig {
     ug_filter_biquad& f = rig.add(new ug_filter_biquad);
     rig_capture* out = nullptr;
 
-    ladder_rig(feed signal, float pitch, float resonance, int16_t scale = 0, double rate = fs)
+    ladder_rig(feed signal, float pitch, float resonance, int16_t scale = 0, double rate = filter_rate)
         : rig(64, rate) {
         set_enum(f, ug_filter_biquad::pn_freq_scale, scale);
         feed_inputs(rig, f, {std::move(signal), constant(pitch), constant(resonance)});
@@ -49,18 +49,20 @@ TEST(MoogFilter, CoefficientsFromPitch) {
         int16_t scale;
         double hz;
     } rows[] = {
-        {0.5f, 0, 440},        {0.0f, 0, 13.75}, {-0.1f, 0, 6.875}, // below 0 V: computed directly
-        {1.0f, 0, 14080},                                           // 10 V: the tables' last point
-        {1.7f, 0, 14080},                                           // and beyond
-        {0.1f, 1, 1000},                                            // 1 V/kHz
-        {3.0f, 1, 0.495 * fs},                                      // capped
-        {-0.2f, 1, 0},                                              // a negative frequency is 0 Hz
+        {0.5f, 0, 440},
+        {0.0f, 0, 13.75},
+        {-0.1f, 0, 6.875},              // below 0 V: computed directly
+        {1.0f, 0, 14080},               // 10 V: the tables' last point
+        {1.7f, 0, 14080},               // and beyond
+        {0.1f, 1, 1000},                // 1 V/kHz
+        {3.0f, 1, 0.495 * filter_rate}, // capped
+        {-0.2f, 1, 0},                  // a negative frequency is 0 Hz
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.pitch << " scale " << r.scale);
         ladder_rig l(constant(0), r.pitch, 0.5f, r.scale);
         l.rig.run(64);
-        const double f = 2 * r.hz / fs;
+        const double f = 2 * r.hz / filter_rate;
         const double k = 3.6 * f - 1.6 * f * f - 1;
         const double p = (k + 1) * 0.5;
         const auto c = l.f.present();

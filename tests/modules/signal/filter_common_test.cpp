@@ -204,7 +204,7 @@ TEST(FilterCommon, SharedTablesHoldTheirCoefficients) {
     rig.start();
     const auto hz = [](int i) { return 440.0 * std::pow(2.0, i / 51.2 - 5.0); };
     const auto moog_k = [&](int i) {
-        const double f = 2 * hz(i) / fs;
+        const double f = 2 * hz(i) / filter_rate;
         return 3.6 * f - 1.6 * f * f - 1;
     };
     const struct {
@@ -213,9 +213,9 @@ TEST(FilterCommon, SharedTablesHoldTheirCoefficients) {
         int index;
         double value;
     } rows[] = {
-        {"1 pole l", 44100, 0, std::exp(-6.2831855 * 13.75 / fs)},
-        {"1 pole l", 44100, 256, std::exp(-6.2831855 * 440 / fs)},
-        {"1 pole l", 44100, 513, std::exp(-6.2831855 * hz(513) / fs)},
+        {"1 pole l", 44100, 0, std::exp(-6.2831855 * 13.75 / filter_rate)},
+        {"1 pole l", 44100, 256, std::exp(-6.2831855 * 440 / filter_rate)},
+        {"1 pole l", 44100, 513, std::exp(-6.2831855 * hz(513) / filter_rate)},
         {"ug_filter_allpass A", -1, 0, 1.0},
         {"ug_filter_allpass A", -1, 256, std::exp(-3.1415927)},
         {"ug_filter_allpass B", -1, 0, 2.0},
@@ -223,8 +223,8 @@ TEST(FilterCommon, SharedTablesHoldTheirCoefficients) {
         {"Moog LP kp", 44100, 256, moog_k(256)},
         {"Moog LP Scale", 44100, 256, std::exp((1 - (moog_k(256) + 1) / 2) * 1.386249)},
         {"Moog LP Scale", 44100, 512, std::exp((1 - (moog_k(512) + 1) / 2) * 1.386249)},
-        {"ug_filter_sv Cutoff", 44100, 256, 6.2831855 * 440 / fs},
-        {"ug_filter_sv Cutoff", 44100, 512, 6.2831855 * 14080 / fs},
+        {"ug_filter_sv Cutoff", 44100, 256, 6.2831855 * 440 / filter_rate},
+        {"ug_filter_sv Cutoff", 44100, 512, 6.2831855 * 14080 / filter_rate},
         {"ug_filter_sv Resonance Limit", -1, 0, 0.78},
         {"ug_filter_sv Resonance Limit", -1, 256, 1.17424},
         {"ug_filter_sv Resonance Limit", -1, 511, 1.8927025},

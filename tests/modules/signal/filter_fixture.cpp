@@ -27,7 +27,7 @@ rig_source::generator noise() {
 }
 
 double magnitude(const std::vector<float>& h, double hz) {
-    const double w = 2.0 * 3.141592653589793 * hz / fs;
+    const double w = 2.0 * 3.141592653589793 * hz / filter_rate;
     std::complex<double> sum = 0;
     for (size_t n = 0; n < h.size(); ++n)
         sum += static_cast<double>(h[n]) * std::polar(1.0, -w * static_cast<double>(n));

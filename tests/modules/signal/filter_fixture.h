@@ -11,7 +11,7 @@
 
 namespace filter_test {
 
-constexpr double fs = 44100.0;
+constexpr double filter_rate = 44100.0;
 
 // One input of the filter under test: a constant value, or a stream.
 struct feed {
@@ -39,7 +39,7 @@ inline float impulse(uint32_t t) {
 // A sine of the given frequency (Hz) and amplitude.
 inline rig_source::generator sine(double hz, double amplitude = 0.5) {
     return [=](uint32_t t) {
-        return static_cast<float>(amplitude * std::sin(2.0 * 3.141592653589793 * hz * t / fs));
+        return static_cast<float>(amplitude * std::sin(2.0 * 3.141592653589793 * hz * t / filter_rate));
     };
 }
 // Noise from a fixed seed, within -0.5..0.5.

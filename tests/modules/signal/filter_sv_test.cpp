@@ -18,7 +18,7 @@ double limit_entry(int i) {
     return 0.78 + 0.0009 * i + 0.0000025 * i * i;
 }
 double coefficient(double hz) {
-    return 6.2831855 * hz / fs;
+    return 6.2831855 * hz / filter_rate;
 }
 
 } // namespace
@@ -198,7 +198,7 @@ TEST(SvFilter, RoutinesFollowTheRecursionOnASweepAndAtTheResonanceLimit) {
     // differs: they must agree to a millionth of the output's peak.
     constexpr int length = 8192, run_length = 64;
     const auto chirp = [](uint32_t t) {
-        const double s = t / fs;
+        const double s = t / filter_rate;
         return static_cast<float>(0.5 * std::sin(2.0 * 3.141592653589793 * (20.0 * s + 2e4 * s * s)));
     };
     const auto pitch_sweep = [](uint32_t t) { return -0.1f + 1.2f * static_cast<float>(t) / length; };
