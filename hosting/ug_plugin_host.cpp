@@ -105,10 +105,14 @@ intptr_t ug_plugin::plug_request(int32_t opcode, UPlug* p, intptr_t value, void*
 intptr_t ug_plugin::engine_request(int32_t opcode, intptr_t index, intptr_t value, void* ptr, float opt) {
     QvAudioMaster* e = get_engine();
     switch (opcode) {
-    case QVM_HOST_CLOCK: return clock;
-    case QVM_HOST_AUDIO_INPUTS: return audio_inputs;
-    case QVM_HOST_AUDIO_OUTPUTS: return audio_outputs;
-    case QVM_HOST_SUB_BLOCK_START: return e ? e->sub_block_start() : 0;
+    case QVM_HOST_CLOCK:
+        return clock;
+    case QVM_HOST_AUDIO_INPUTS:
+        return audio_inputs;
+    case QVM_HOST_AUDIO_OUTPUTS:
+        return audio_outputs;
+    case QVM_HOST_SUB_BLOCK_START:
+        return e ? e->sub_block_start() : 0;
     case QVM_HOST_TIME_INFO:
         return in_run_ && e ? reinterpret_cast<intptr_t>(e->GetTimeInfo(static_cast<int32_t>(value))) : 0;
     case QVM_HOST_SLEEP:
@@ -118,25 +122,36 @@ intptr_t ug_plugin::engine_request(int32_t opcode, intptr_t index, intptr_t valu
         if (!ptr) return 0;
         uph_copy_terminated(static_cast<char*>(ptr), uph_vendor_bytes, vendor_);
         return 1;
-    case QVM_HOST_ORIGINAL: return instance_of(get_original(), ptr);
-    case QVM_HOST_NEXT_CLONE: return instance_of(next_clone, ptr);
-    case QVM_HOST_PLUG_COUNT: return plug_count();
+    case QVM_HOST_ORIGINAL:
+        return instance_of(get_original(), ptr);
+    case QVM_HOST_NEXT_CLONE:
+        return instance_of(next_clone, ptr);
+    case QVM_HOST_PLUG_COUNT:
+        return plug_count();
     case QVM_HOST_CALL_HOST: {
         const auto* c = static_cast<const qvm_host_call*>(ptr);
         if (!in_run_ || !e || !c) return 0;
         return e->CallHost(static_cast<int32_t>(c->opcode), static_cast<int32_t>(c->index), c->value, c->ptr,
                            c->opt);
     }
-    case QVM_HOST_SDK_MESSAGE: return send_to_document(index, value, ptr);
-    case QVM_HOST_HANDLE: return get_handle();
-    case QVM_HOST_ADD_EVENT: return post_module_event(static_cast<const qvm_event_request*>(ptr));
+    case QVM_HOST_SDK_MESSAGE:
+        return send_to_document(index, value, ptr);
+    case QVM_HOST_HANDLE:
+        return get_handle();
+    case QVM_HOST_ADD_EVENT:
+        return post_module_event(static_cast<const qvm_event_request*>(ptr));
     case QVM_HOST_SHARED_TABLE:
         return share_table(reinterpret_cast<float**>(index), value, static_cast<const char*>(ptr), opt);
-    case QVM_HOST_REREAD_PROCESS: reread_process(); return 0;
+    case QVM_HOST_REREAD_PROCESS:
+        reread_process();
+        return 0;
     case QVM_HOST_FULL_PATH_UTF16:
-        return copy_full_path_utf16(reinterpret_cast<const char16_t*>(index), value, static_cast<char16_t*>(ptr));
-    case QVM_HOST_VERSION: return interface_version;
-    default: return 0;
+        return copy_full_path_utf16(reinterpret_cast<const char16_t*>(index), value,
+                                    static_cast<char16_t*>(ptr));
+    case QVM_HOST_VERSION:
+        return interface_version;
+    default:
+        return 0;
     }
 }
 
@@ -160,7 +175,8 @@ intptr_t ug_plugin::send_to_document(intptr_t count, intptr_t value, const void*
     const QvAudioMaster* e = get_engine();
     lock_free_fifo* ring = e ? e->GetDspToUiQueue() : nullptr;
     if (!ring) return 0;
-    if (!send_sdk_message(*ring, get_handle(), static_cast<int32_t>(value), count, bytes)) ++dropped_messages_;
+    if (!send_sdk_message(*ring, get_handle(), static_cast<int32_t>(value), count, bytes))
+        ++dropped_messages_;
     return 0;
 }
 
@@ -180,7 +196,8 @@ intptr_t ug_plugin::copy_full_path(UPlug* p, intptr_t size, char* buffer) const 
     if (p->datatype != DT_TEXT || !p->data || size <= 0 || !buffer) return 0;
     const text_pin* r = text_record(p->GetIndex());
     const QvAudioMaster* e = get_engine();
-    CString path = e ? e->MakeFullPath(*static_cast<const CString*>(p->data), r ? r->file_kind : CString()) : CString();
+    CString path =
+        e ? e->MakeFullPath(*static_cast<const CString*>(p->data), r ? r->file_kind : CString()) : CString();
     // The module opens the file itself.
     if (!path.IsEmpty()) path = qv::native_path(path);
     uph_copy_terminated(buffer, size, path);
@@ -196,7 +213,8 @@ intptr_t ug_plugin::copy_full_path_utf16(const char16_t* name, intptr_t size, ch
     const QvAudioMaster* e = get_engine();
     CString path = e ? e->MakeFullPath(text, kind) : CString();
     // A name without an extension keeps none.
-    if (kind.IsEmpty() && path.Right(1) == "." && text.Right(1) != ".") path = path.Left(path.GetLength() - 1);
+    if (kind.IsEmpty() && path.Right(1) == "." && text.Right(1) != ".")
+        path = path.Left(path.GetLength() - 1);
     if (!path.IsEmpty()) path = qv::native_path(path);
     const std::u16string wide = path.to_utf16();
     const auto units = static_cast<size_t>(std::min<intptr_t>(static_cast<intptr_t>(wide.size()), size - 1));

@@ -55,11 +55,13 @@ bool ug_plugin::list_module_pin(InterfaceObjectArray& pins, int pin, int& engine
     qvm_pin r{};
     if (!dispatch(6, pin, 0, &r)) return false;
     if (!upl_known_direction(r.direction)) {
-        refusal_ = CString::Formatted("pin %d has the unknown direction %lld", pin, static_cast<long long>(r.direction));
+        refusal_ = CString::Formatted("pin %d has the unknown direction %lld", pin,
+                                      static_cast<long long>(r.direction));
         return false;
     }
     if (!upl_known_datatype(r.datatype)) {
-        refusal_ = CString::Formatted("pin %d has the unknown data type %lld", pin, static_cast<long long>(r.datatype));
+        refusal_ = CString::Formatted("pin %d has the unknown data type %lld", pin,
+                                      static_cast<long long>(r.datatype));
         return false;
     }
     const auto direction = static_cast<int32_t>(r.direction);
@@ -72,7 +74,8 @@ bool ug_plugin::list_module_pin(InterfaceObjectArray& pins, int pin, int& engine
 
     // Text and MIDI plugs keep storage of their own: the module cannot hold
     // our objects. An audio pin's variable is the module's float pointer.
-    void* variable = datatype == DT_TEXT || datatype == DT_MIDI || datatype == DT_AUDIO ? nullptr : r.variable;
+    void* variable =
+        datatype == DT_TEXT || datatype == DT_MIDI || datatype == DT_AUDIO ? nullptr : r.variable;
     float** buffer = datatype == DT_AUDIO ? static_cast<float**>(r.variable) : nullptr;
     pins.emplace_back(variable, pin_value_type::none, upl_record_text(r.name), direction, datatype,
                       upl_record_text(r.default_text), range, flags, "", buffer);
@@ -80,7 +83,8 @@ bool ug_plugin::list_module_pin(InterfaceObjectArray& pins, int pin, int& engine
     const bool engine_pin = !(flags & IO_UI_FEATURE) || (flags & IO_PATCH_STORE);
     if (!engine_pin) return true;
     if (datatype == DT_TEXT)
-        note_text_pin(engine_pins, static_cast<const char**>(r.variable), flags & IO_FILENAME ? range : CString());
+        note_text_pin(engine_pins, static_cast<const char**>(r.variable),
+                      flags & IO_FILENAME ? range : CString());
     ++engine_pins;
     return true;
 }

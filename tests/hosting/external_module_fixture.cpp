@@ -27,7 +27,8 @@ external_module_rig::~external_module_rig() {
 }
 
 void external_module_rig::load(const std::string& library) {
-    const std::string path = folder.add((std::filesystem::path(QV_BINARY_DIR) / "tests/plugins" / library).string());
+    const std::string path =
+        folder.add((std::filesystem::path(QV_BINARY_DIR) / "tests/plugins" / library).string());
     registry.LoadModuleFile("", library.c_str(), path.c_str());
 }
 
@@ -66,7 +67,8 @@ intptr_t probe_call(ug_plugin& m, int32_t opcode, intptr_t index, intptr_t value
     return m.dispatch(probe::op_call_now, 0, 0, &c);
 }
 
-void probe_call_in_process(ug_plugin& m, int32_t opcode, intptr_t index, intptr_t value, void* ptr, float opt) {
+void probe_call_in_process(ug_plugin& m, int32_t opcode, intptr_t index, intptr_t value, void* ptr,
+                           float opt) {
     qvm_host_call c{opcode, index, value, ptr, opt};
     m.dispatch(probe::op_call_in_process, 0, 0, &c);
 }

@@ -34,7 +34,9 @@ struct external_module_rig {
     ug_plugin& add(const char* id);
     test_document& document_of(const ug_base& m) const;
 
-    template <class R> static R& record_of(const ug_plugin& m) { return *static_cast<R*>(m.instance().record); }
+    template <class R> static R& record_of(const ug_plugin& m) {
+        return *static_cast<R*>(m.instance().record);
+    }
 
     module_folder folder;
     ModuleRegistry registry;

@@ -65,8 +65,8 @@ TEST(UgPluginTables, OnTheAudioThreadTablesAreFoundButNeverMade) {
     r.rig.run(32);
 
     float* found = nullptr;
-    probe_call_in_process(asker, QVM_HOST_SHARED_TABLE, reinterpret_cast<intptr_t>(&found), probe::small_table,
-                          const_cast<char*>(probe::table_name), 44100.0f);
+    probe_call_in_process(asker, QVM_HOST_SHARED_TABLE, reinterpret_cast<intptr_t>(&found),
+                          probe::small_table, const_cast<char*>(probe::table_name), 44100.0f);
     r.rig.run(32);
     EXPECT_EQ(log_of(asker).pending_answer, 1);
     EXPECT_EQ(found, log_of(tables).table);

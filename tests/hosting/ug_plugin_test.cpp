@@ -185,7 +185,9 @@ TEST(UgPlugin, AStateAtATimeBeforeTheClockChangesNothing) {
     r.rig.run(64);
     const size_t seen = out.states.size();
     const uint32_t t = m.clock;
-    EXPECT_EQ(probe_call(m, QVM_HOST_SET_STATE, probe::pn_out, ST_RUN, reinterpret_cast<void*>(uintptr_t{t - 5})), 0);
+    EXPECT_EQ(
+        probe_call(m, QVM_HOST_SET_STATE, probe::pn_out, ST_RUN, reinterpret_cast<void*>(uintptr_t{t - 5})),
+        0);
     r.rig.run(64);
     EXPECT_EQ(out.states.size(), seen);
     probe_call(m, QVM_HOST_SET_STATE, probe::pn_out, ST_RUN, reinterpret_cast<void*>(uintptr_t{t + 64 + 3}));
@@ -247,10 +249,10 @@ TEST(UgPlugin, BadCallbacksAreAnsweredZeroAndWriteNothing) {
         {"event of a plug's MIDI", QVM_HOST_ADD_EVENT, 0, 0, &plug_midi},
         {"event of an unknown kind", QVM_HOST_ADD_EVENT, 0, 0, &unknown},
         {"no event", QVM_HOST_ADD_EVENT, 0, 0, nullptr},
-        {"UTF-16 path into no room", QVM_HOST_FULL_PATH_UTF16, reinterpret_cast<intptr_t>(u"a.wav"), 0, big.data()},
+        {"UTF-16 path into no room", QVM_HOST_FULL_PATH_UTF16, reinterpret_cast<intptr_t>(u"a.wav"), 0,
+         big.data()},
     };
-    for (const bad_call& c : calls)
-        EXPECT_EQ(probe_call(m, c.opcode, c.index, c.value, c.ptr), 0) << c.what;
+    for (const bad_call& c : calls) EXPECT_EQ(probe_call(m, c.opcode, c.index, c.value, c.ptr), 0) << c.what;
 
     EXPECT_EQ(m.event_count(), 0);
     EXPECT_EQ(std::count(big.begin(), big.end(), 0x5A), 5000);
@@ -301,7 +303,8 @@ TEST(UgPlugin, TextFromTheModuleReplacesThePlugsTextAndItsCopy) {
     ug_plugin& m = r.add("probe.module");
     r.rig.run(32);
     probe::log& log = log_of(m);
-    EXPECT_EQ(probe_call(m, QVM_HOST_SET_TEXT, probe::pn_text, reinterpret_cast<intptr_t>("from the module")), 0);
+    EXPECT_EQ(probe_call(m, QVM_HOST_SET_TEXT, probe::pn_text, reinterpret_cast<intptr_t>("from the module")),
+              0);
     EXPECT_EQ(text_of(m, probe::pn_text), "from the module");
     EXPECT_STREQ(log.text, "from the module");
     EXPECT_EQ(probe_call(m, QVM_HOST_SET_TEXT_STATIC, probe::pn_text_out, 0, const_cast<char*>("out")), 0);
@@ -444,9 +447,10 @@ TEST(UgPlugin, TypesWithUnknownPinCodesAreRefusedAndFlagsMasked) {
     ASSERT_EQ(r.boxes.sink.count(), 2u);
     const std::string path = r.folder.file("probe.qvm");
     EXPECT_EQ(r.boxes.sink.last_text(),
-              CString::Formatted("Can't load QV Plugin module 'probe.bad_direction': pin 2 has the unknown direction "
-                                 "7. (%s).",
-                                 path.c_str()));
+              CString::Formatted(
+                  "Can't load QV Plugin module 'probe.bad_direction': pin 2 has the unknown direction "
+                  "7. (%s).",
+                  path.c_str()));
 
     const InterfaceObjectArray& pins = r.type("probe.flags").GetPinList();
     ASSERT_EQ(pins.size(), static_cast<size_t>(probe::pin_count));

@@ -26,7 +26,8 @@ public:
     voice_source() { flags |= UGF_POLYPHONIC | UGF_NEVER_SUSPEND; }
     ug_base* create_instance() override { return new voice_source; }
     void list_interface(InterfaceObjectArray& pins) override {
-        pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Out", DR_OUT, DT_AUDIO, "0", "", 0, "", &out_);
+        pins.emplace_back(nullptr, pin_value_type::sample_block_ptr, "Out", DR_OUT, DT_AUDIO, "0", "", 0, "",
+                          &out_);
     }
     bool allocates_voices_per_note() override { return true; }
     voice_note_source* as_note_source() override { return this; }

@@ -17,23 +17,26 @@ struct gain_pin {
     intptr_t flags;
 };
 constexpr gain_pin pins[gain_module::pin_count] = {
-    {"Signal In", 0, 5, "0", nullptr, 0},
-    {"Signal Out", 1, 5, "0", nullptr, 0},
-    {"Gain", 0, 6, "0.5", nullptr, 0},
-    {"Face", 0, 0, "0", "Plain,Bright", 0x400},
-    {"Label", 0, 1, "Gain", nullptr, 0},
-    {"Sample File", 0, 1, "tone", "wav", 0x10},
+    {"Signal In", 0, 5, "0", nullptr, 0}, {"Signal Out", 1, 5, "0", nullptr, 0},
+    {"Gain", 0, 6, "0.5", nullptr, 0},    {"Face", 0, 0, "0", "Plain,Bright", 0x400},
+    {"Label", 0, 1, "Gain", nullptr, 0},  {"Sample File", 0, 1, "tone", "wav", 0x10},
     {"MIDI In", 0, 2, "", nullptr, 0},
 };
 
 void* pin_variable(gain_module::engine_state& s, intptr_t pin) {
     switch (pin) {
-    case gain_module::pn_signal_in: return &s.in;
-    case gain_module::pn_signal_out: return &s.out;
-    case gain_module::pn_gain: return &s.gain;
-    case gain_module::pn_label: return &s.label;
-    case gain_module::pn_sample_file: return &s.sample_file;
-    default: return nullptr;
+    case gain_module::pn_signal_in:
+        return &s.in;
+    case gain_module::pn_signal_out:
+        return &s.out;
+    case gain_module::pn_gain:
+        return &s.gain;
+    case gain_module::pn_label:
+        return &s.label;
+    case gain_module::pn_sample_file:
+        return &s.sample_file;
+    default:
+        return nullptr;
     }
 }
 
@@ -53,12 +56,19 @@ intptr_t list_pin(gain_module::engine_state& s, intptr_t index, qvm_pin* pin) {
 intptr_t dispatcher(void* instance, int32_t opcode, intptr_t index, intptr_t value, void* ptr, float opt) {
     auto& r = *static_cast<engine_instance*>(instance);
     switch (opcode) {
-    case QVM_SET_SAMPLE_RATE: r.state.sample_rate = opt; return 0;
-    case QVM_SET_BLOCK_SIZE: r.state.block_size = value; return 0;
-    case QVM_GET_PIN: return list_pin(r.state, index, static_cast<qvm_pin*>(ptr));
+    case QVM_SET_SAMPLE_RATE:
+        r.state.sample_rate = opt;
+        return 0;
+    case QVM_SET_BLOCK_SIZE:
+        r.state.block_size = value;
+        return 0;
+    case QVM_GET_PIN:
+        return list_pin(r.state, index, static_cast<qvm_pin*>(ptr));
     // An "sdk" message goes back to the document object, its value one up.
-    case QVM_SDK_MESSAGE: return r.host(instance, QVM_HOST_SDK_MESSAGE, index, value + 1, ptr, 0);
-    default: return 0;
+    case QVM_SDK_MESSAGE:
+        return r.host(instance, QVM_HOST_SDK_MESSAGE, index, value + 1, ptr, 0);
+    default:
+        return 0;
     }
 }
 

@@ -13,7 +13,16 @@ namespace gain_module {
 constexpr const char* id = "test.gain";
 
 // Pins in pin order; "Face" is the document's alone and has no engine plug.
-enum pin : int { pn_signal_in, pn_signal_out, pn_gain, pn_face, pn_label, pn_sample_file, pn_midi_in, pin_count };
+enum pin : int {
+    pn_signal_in,
+    pn_signal_out,
+    pn_gain,
+    pn_face,
+    pn_label,
+    pn_sample_file,
+    pn_midi_in,
+    pin_count
+};
 // The engine's plugs.
 enum plug : int { pl_signal_in, pl_signal_out, pl_gain, pl_label, pl_sample_file, pl_midi_in, plug_count };
 

@@ -52,18 +52,24 @@ struct pin_text {
     const char* default_text;
 };
 constexpr pin_text probe_pins[probe::pin_count] = {
-    {"In", 0, 5, "0"},     {"Out", 1, 5, "0"},      {"Text", 0, 1, "probe"}, {"MIDI In", 0, 2, ""},
+    {"In", 0, 5, "0"},      {"Out", 1, 5, "0"},    {"Text", 0, 1, "probe"}, {"MIDI In", 0, 2, ""},
     {"MIDI Out", 1, 2, ""}, {"Choice", 1, 0, "0"}, {"Text Out", 1, 1, ""},
 };
 
 [[maybe_unused]] void* pin_variable(probe::log& log, int pin) {
     switch (pin) {
-    case probe::pn_in: return &log.in;
-    case probe::pn_out: return &log.out;
-    case probe::pn_text: return &log.text;
-    case probe::pn_choice: return &log.choice;
-    case probe::pn_text_out: return &log.text_out;
-    default: return nullptr;
+    case probe::pn_in:
+        return &log.in;
+    case probe::pn_out:
+        return &log.out;
+    case probe::pn_text:
+        return &log.text;
+    case probe::pn_choice:
+        return &log.choice;
+    case probe::pn_text_out:
+        return &log.text_out;
+    default:
+        return nullptr;
     }
 }
 
@@ -83,23 +89,36 @@ intptr_t common_opcode(probe::log& log, qvm_dispatcher host, void* record, int32
                        intptr_t value, void* ptr, float opt) {
     note_opcode(log, opcode, index);
     switch (opcode) {
-    case QVM_OPEN: ++log.opened; return 1;
-    case QVM_CLOSE: ++log.closed; return 0;
-    case QVM_SET_SAMPLE_RATE: log.sample_rate = opt; return 0;
-    case QVM_SET_BLOCK_SIZE: log.block_size = value; return 0;
-    case QVM_IS_IDLE: return log.idle_answer;
+    case QVM_OPEN:
+        ++log.opened;
+        return 1;
+    case QVM_CLOSE:
+        ++log.closed;
+        return 0;
+    case QVM_SET_SAMPLE_RATE:
+        log.sample_rate = opt;
+        return 0;
+    case QVM_SET_BLOCK_SIZE:
+        log.block_size = value;
+        return 0;
+    case QVM_IS_IDLE:
+        return log.idle_answer;
     case QVM_SDK_MESSAGE:
         ++log.sdk_messages;
         log.sdk_value = value;
         log.sdk_count = index;
-        if (ptr) std::memcpy(log.sdk_bytes, ptr, static_cast<size_t>(index < probe::max_logged ? index : probe::max_logged));
+        if (ptr)
+            std::memcpy(log.sdk_bytes, ptr,
+                        static_cast<size_t>(index < probe::max_logged ? index : probe::max_logged));
         return 0;
-    case probe::op_call_now: return call_host(host, record, *static_cast<const qvm_host_call*>(ptr));
+    case probe::op_call_now:
+        return call_host(host, record, *static_cast<const qvm_host_call*>(ptr));
     case probe::op_call_in_process:
         log.pending_call = *static_cast<const qvm_host_call*>(ptr);
         log.pending = true;
         return 0;
-    default: return -1;
+    default:
+        return -1;
     }
 }
 
@@ -130,14 +149,15 @@ intptr_t list_pin(probe::newer_instance& r, intptr_t index, qvm_pin* pin) {
 
 [[maybe_unused]] void ask_for_table(probe::newer_instance& r) {
     const intptr_t count = r.module == 0 ? probe::small_table : probe::large_table;
-    r.log.table_answer = r.host(&r.head, QVM_HOST_SHARED_TABLE, reinterpret_cast<intptr_t>(&r.log.table), count,
-                                const_cast<char*>(probe::table_name), r.log.sample_rate);
+    r.log.table_answer = r.host(&r.head, QVM_HOST_SHARED_TABLE, reinterpret_cast<intptr_t>(&r.log.table),
+                                count, const_cast<char*>(probe::table_name), r.log.sample_rate);
     if (r.log.table_answer != 0 || !r.log.table) return;
     for (intptr_t i = 0; i < count; ++i) r.log.table[i] = static_cast<float>(i) + 0.5f;
     r.log.filled = true;
 }
 
-intptr_t newer_dispatcher(void* instance, int32_t opcode, intptr_t index, intptr_t value, void* ptr, float opt) {
+intptr_t newer_dispatcher(void* instance, int32_t opcode, intptr_t index, intptr_t value, void* ptr,
+                          float opt) {
     auto& r = *static_cast<probe::newer_instance*>(instance);
     const intptr_t answer = common_opcode(r.log, r.host, instance, opcode, index, value, ptr, opt);
 #ifdef QVM_TABLES
@@ -182,16 +202,25 @@ QVM_EXPORT void* makeModule(int32_t index, int32_t mode, qvm_dispatcher host, vo
 #ifdef QVM_OLDER_PROBE
 namespace {
 
-intptr_t older_dispatcher(void* instance, int32_t opcode, intptr_t index, intptr_t value, void* ptr, float opt) {
+intptr_t older_dispatcher(void* instance, int32_t opcode, intptr_t index, intptr_t value, void* ptr,
+                          float opt) {
     auto& r = *static_cast<probe::older_instance*>(instance);
     const intptr_t answer = common_opcode(r.log, r.host, instance, opcode, index, value, ptr, opt);
     if (answer != -1) return answer;
     switch (opcode) {
-    case QVM_GET_UNIQUE_ID: std::strcpy(static_cast<char*>(ptr), "older.probe"); return 1;
-    case QVM_GET_NAME: std::strcpy(static_cast<char*>(ptr), "Older Probe"); return 1;
-    case QVM_GET_PIN: return list_probe_pin(r.log, index, static_cast<qvm_pin*>(ptr));
-    case QVM_EVENT: note_event(r.log, *static_cast<const qvm_event*>(ptr)); return 0;
-    default: return 0;
+    case QVM_GET_UNIQUE_ID:
+        std::strcpy(static_cast<char*>(ptr), "older.probe");
+        return 1;
+    case QVM_GET_NAME:
+        std::strcpy(static_cast<char*>(ptr), "Older Probe");
+        return 1;
+    case QVM_GET_PIN:
+        return list_probe_pin(r.log, index, static_cast<qvm_pin*>(ptr));
+    case QVM_EVENT:
+        note_event(r.log, *static_cast<const qvm_event*>(ptr));
+        return 0;
+    default:
+        return 0;
     }
 }
 
