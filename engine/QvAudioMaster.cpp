@@ -59,6 +59,12 @@ ULookup* QvAudioMaster::GetLookupTable(const CString& name, int32_t key) {
     return own_tables_->GetLookupTable(name, key);
 }
 
+ULookup* QvAudioMaster::FindLookupTable(const char* name) const {
+    if (app_)
+        if (ULookup* t = app_->FindLookupTable(name)) return t;
+    return own_tables_ ? own_tables_->FindLookupTable(name) : nullptr;
+}
+
 ULookup_Integer* QvAudioMaster::GetLookupTableInteger(const CString& name, int32_t key) {
     if (app_)
         if (ULookup_Integer* t = app_->GetLookupTableInteger(name, key)) return t;

@@ -114,6 +114,9 @@ public:
     // Body of the application's engine thread: marks started, answers 0.
     int Run();
     bool IsStarted() const { return started_.load(std::memory_order_acquire); }
+    // A block is under way: the calling code runs on the audio thread,
+    // inside RunBlock.
+    bool IsInBlock() const { return owner_.load(std::memory_order_acquire) == owner_block; }
 
     void SetRunning(bool on) { engine_running_.store(on, std::memory_order_release); }
     bool IsRunning() const { return engine_running_.load(std::memory_order_acquire); }
@@ -230,6 +233,9 @@ public:
     // application or it keeps none (those live as long as the engine).
     ULookup* GetLookupTable(const CString& name, int32_t key);
     ULookup_Integer* GetLookupTableInteger(const CString& name, int32_t key);
+    // The float table of that name when one exists (the application's,
+    // else the engine's own), or none. Any engine thread: makes nothing.
+    ULookup* FindLookupTable(const char* name) const;
 
     // --- block errors --------------------------------------------------------
     uint32_t GetBlockErrorCount() const { return block_errors_; }

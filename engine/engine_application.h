@@ -44,6 +44,13 @@ public:
     virtual ULookup_Integer* GetLookupTableInteger(const CString& /*name*/, int32_t /*key*/) {
         return nullptr;
     }
+    // The float table of that name when the application keeps one, else
+    // none; makes nothing, so any thread of the engine may ask.
+    virtual ULookup* FindLookupTable(const char* /*name*/) const { return nullptr; }
+
+    // The patch's vendor text when the patch brands itself, else empty
+    // (build thread).
+    virtual CString GetBrandedVendor() { return CString(); }
 
     // Files of the file modules (build thread). The name made a full path
     // in the kind's folder (empty: the application keeps no folder).

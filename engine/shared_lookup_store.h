@@ -29,6 +29,9 @@ public:
 
     ULookup* GetLookupTable(const CString& name, int32_t key);
     ULookup_Integer* GetLookupTableInteger(const CString& name, int32_t key);
+    // The float table of that name when it exists, else none; makes nothing
+    // and allocates nothing, so the audio thread may ask.
+    ULookup* FindLookupTable(const char* name) const;
 
     int table_count() const { return static_cast<int>(floats_.size() + integers_.size()); }
 

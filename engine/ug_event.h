@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-// Event kinds. Handlers ignore kinds they do not know; external module
-// libraries may post any kind to their own module.
+// Event kinds. Handlers ignore kinds they do not know. External module
+// libraries may post the kinds whose pointer word stays theirs to their own
+// module; those whose pointer is one of the engine's objects (state change,
+// suspend, MIDI, pin value, call) are the engine's alone.
 enum ug_event_type : int32_t {
     UET_STAT_CHANGE = 0,     // parm1 state, pointer connector*, parm2 source value word
     UET_SUSPEND = 1,         // pointer Voice*

@@ -45,8 +45,10 @@ struct Module_Info_Plugin::read_texts {
           dsp_flags(r.dsp_flags), type_flags(r.type_flags) {}
 };
 
-void Module_Info_Plugin::SetEngineFactory(engine_factory make) {
+Module_Info_Plugin::engine_factory Module_Info_Plugin::SetEngineFactory(engine_factory make) {
+    const engine_factory was = mip_engine_factory;
     mip_engine_factory = make;
+    return was;
 }
 
 void Module_Info_Plugin::SetDocumentFactories(doc_factory older, doc_factory newer) {
@@ -57,7 +59,10 @@ void Module_Info_Plugin::SetDocumentFactories(doc_factory older, doc_factory new
 Module_Info* Module_Info_Plugin::Make(const CString& full_path, const CString& base_name,
                                       const CString& sub_folder, int32_t flags, int32_t old_numeric_id,
                                       int module_index) {
-    return new Module_Info_Plugin(full_path, base_name, sub_folder, flags, old_numeric_id, module_index);
+    auto* type = new Module_Info_Plugin(full_path, base_name, sub_folder, flags, old_numeric_id, module_index);
+    if (!type->IsRefused()) return type;
+    delete type;
+    return nullptr;
 }
 
 Module_Info_Plugin::Module_Info_Plugin(const CString& full_path, const CString& base_name,
@@ -94,6 +99,7 @@ void* Module_Info_Plugin::export_named(const char* name) const {
 }
 
 void Module_Info_Plugin::ReadProperties() {
+    refused_ = false;
     if (!LoadLibrary()) return;
     qvm_properties record{};
     auto get_properties = reinterpret_cast<qvm_get_module_properties>(export_named("getModuleProperties"));
@@ -118,6 +124,13 @@ void Module_Info_Plugin::ReadProperties() {
     if (kept_value_ == 0) kept_value_ = static_cast<int32_t>(module->dispatch(11));
     InterfaceObjectArray pins;
     module->list_pins(pins);
+    const CString refusal = module->pin_refusal();
+    if (!refusal.IsEmpty()) {
+        refused_ = true;
+        mip_show(CString::Formatted("Can't load QV Plugin module '%s': %s. (%s).", GetUniqueId().c_str(),
+                                    refusal.c_str(), path_.c_str()));
+        return;
+    }
     set_pins(std::move(pins));
 }
 
@@ -151,7 +164,7 @@ ug_base* Module_Info_Plugin::CreateDspObject() {
 }
 
 external_engine_object* Module_Info_Plugin::CreateInstance() {
-    if (!LoadLibrary()) return nullptr;
+    if (refused_ || !LoadLibrary()) return nullptr;
     external_engine_object* module = CreateDspInstance();
     if (module)
         if (ug_base* engine = module->engine_module()) engine->flags = static_cast<uint32_t>(engine_flags_);

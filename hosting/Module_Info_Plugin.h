@@ -17,7 +17,8 @@ public:
     // Bound by the engine objects' library; none until then, and the type
     // then makes no engine objects.
     using engine_factory = external_engine_object* (*)(Module_Info_Plugin& type, bool newer);
-    static void SetEngineFactory(engine_factory make);
+    // Answers the factory it replaces.
+    static engine_factory SetEngineFactory(engine_factory make);
     // The document objects of older and of makeModule libraries; none keeps
     // the plain module's.
     static void SetDocumentFactories(doc_factory older, doc_factory newer);
@@ -47,7 +48,12 @@ public:
     void FreeLibrary();
     bool IsLoaded() const { return library_ != nullptr; }
     // Reads the module's properties from the library (loaded when needed).
+    // A pin of an unknown direction or data type refuses the type, with a
+    // message naming the module, the pin and the code.
     void ReadProperties();
+    // The last reading refused the type: it has no pins and makes no
+    // instances, and the registry does not take it.
+    bool IsRefused() const { return refused_; }
     // The "Reload DLL" command: frees the library and reads the properties again.
     void Reload();
     // A new engine object with its instance and the module's engine flags, or none.
@@ -95,4 +101,5 @@ private:
     int32_t engine_flags_ = 0;
     int32_t kept_value_ = 0;
     bool has_make_module_ = false;
+    bool refused_ = false;
 };

@@ -39,6 +39,9 @@ public:
     virtual ug_base* engine_module() = 0;
     // The module's pins, asked of its instance (opcode 6).
     virtual void list_pins(InterfaceObjectArray& pins) = 0;
+    // Why the last listing stopped at a pin the module type may not have
+    // (an unknown direction or data type); empty when none did.
+    virtual CString pin_refusal() const { return CString(); }
 
     void attach(const external_instance& instance) { instance_ = instance; }
     const external_instance& instance() const { return instance_; }

@@ -3,14 +3,29 @@
 #include "engine/module_binding.h"
 #include "hosting/Ctl_VST_Plugin.h"
 #include "hosting/Module_Info_Plugin.h"
+#include "hosting/ug_plugin2.h"
 #include "hosting/ug_vst_plugin.h"
+
+#include <new>
+
+namespace {
+// The engine objects of external modules: makeModule instances run as
+// ug_plugin2, older ones as ug_plugin.
+external_engine_object* make_external_engine_object(Module_Info_Plugin& type, bool newer) {
+    if (newer) return new (std::nothrow) ug_plugin2(type);
+    return new (std::nothrow) ug_plugin(type);
+}
+} // namespace
 
 void bind_hosting_modules(ModuleRegistry& r) {
     bind_dsp_class<ug_vst_plugin>(r, "VST Plugin");
     bind_doc_class<Ctl_VST_Plugin>(r, "VST Plugin");
 
-    // External module libraries: their modules' type records.
+    // External module libraries: their modules' type records and engine
+    // objects, and the placeholder for a module whose library is missing.
     ModuleRegistry::SetExternalModuleFactory(&Module_Info_Plugin::Make);
+    Module_Info_Plugin::SetEngineFactory(&make_external_engine_object);
+    bind_dsp_class<ug_plugin>(r, "Plugin");
 }
 
 void register_hosting_classes() {

@@ -127,6 +127,56 @@ typedef qvm_main_instance* (*qvm_main)(qvm_dispatcher host);
 
 enum { QVM_MODE_ENGINE = 1, QVM_MODE_GUI = 2 };
 
+/* Opcodes the host sends to an engine instance's dispatcher. */
+enum {
+    QVM_OPEN = 0,            /* value 1, after the two below */
+    QVM_CLOSE = 1,
+    QVM_SET_SAMPLE_RATE = 2, /* opt */
+    QVM_SET_BLOCK_SIZE = 3,  /* value: the engine's sub-block size */
+    QVM_GET_UNIQUE_ID = 4,   /* ptr: 100-byte buffer (older modules) */
+    QVM_GET_NAME = 5,        /* ptr: 100-byte buffer (older modules) */
+    QVM_GET_PIN = 6,         /* index, ptr: qvm_pin; 0 ends the list */
+    QVM_EVENT = 7,           /* ptr: qvm_event (older instances) */
+    QVM_RESUMED = 8,         /* index 0 reactivated, 1 woken */
+    QVM_GET_PROPERTIES = 9,  /* ptr: qvm_properties */
+    QVM_IS_IDLE = 10,        /* 1: idle */
+    QVM_GET_KEPT_VALUE = 11,
+    QVM_SDK_MESSAGE = 12     /* index n, value, ptr: n bytes from the document object */
+};
+
+/* The host callback of engine instances. */
+enum {
+    QVM_HOST_SET_STATE = 0,          /* index output plug, value state 0..2, ptr sample time */
+    QVM_HOST_HAS_ACTIVE_SOURCE = 1,  /* index input plug */
+    QVM_HOST_SET_TEXT = 2,           /* index text plug, value const char* */
+    QVM_HOST_CLOCK = 3,
+    QVM_HOST_SEND_MIDI = 4,          /* index MIDI output plug, value word, ptr sample time */
+    QVM_HOST_AUDIO_INPUTS = 5,
+    QVM_HOST_AUDIO_OUTPUTS = 6,
+    QVM_HOST_SAMPLES = 7,            /* index audio plug: its sample buffer */
+    QVM_HOST_SUB_BLOCK_START = 8,
+    QVM_HOST_TIME_INFO = 9,          /* value filter flags; inside process only */
+    QVM_HOST_SLEEP = 10,
+    QVM_HOST_VENDOR = 11,            /* ptr: 50-byte buffer */
+    QVM_HOST_ORIGINAL = 12,          /* ptr: void*, the voice-0 instance */
+    QVM_HOST_NEXT_CLONE = 13,        /* ptr: void*, the next voice's instance or null */
+    QVM_HOST_PLUG_COUNT = 14,
+    QVM_HOST_CALL_HOST = 15,         /* ptr: qvm_host_call; inside process only */
+    QVM_HOST_FULL_PATH = 16,         /* index text plug, value buffer size, ptr buffer */
+    QVM_HOST_SDK_MESSAGE = 17,       /* index n (up to 4096), value, ptr n bytes */
+    QVM_HOST_HANDLE = 18,
+    QVM_HOST_ADD_EVENT = 19,         /* ptr: qvm_event_request */
+    /* index float**, value entry count, ptr name, opt sample rate: tables
+     * are shared by name, rate and count; answers 0 when this call made
+     * the table (fill it now), 1 when it existed (or none could be had:
+     * the pointer is then null) */
+    QVM_HOST_SHARED_TABLE = 20,
+    QVM_HOST_SET_TEXT_STATIC = 21,   /* index text plug, ptr text */
+    QVM_HOST_REREAD_PROCESS = 22,
+    QVM_HOST_FULL_PATH_UTF16 = 23,   /* index name, value buffer units, ptr buffer */
+    QVM_HOST_VERSION = 24
+};
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -105,6 +105,13 @@ bool CCorvaluneAppBase::HasOwnBranding() {
     return doc && (doc->GetFlags() & CCorvaluneDocBase::flag_own_branding) != 0;
 }
 
+CString CCorvaluneAppBase::GetBrandedVendor() {
+    if (!HasOwnBranding()) return CString();
+    CString vendor, product;
+    GetVendorAndProduct(vendor, product);
+    return vendor;
+}
+
 CString CCorvaluneAppBase::GetVendorString() {
     if (!HasOwnBranding()) return "Corvalune www.corvalune.example";
     CString vendor, product;
@@ -431,4 +438,8 @@ ULookup* CCorvaluneAppBase::GetLookupTable(const CString& name, int32_t key) {
 
 ULookup_Integer* CCorvaluneAppBase::GetLookupTableInteger(const CString& name, int32_t key) {
     return tables_.GetLookupTableInteger(name, key);
+}
+
+ULookup* CCorvaluneAppBase::FindLookupTable(const char* name) const {
+    return tables_.FindLookupTable(name);
 }

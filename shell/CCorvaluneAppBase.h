@@ -182,6 +182,9 @@ public:
     // --- lookup tables -------------------------------------------------------------
     ULookup* GetLookupTable(const CString& name, int32_t key) override;
     ULookup_Integer* GetLookupTableInteger(const CString& name, int32_t key) override;
+    ULookup* FindLookupTable(const char* name) const override;
+    // GetVendorAndProduct's vendor when the document brands itself, else "".
+    CString GetBrandedVendor() override;
 
     // --- engine_application ----------------------------------------------------------
     qv::msg_handle GetApplicationHandle() const override { return get_handle(); }

@@ -36,6 +36,10 @@ struct test_application : engine_application {
     ULookup_Integer* GetLookupTableInteger(const CString& name, int32_t key) override {
         return tables.GetLookupTableInteger(name, key);
     }
+    ULookup* FindLookupTable(const char* name) const override { return tables.FindLookupTable(name); }
+    // The patch's vendor text when it brands itself.
+    CString branded_vendor;
+    CString GetBrandedVendor() override { return branded_vendor; }
     // The kinds' folder of file modules; none while empty.
     std::string folder;
     CString MakeFullPath(const CString& name, const CString& kind) const override;

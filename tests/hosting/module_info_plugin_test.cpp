@@ -65,6 +65,7 @@ struct module_folder {
     fs::path dir = fs::temp_directory_path() / ("qv_modules_" + std::to_string(::getpid()));
     ModuleRegistry r;
     qv::scoped_capture boxes;
+    Module_Info_Plugin::engine_factory previous_factory = nullptr;
 
     module_folder() {
         fs::remove_all(dir);
@@ -77,10 +78,10 @@ struct module_folder {
         r.SetLibraryFolder(folder);
         ModuleRegistry::Instance().SetLibraryFolder(folder);
         ModuleRegistry::SetExternalModuleFactory(&Module_Info_Plugin::Make);
-        Module_Info_Plugin::SetEngineFactory(&make_double);
+        previous_factory = Module_Info_Plugin::SetEngineFactory(&make_double);
     }
     ~module_folder() {
-        Module_Info_Plugin::SetEngineFactory(nullptr);
+        Module_Info_Plugin::SetEngineFactory(previous_factory);
         Module_Info_Plugin::SetDocumentFactories(nullptr, nullptr);
         ModuleRegistry::Instance().SetLibraryFolder(CString());
         fs::remove_all(dir);
