@@ -42,3 +42,7 @@ void note_missing_module_type(const CString& id) {
     if (!s || id.IsEmpty()) return;
     if (std::find(s->missing_.begin(), s->missing_.end(), id) == s->missing_.end()) s->missing_.push_back(id);
 }
+
+void forget_missing_module_type(const CString& id) {
+    if (document_version_scope* s = t_scope) std::erase(s->missing_, id);
+}

@@ -32,6 +32,7 @@ public:
 
 private:
     friend void note_missing_module_type(const CString& id);
+    friend void forget_missing_module_type(const CString& id);
     int previous_version_;
     document_version_scope* outer_;
     std::vector<CString> missing_;
@@ -41,3 +42,6 @@ private:
 // Called by readers that meet a module type id the registry does not hold;
 // the innermost scope of this thread keeps it (once). Nothing outside a scope.
 void note_missing_module_type(const CString& id);
+// A reader that reports a missing type itself (an external module's stand-in)
+// takes it off the scope's list again.
+void forget_missing_module_type(const CString& id);

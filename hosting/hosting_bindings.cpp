@@ -1,6 +1,8 @@
 #include "hosting/hosting_bindings.h"
 
 #include "engine/module_binding.h"
+#include "hosting/CPlugin.h"
+#include "hosting/CPlugin2.h"
 #include "hosting/Ctl_VST_Plugin.h"
 #include "hosting/Module_Info_Plugin.h"
 #include "hosting/ug_plugin2.h"
@@ -21,8 +23,10 @@ void bind_hosting_modules(ModuleRegistry& r) {
     bind_dsp_class<ug_vst_plugin>(r, "VST Plugin");
     bind_doc_class<Ctl_VST_Plugin>(r, "VST Plugin");
 
-    // External module libraries: their modules' type records and engine
+    // External module libraries: their modules' type records, their
+    // document objects (older libraries and makeModule ones) and engine
     // objects, and the placeholder for a module whose library is missing.
+    Module_Info_Plugin::SetDocumentFactories(&make_doc_object<CPlugin>, &make_doc_object<CPlugin2>);
     ModuleRegistry::SetExternalModuleFactory(&Module_Info_Plugin::Make);
     Module_Info_Plugin::SetEngineFactory(&make_external_engine_object);
     bind_dsp_class<ug_plugin>(r, "Plugin");
@@ -30,4 +34,6 @@ void bind_hosting_modules(ModuleRegistry& r) {
 
 void register_hosting_classes() {
     CRuntimeClass::Register(QV_RUNTIME_CLASS(Ctl_VST_Plugin));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(CPlugin));
+    CRuntimeClass::Register(QV_RUNTIME_CLASS(CPlugin2));
 }

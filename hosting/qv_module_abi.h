@@ -120,6 +120,38 @@ typedef struct qvm_event_request {
     intptr_t parm2;
 } qvm_event_request;
 
+/* GUI instance opcode 2 (paint; index 0, ptr the record): the face's
+ * picture in a buffer the host owns, face-sized, pre-filled with what lies
+ * under the face. Only the dirty rectangle (face coordinates, right and
+ * bottom excluded) needs painting; after the call the host copies the
+ * buffer onto the panel through its clip, so a face never writes beside
+ * itself. The record lives for the call only. */
+typedef struct qvm_paint {
+    uint32_t* pixels; /* 0x00RRGGBB, top row first */
+    intptr_t stride;  /* pixels from one row to the next */
+    intptr_t width;
+    intptr_t height;
+    intptr_t dirty_left;
+    intptr_t dirty_top;
+    intptr_t dirty_right;
+    intptr_t dirty_bottom;
+} qvm_paint;
+
+/* Host opcode 32 (GUI): text drawn into the buffer of the paint under way,
+ * with a font handle of opcode 10; answers the text's width in pixels (0
+ * for a record of no paint under way, or an unknown font). */
+enum { QVM_GUI_HOST_DRAW_TEXT = 32 };
+enum { QVM_TEXT_LEFT = 0, QVM_TEXT_CENTRE = 1, QVM_TEXT_RIGHT = 2 };
+typedef struct qvm_text {
+    qvm_paint* paint;
+    intptr_t font;
+    intptr_t x;       /* the alignment point, face coordinates */
+    intptr_t y;       /* the text's top */
+    const char* text; /* UTF-8 */
+    intptr_t colour;  /* as opcode 10 gives it: red in the lowest byte */
+    intptr_t align;   /* QVM_TEXT_LEFT, QVM_TEXT_CENTRE or QVM_TEXT_RIGHT */
+} qvm_text;
+
 /* The exports. */
 typedef int32_t (*qvm_get_module_properties)(int32_t index, qvm_properties* properties);
 typedef void* (*qvm_make_module)(int32_t index, int32_t mode, qvm_dispatcher host, void* host_object);
@@ -236,6 +268,19 @@ QVM_ASSERT_(QVM_SLOT_(qvm_event_request, time, 0) && QVM_SLOT_(qvm_event_request
                 QVM_SLOT_(qvm_event_request, parm2, 4),
             "event request slots");
 QVM_ASSERT_(sizeof(qvm_event_request) == 5 * sizeof(void*), "event request size");
+
+QVM_ASSERT_(QVM_SLOT_(qvm_paint, pixels, 0) && QVM_SLOT_(qvm_paint, stride, 1) && QVM_SLOT_(qvm_paint, width, 2) &&
+                QVM_SLOT_(qvm_paint, height, 3) && QVM_SLOT_(qvm_paint, dirty_left, 4) &&
+                QVM_SLOT_(qvm_paint, dirty_top, 5) && QVM_SLOT_(qvm_paint, dirty_right, 6) &&
+                QVM_SLOT_(qvm_paint, dirty_bottom, 7),
+            "paint slots");
+QVM_ASSERT_(sizeof(qvm_paint) == 8 * sizeof(void*), "paint size");
+
+QVM_ASSERT_(QVM_SLOT_(qvm_text, paint, 0) && QVM_SLOT_(qvm_text, font, 1) && QVM_SLOT_(qvm_text, x, 2) &&
+                QVM_SLOT_(qvm_text, y, 3) && QVM_SLOT_(qvm_text, text, 4) && QVM_SLOT_(qvm_text, colour, 5) &&
+                QVM_SLOT_(qvm_text, align, 6),
+            "text slots");
+QVM_ASSERT_(sizeof(qvm_text) == 7 * sizeof(void*), "text size");
 
 #undef QVM_SLOT_
 #undef QVM_ASSERT_

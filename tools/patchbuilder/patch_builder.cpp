@@ -14,6 +14,7 @@
 #include "engine/QvAudioMaster.h"
 #include "engine/QvException.h"
 #include "engine/ug_base.h"
+#include "hosting/CPlugin2.h"
 #include "shell/build_error_text.h"
 #include "engine/Module_Info.h"
 #include "framework/number_text.h"
@@ -709,6 +710,7 @@ private:
         auto* m = dynamic_cast<CUG*>(d);
         const std::string_view cls = d->GetRuntimeClass()->m_lpszClassName;
         if (m && cls == "Ctl_VST_Plugin") return plugin_module(m);
+        if (auto* external = dynamic_cast<CPlugin*>(d)) return external_module(external, cls.data());
         if (m && cls == "CUG") {
             auto stored = stored_classes_.find(m);
             return module(m, stored == stored_classes_.end() ? "CUG" : stored->second.c_str());
@@ -746,6 +748,15 @@ private:
         auto it = plugin_fields_.find(m);
         if (it != plugin_fields_.end())
             for (const auto& [key, field] : it->second->members()) n.set(key, field);
+        return n;
+    }
+
+    // The module record, the module's id in its library and, with a face,
+    // its place on the panel.
+    value external_module(CPlugin* m, const char* cls) {
+        value n = module(m, cls);
+        n.set("module_id", text(m->GetModuleId()));
+        if (auto* face = dynamic_cast<CPlugin2*>(m)) n.set("panel_rect", rect(face->GetRect(VIEW_PANEL)));
         return n;
     }
 

@@ -29,7 +29,8 @@
 //            takes from the input its first wire drives (title, range,
 //            value). Every module with a place of its own on the panel
 //            (panel controls, panel objects such as "Image", "Paged
-//            Group", "Panel Group", the "KeyBoard") takes "panel_rect"
+//            Group", "Panel Group", the "KeyBoard", a module of an
+//            external library that has a face) takes "panel_rect"
 //            [l, t, r, b], its
 //            place on the container's panel; a module without one refuses
 //            it. Likewise "values" of outputs that hold a value (those
@@ -91,7 +92,9 @@
 // that make a feedback loop are refused by the engine build's own check,
 // naming the modules by their ids ("synth/voices/osc").
 // The module types come from the process's module registry: the caller
-// installs the module binders first.
+// installs the module binders first. Modules of external module libraries
+// are those of the libraries the registry holds (the builder loads none
+// itself; a patch that uses them embeds the library for the loader).
 
 #include "tools/patchwriter/json.h"
 

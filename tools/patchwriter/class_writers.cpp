@@ -20,6 +20,7 @@ const class_writer_table& default_class_writers() {
         register_patch_manager_class_writers(t);
         register_skin_class_writers(t);
         register_vst_plugin_class_writers(t);
+        register_external_module_class_writers(t);
         return t;
     }();
     return table;

@@ -49,5 +49,8 @@ void write_skin_block(object_writer& w, const json::value& skins);
 void register_patch_manager_class_writers(class_writer_table& t);
 // Ctl_VST_Plugin: the hosted plug-in module (vst_plugin_writers.cpp).
 void register_vst_plugin_class_writers(class_writer_table& t);
+// CPlugin, CPlugin2: modules of external module libraries
+// (external_module_writers.cpp).
+void register_external_module_class_writers(class_writer_table& t);
 
 } // namespace qv::patch

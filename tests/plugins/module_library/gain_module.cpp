@@ -64,8 +64,11 @@ intptr_t dispatcher(void* instance, int32_t opcode, intptr_t index, intptr_t val
         return 0;
     case QVM_GET_PIN:
         return list_pin(r.state, index, static_cast<qvm_pin*>(ptr));
-    // An "sdk" message goes back to the document object, its value one up.
+    // An "sdk" message goes back to the document object, its value one up;
+    // the face's question (1, no bytes) is answered with the gain.
     case QVM_SDK_MESSAGE:
+        if (value == 1 && index == 0)
+            return r.host(instance, QVM_HOST_SDK_MESSAGE, sizeof r.state.gain, 2, &r.state.gain, 0);
         return r.host(instance, QVM_HOST_SDK_MESSAGE, index, value + 1, ptr, 0);
     default:
         return 0;
@@ -98,6 +101,7 @@ QVM_EXPORT int32_t getModuleProperties(int32_t index, qvm_properties* p) {
     p->name = "Test Gain";
     p->id = gain_module::id;
     p->text = "a gain for tests";
+    p->type_flags = 0x80 | 0x100; // on the panel, where its face is, and the structure
     return 1;
 }
 

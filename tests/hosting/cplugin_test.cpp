@@ -1,0 +1,119 @@
+// The document side of external modules: made by the registry for the
+// library's types, read from patches by module id, and standing in under
+// the placeholder when the id's library is missing, with the patch's plugs,
+// values and wires kept.
+#include "tests/hosting/external_face_fixture.h"
+
+#include "document/CLine2.h"
+#include "document/CPlug2.h"
+#include "document/has_features.h"
+#include "tools/patchbuilder/patch_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+using namespace external_face_test;
+
+namespace {
+
+// A tone through two gain modules into the box's output.
+const char* two_gains = R"({"patch": {"modules": [{"id": "box", "type": "Container", "title": "Box",
+    "modules": [{"id": "tone", "type": "1 KHz Tone", "title": "Tone"},
+                {"id": "g1", "type": "test.gain", "title": "First", "values": {"Gain": "0.25"},
+                 "panel_rect": [10, 20, 74, 60]},
+                {"id": "g2", "type": "test.gain", "title": "Second"}],
+    "wires": [{"from": ["tone", "Signal Out"], "to": ["g1", "Signal In"]},
+              {"from": ["g1", "Signal Out"], "to": ["g2", "Signal In"]},
+              {"from": ["g2", "Signal Out"], "to": ["io", "Out"]}]}]}})";
+
+// The patch with every "test.gain" (the module ids and the types the
+// modules name) replaced by an id of the same length.
+std::vector<uint8_t> with_id(std::vector<uint8_t> bytes, const std::string& id) {
+    const std::string from = gain_id;
+    for (auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end()); at != bytes.end();
+         at = std::search(at, bytes.end(), from.begin(), from.end()))
+        at = std::copy(id.begin(), id.end(), at);
+    return bytes;
+}
+
+class CPluginDocument : public face_rig {};
+
+} // namespace
+
+TEST_F(CPluginDocument, TheRegistryMakesTheLibrarysModuleWithItsFaceAndReloadCommand) {
+    std::unique_ptr<CPlugin2> m(gains.make());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetModuleId(), gain_id);
+    EXPECT_EQ(m->GetPluginType(), gains.type());
+    EXPECT_FALSE(m->IsSwitchedOff());
+    EXPECT_EQ(m->GetPlugCount(), gain_plug_count); // the GUI-side pin too
+    EXPECT_EQ(m->GetSize(), CSize(64, 24));
+    qvm_face_probe* probe = probe_of(*m);
+    ASSERT_NE(probe, nullptr);
+    ASSERT_NE(last_call(*probe, 0), nullptr);
+    EXPECT_EQ(last_call(*probe, 0)->index, 0); // made, not loaded
+
+    feature_description reload, title;
+    ASSERT_TRUE(m->GetFeature(0, reload));
+    EXPECT_EQ(reload.name, "Reload DLL");
+    EXPECT_EQ(reload.datatype, DT_BOOL);
+    ASSERT_TRUE(m->GetFeature(1, title));
+    EXPECT_NE(title.name, "Reload DLL");
+    EXPECT_EQ(gains.boxes.sink.count(), 0u) << gains.boxes.sink.last_text();
+}
+
+TEST_F(CPluginDocument, APatchNamesItsModulesByIdAndKeepsTheirPanelPlace) {
+    load(two_gains);
+    auto* first = dynamic_cast<CPlugin2*>(module_titled("First"));
+    auto* second = dynamic_cast<CPlugin2*>(module_titled("Second"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->GetModuleId(), gain_id);
+    EXPECT_EQ(first->GetPluginType(), gains.type());
+    EXPECT_EQ(first->GetRect(VIEW_PANEL), CRect(10, 20, 74, 60));
+    EXPECT_EQ(second->GetRect(VIEW_PANEL), CRect(0, 0, -1, -1)); // never placed
+    EXPECT_TRUE(second->ShowsInView(VIEW_PANEL));
+    EXPECT_FALSE(first->ShowsInView(VIEW_PANEL));
+    EXPECT_EQ(first->GetPlugAt(gain)->GetValueText(), "0.25");
+    // Set up as loaded.
+    ASSERT_NE(probe_of(*first), nullptr);
+    EXPECT_EQ(last_call(*probe_of(*first), 0)->index, 1);
+    EXPECT_EQ(gains.boxes.sink.count(), 0u) << gains.boxes.sink.last_text();
+}
+
+// An id no library gives, and a built-in type's id (a module of another
+// kind, never made from this record).
+TEST_F(CPluginDocument, AMissingModuleStandsInWithItsPlugsValuesAndWires) {
+    const std::vector<uint8_t> patch = qv::patch::build_patch(two_gains);
+    for (const std::string id : {"test.lost", "Container"}) {
+        SCOPED_TRACE(id);
+        gains.boxes.sink.clear();
+        load_patch(with_id(patch, id));
+        const std::string message = "Can't load Module. '" + id + "'";
+        ASSERT_EQ(gains.boxes.sink.count(), 2u) << gains.boxes.sink.last_text(); // once per module
+        EXPECT_EQ(gains.boxes.sink.at(0).text, message.c_str());
+        EXPECT_EQ(gains.boxes.sink.at(1).text, message.c_str());
+
+        for (const char* title : {"First", "Second"}) {
+            auto* m = dynamic_cast<CPlugin2*>(module_titled(title));
+            ASSERT_NE(m, nullptr) << title;
+            EXPECT_EQ(m->GetModuleId(), id.c_str());
+            ASSERT_NE(m->GetModuleType(), nullptr);
+            EXPECT_EQ(m->GetModuleType()->GetUniqueId(), CPlugin::placeholder_type);
+            EXPECT_EQ(m->GetPluginType(), nullptr);
+            EXPECT_TRUE(m->IsSwitchedOff());
+            EXPECT_EQ(m->GetGuiInstance(), nullptr);
+            EXPECT_EQ(m->GetSize(), CSize(0, 0));
+            EXPECT_EQ(m->GetPlugCount(), gain_plug_count);
+            EXPECT_EQ(m->GetPlugAt(signal_in)->GetLineCount(), 1);
+            EXPECT_EQ(m->GetPlugAt(signal_out)->GetLineCount(), 1);
+        }
+        auto* first = dynamic_cast<CPlugin2*>(module_titled("First"));
+        EXPECT_EQ(first->GetPlugAt(gain)->GetValueText(), "0.25");
+        EXPECT_EQ(first->GetRect(VIEW_PANEL), CRect(10, 20, 74, 60));
+        // Reloading a placeholder has no library to read.
+        EXPECT_EQ(first->Reload(), 0);
+    }
+}
