@@ -7,7 +7,11 @@
 #include "document/CLine2.h"
 #include "document/CPlug2.h"
 #include "document/has_features.h"
+#include "document/document_file_version.h"
+#include "framework/CArchive.h"
+#include "framework/CFile.h"
 #include "tools/patchbuilder/patch_builder.h"
+#include "tools/patchwriter/patch_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,24 @@ std::vector<uint8_t> with_id(std::vector<uint8_t> bytes, const std::string& id) 
 }
 
 class CPluginDocument : public face_rig {};
+
+// The class node, then a plain module that must read as itself: the
+// node's bytes are exactly its own.
+std::unique_ptr<CPlugin> read_node(const std::string& fields) {
+    const std::string json = R"({"content": [{"object": {)" + fields +
+                             R"(}}, {"object": {"class": "CUG", "title": "after"}}]})";
+    std::vector<uint8_t> bytes = qv::patch::write_patch(json);
+    CMemFile file(bytes.data(), bytes.size());
+    CArchive ar(&file, CArchive::load);
+    document_version_scope scope(current_document_version);
+    std::unique_ptr<CObject> first(ar.ReadObject(nullptr));
+    std::unique_ptr<CObject> second(ar.ReadObject(nullptr));
+    auto* after = dynamic_cast<CUG*>(second.get());
+    EXPECT_TRUE(after && after->GetTitle() == "after" && ar.GetBytesLeft() == 0) << fields;
+    auto* m = dynamic_cast<CPlugin*>(first.get());
+    if (m) first.release();
+    return std::unique_ptr<CPlugin>(m);
+}
 
 } // namespace
 
@@ -80,6 +102,24 @@ TEST_F(CPluginDocument, APatchNamesItsModulesByIdAndKeepsTheirPanelPlace) {
     // Set up as loaded.
     ASSERT_NE(probe_of(*first), nullptr);
     EXPECT_EQ(last_call(*probe_of(*first), 0)->index, 1);
+    EXPECT_EQ(gains.boxes.sink.count(), 0u) << gains.boxes.sink.last_text();
+}
+
+TEST_F(CPluginDocument, BothClassesReadTheirRecordsExactly) {
+    std::unique_ptr<CPlugin> older = read_node(R"("class": "CPlugin", "type": "test.gain", "module_id": "test.gain")");
+    ASSERT_NE(older, nullptr);
+    EXPECT_EQ(dynamic_cast<CPlugin2*>(older.get()), nullptr);
+    EXPECT_EQ(older->GetPluginType(), gains.type());
+
+    std::unique_ptr<CPlugin> placed = read_node(
+        R"("class": "CPlugin2", "type": "test.gain", "module_id": "test.gain", "panel_rect": [1, -2, 300, 4])");
+    auto* face = dynamic_cast<CPlugin2*>(placed.get());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->GetRect(VIEW_PANEL), CRect(1, -2, 300, 4));
+    std::unique_ptr<CPlugin> unplaced =
+        read_node(R"("class": "CPlugin2", "type": "test.gain", "module_id": "test.gain")");
+    ASSERT_NE(unplaced, nullptr);
+    EXPECT_EQ(unplaced->GetRect(VIEW_PANEL), CRect(0, 0, -1, -1));
     EXPECT_EQ(gains.boxes.sink.count(), 0u) << gains.boxes.sink.last_text();
 }
 
