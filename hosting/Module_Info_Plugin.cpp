@@ -6,6 +6,7 @@
 #include "framework/native_library.h"
 #include "framework/os.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +14,7 @@ namespace {
 Module_Info_Plugin::engine_factory mip_engine_factory = nullptr;
 doc_factory mip_older_doc_factory = nullptr;
 doc_factory mip_newer_doc_factory = nullptr;
+std::atomic<bool> mip_libraries_left{false};
 
 // A record's text, copied while the library is loaded: a null is empty and
 // a text without its end within the bound is cut there.
@@ -56,6 +58,10 @@ void Module_Info_Plugin::SetDocumentFactories(doc_factory older, doc_factory new
     mip_newer_doc_factory = newer;
 }
 
+void Module_Info_Plugin::LeaveLibrariesLoaded() {
+    mip_libraries_left = true;
+}
+
 Module_Info* Module_Info_Plugin::Make(const CString& full_path, const CString& base_name,
                                       const CString& sub_folder, int32_t flags, int32_t old_numeric_id,
                                       int module_index) {
@@ -77,7 +83,7 @@ Module_Info_Plugin::Module_Info_Plugin(const CString& full_path, const CString& 
 }
 
 Module_Info_Plugin::~Module_Info_Plugin() {
-    FreeLibrary();
+    if (!mip_libraries_left) FreeLibrary();
 }
 
 bool Module_Info_Plugin::LoadLibrary() {

@@ -22,6 +22,12 @@ public:
     // The document objects of older and of makeModule libraries; none keeps
     // the plain module's.
     static void SetDocumentFactories(doc_factory older, doc_factory newer);
+    // From this call on, types going away leave their libraries loaded.
+    // Called as the process registry ends: a host thread that ran our editor
+    // keeps this library loaded past the host's close, so the registry may
+    // end inside the process's exit, where closing a module library would
+    // unload this library under the destructor that runs.
+    static void LeaveLibrariesLoaded();
     // The registry's external_module_factory.
     static Module_Info* Make(const CString& full_path, const CString& base_name, const CString& sub_folder,
                              int32_t flags, int32_t old_numeric_id, int module_index);

@@ -17,9 +17,18 @@ external_engine_object* make_external_engine_object(Module_Info_Plugin& type, bo
     if (newer) return new (std::nothrow) ug_plugin2(type);
     return new (std::nothrow) ug_plugin(type);
 }
+
+// Made after the process registry (its binder runs once it exists), so
+// gone just before it: the registry's external types then keep their
+// libraries (see Module_Info_Plugin::LeaveLibrariesLoaded).
+struct hosting_registry_end {
+    ~hosting_registry_end() { Module_Info_Plugin::LeaveLibrariesLoaded(); }
+};
 } // namespace
 
 void bind_hosting_modules(ModuleRegistry& r) {
+    static hosting_registry_end registry_end;
+    (void)registry_end;
     bind_dsp_class<ug_vst_plugin>(r, "VST Plugin");
     bind_doc_class<Ctl_VST_Plugin>(r, "VST Plugin");
 

@@ -78,3 +78,39 @@ TEST_F(CPlugin2Sdk, NothingGoesToAnEngineObjectThatIsNotThere) {
     EXPECT_FALSE(engine.engine.GetUiQueue().has_unread());
     doc.app.engine = nullptr;
 }
+
+namespace {
+
+class CPlugin2SdkEngine : public panel_module_test::engine_panel_rig {
+protected:
+    gain_library gains;
+};
+
+} // namespace
+
+TEST_F(CPlugin2SdkEngine, AClickAsksTheEngineObjectAndItsAnswerShowsOnTheFace) {
+    auto* m = add_as<CPlugin2>(gain_id);
+    ASSERT_NE(m, nullptr);
+    m->GetPlugAt(gain)->SetValueText("0.25");
+    ASSERT_NE(build(m), nullptr);
+    start();
+    open_panel();
+    CVisualOb* w = face_widget_in(face_of(m), m);
+    ASSERT_NE(w, nullptr);
+    click(w);
+    run(32);
+    pump();
+    qvm_face_probe& probe = *probe_of(*m);
+    ASSERT_EQ(probe.messages, 1);
+    EXPECT_EQ(probe.message_value, 2);
+    EXPECT_TRUE(probe.has_gain);
+    EXPECT_EQ(probe.gain, 0.25f);
+
+    // An engine on its way out takes nothing more.
+    engine.engine.RequestStop();
+    click(w);
+    EXPECT_FALSE(engine.engine.GetUiQueue().has_unread());
+    run(32);
+    pump();
+    EXPECT_EQ(probe.messages, 1);
+}

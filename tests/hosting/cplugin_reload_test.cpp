@@ -111,3 +111,59 @@ TEST_F(CPluginReload, AModuleOfTheTypeInAnotherPlugInKeepsTheLibrary) {
     ASSERT_EQ(gains.boxes.sink.count(), 1u);
     EXPECT_EQ(gains.boxes.sink.last_text(), "Can't reload DLL. 'test.gain' is in use by another instance.");
 }
+
+namespace {
+
+// An application whose engine is built from the shown modules: stopping it
+// deletes every engine object, a restart builds and runs a new one.
+struct building_app : plug_test::test_app {
+    std::vector<CPlugin2*> modules;
+    std::unique_ptr<container_rig> rig;
+    QvAudioMaster* GetEngine() override { return rig ? &rig->engine : nullptr; }
+    void StopEngine() override {
+        ++stops;
+        running = false;
+        for (CPlugin2* m : modules) m->ForgetDspObject();
+        rig.reset();
+    }
+    void RestartEngine() override {
+        ++restarts;
+        rig = std::make_unique<container_rig>(32);
+        for (CPlugin2* m : modules) m->BuildDsp(&rig->root, &rig->root);
+        rig->build();
+        rig->run(64);
+        running = true;
+    }
+};
+struct building_doc : plug_test::test_doc {
+    building_app building;
+    application_services* GetApplication() override { return &building; }
+};
+
+} // namespace
+
+TEST_F(CPluginReload, TwoFacesOfARunningEngineComeBackAndTheEngineRunsAgain) {
+    building_doc running;
+    root->SetDocument(&running);
+    CPlugin2* a = add_gain(4, 4);
+    CPlugin2* b = add_gain(4, 40);
+    running.building.modules = {a, b};
+    running.building.RestartEngine();
+    open_panel();
+    for (CPlugin2* m : {a, b}) ASSERT_NE(m->GetDspObject(), nullptr);
+
+    EXPECT_EQ(b->Reload(), 1);
+    EXPECT_EQ(running.building.stops, 1);
+    EXPECT_EQ(running.building.restarts, 2);
+    ASSERT_TRUE(running.building.rig);
+    running.building.rig->run(64);
+    snapshot();
+    for (CPlugin2* m : {a, b}) {
+        EXPECT_NE(m->GetDspObject(), nullptr);
+        ASSERT_NE(probe_of(*m), nullptr);
+        EXPECT_GT(probe_of(*m)->paints, 0);
+    }
+    EXPECT_EQ(gains.boxes.sink.count(), 0u) << gains.boxes.sink.last_text();
+    running.building.StopEngine();
+    root->SetDocument(&doc);
+}

@@ -108,11 +108,14 @@ const qvm_probe_call* last_call(const qvm_face_probe& p, int32_t opcode) {
     return nullptr;
 }
 
-CVisualOb* face_rig::widget_of(CPlugin2* m) {
-    CPaintObject* visual = face_of(m);
+CVisualOb* face_widget_in(CVisualOb* visual, const CPlugin2* m) {
     if (!visual) return nullptr;
-    for (CVisualOb* v : find<CVisualOb>(visual))
-        if (auto* w = dynamic_cast<owner_drawn_widget*>(v); w && w->owner() == m) return v;
+    std::unique_ptr<it_visual_ob> it(visual->CreateChildIterator());
+    for (it->First(); !it->IsDone(); it->Next()) {
+        CVisualOb* child = it->CurrentItem();
+        if (auto* w = dynamic_cast<owner_drawn_widget*>(child); w && w->owner() == m) return child;
+        if (CVisualOb* deeper = face_widget_in(child, m)) return deeper;
+    }
     return nullptr;
 }
 

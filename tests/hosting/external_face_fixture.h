@@ -50,12 +50,15 @@ std::vector<int32_t> opcodes_heard(const qvm_face_probe& p);
 // The last call of that opcode, or none.
 const qvm_probe_call* last_call(const qvm_face_probe& p, int32_t opcode);
 
+// The module's face widget under a visual (its panel visual); none there.
+CVisualOb* face_widget_in(CVisualOb* visual, const CPlugin2* m);
+
 // The panel kit with the gain library.
 class face_rig : public panel_module_test::panel_rig {
 protected:
     CPlugin2* add_gain(int x = 4, int y = 4) { return add_as<CPlugin2>(gain_id, x, y); }
     // The module's face widget on the panel; none without one.
-    CVisualOb* widget_of(CPlugin2* m);
+    CVisualOb* widget_of(CPlugin2* m) { return face_widget_in(face_of(m), m); }
 
     gain_library gains;
 };
