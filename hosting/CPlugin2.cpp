@@ -13,8 +13,7 @@
 
 QV_IMPLEMENT_SERIAL(CPlugin2, CPlugin, 1)
 
-CPlugin2::CPlugin2(Module_Info* type)
-    : CPlugin(type), hasOwnerDrawn(static_cast<CDocOb*>(this), false) {
+CPlugin2::CPlugin2(Module_Info* type) : CPlugin(type), hasOwnerDrawn(static_cast<CDocOb*>(this), false) {
     CUG::SetRect(VIEW_STRUCTURE, CRect(0, 0, -1, -1));
 }
 

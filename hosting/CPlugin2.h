@@ -107,7 +107,8 @@ private:
     struct paint_call;
     // The instance's dispatcher; 0 without an instance.
     intptr_t gui(int32_t opcode, intptr_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0);
-    void gui_with_face(int32_t opcode, CVisualOb* widget, intptr_t index = 0, intptr_t value = 0, float opt = 0);
+    void gui_with_face(int32_t opcode, CVisualOb* widget, intptr_t index = 0, intptr_t value = 0,
+                       float opt = 0);
     void tell_plug(int32_t opcode, const CPlug2* plug);
     void set_face_size(intptr_t width, intptr_t height);
 
@@ -142,8 +143,8 @@ private:
     std::vector<CVisualOb*> open_faces_; // told to the instance (opcode 8), not yet closed
     external_visual_table visuals_;
     external_font_table fonts_;
-    std::string value_text_;       // opcode 7's answer, until its next call
+    std::string value_text_;               // opcode 7's answer, until its next call
     std::unique_ptr<sdk_payload> message_; // an "sdk" payload on its way to the instance
-    CBitmap face_buffer_;          // the picture the instance paints
-    paint_call* painting_ = nullptr; // the paint under way
+    CBitmap face_buffer_;                  // the picture the instance paints
+    paint_call* painting_ = nullptr;       // the paint under way
 };

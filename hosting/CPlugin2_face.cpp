@@ -31,12 +31,14 @@ void CPlugin2::Paint(CVisualOb*, CDC* dc) {
     if (!call.buffer.CreateCompatibleDC(nullptr)) return;
     call.buffer.SelectObject(&face_buffer_);
     // What lies under the face; the rest of the buffer is never shown.
-    call.buffer.BitBlt(dirty.left, dirty.top, dirty.Width(), dirty.Height(), dc, dirty.left, dirty.top, SRCCOPY);
+    call.buffer.BitBlt(dirty.left, dirty.top, dirty.Width(), dirty.Height(), dc, dirty.left, dirty.top,
+                       SRCCOPY);
     call.record = {face_buffer_.GetBits(), w, w, h, dirty.left, dirty.top, dirty.right, dirty.bottom};
     painting_ = &call;
     gui(2, 0, 0, &call.record);
     painting_ = nullptr;
-    dc->BitBlt(dirty.left, dirty.top, dirty.Width(), dirty.Height(), &call.buffer, dirty.left, dirty.top, SRCCOPY);
+    dc->BitBlt(dirty.left, dirty.top, dirty.Width(), dirty.Height(), &call.buffer, dirty.left, dirty.top,
+               SRCCOPY);
 }
 
 void CPlugin2::OnLButtonDown(CVisualOb* widget, unsigned flags, int x, int y) {
@@ -74,10 +76,12 @@ intptr_t CPlugin2::draw_text(const void* record) {
     dc.SelectObject(font);
     dc.SetTextColor(static_cast<COLORREF>(t->colour & 0xFFFFFF));
     dc.SetBkMode(TRANSPARENT);
-    const UINT align = t->align == QVM_TEXT_CENTRE ? TA_CENTER : t->align == QVM_TEXT_RIGHT ? TA_RIGHT : TA_LEFT;
+    const UINT align = t->align == QVM_TEXT_CENTRE  ? TA_CENTER
+                       : t->align == QVM_TEXT_RIGHT ? TA_RIGHT
+                                                    : TA_LEFT;
     dc.SetTextAlign(align | TA_TOP);
     constexpr intptr_t reach = 4 * max_face_extent;
-    dc.TextOut(static_cast<int>(std::clamp(t->x, -reach, reach)), static_cast<int>(std::clamp(t->y, -reach, reach)),
-               text);
+    dc.TextOut(static_cast<int>(std::clamp(t->x, -reach, reach)),
+               static_cast<int>(std::clamp(t->y, -reach, reach)), text);
     return dc.GetTextExtent(text).cx;
 }

@@ -36,6 +36,8 @@ std::u16string cp2_get_utf16(intptr_t units, const void* buffer) {
 
 } // namespace
 
+// One line an opcode: the table reads as the interface does.
+// clang-format off
 intptr_t CPlugin2::dispatcher(int32_t opcode, intptr_t index, intptr_t value, void* ptr, float opt) {
     switch (opcode) {
     case 0: Notify(NOTIFY_CONTENTS_CHANGED); return 0;
@@ -74,6 +76,7 @@ intptr_t CPlugin2::dispatcher(int32_t opcode, intptr_t index, intptr_t value, vo
     default: return 0;
     }
 }
+// clang-format on
 
 // "sdk" to the engine object (its opcode 12), whole or not at all.
 intptr_t CPlugin2::send_to_engine(intptr_t count, intptr_t value, const void* bytes) {

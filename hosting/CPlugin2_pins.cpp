@@ -52,8 +52,10 @@ bool cp2_gui_pin_datatype(intptr_t datatype) {
     case DT_TEXT:
     case DT_BOOL:
     case DT_FLOAT:
-    case DT_INT: return true;
-    default: return false;
+    case DT_INT:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -24,7 +24,8 @@ bool reload_stop_engines(const std::vector<CPlugin*>& modules, std::vector<reloa
     for (CPlugin* m : modules) {
         application_services* app = m->GetApplication();
         if (!app) continue;
-        if (std::any_of(stopped.begin(), stopped.end(), [app](const reload_engine& e) { return e.app == app; }))
+        if (std::any_of(stopped.begin(), stopped.end(),
+                        [app](const reload_engine& e) { return e.app == app; }))
             continue;
         const bool running = app->IsEngineRunning();
         if (!running && !app->GetEngine()) continue;
@@ -43,7 +44,8 @@ void reload_restart(const std::vector<reload_engine>& engines) {
 }
 
 void reload_tell_parent(CPlugin* m) {
-    if (CUG* parent = m->GetParentModule()) parent->Notify(NOTIFY_PLUGS_CHANGED, reinterpret_cast<intptr_t>(m));
+    if (CUG* parent = m->GetParentModule())
+        parent->Notify(NOTIFY_PLUGS_CHANGED, reinterpret_cast<intptr_t>(m));
 }
 
 } // namespace
@@ -53,7 +55,8 @@ int CPlugin::Reload() {
     if (!type) return 0;
     const std::vector<CPlugin*> modules = external_module_list::of_type(type);
     application_services* app = GetApplication();
-    if (std::any_of(modules.begin(), modules.end(), [app](CPlugin* m) { return m->GetApplication() != app; })) {
+    if (std::any_of(modules.begin(), modules.end(),
+                    [app](CPlugin* m) { return m->GetApplication() != app; })) {
         qv::message_box("Can't reload DLL. '" + module_id_ + "' is in use by another instance.", "Corvalune",
                         qv::MB_OK);
         return 0;

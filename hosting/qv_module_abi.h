@@ -269,10 +269,10 @@ QVM_ASSERT_(QVM_SLOT_(qvm_event_request, time, 0) && QVM_SLOT_(qvm_event_request
             "event request slots");
 QVM_ASSERT_(sizeof(qvm_event_request) == 5 * sizeof(void*), "event request size");
 
-QVM_ASSERT_(QVM_SLOT_(qvm_paint, pixels, 0) && QVM_SLOT_(qvm_paint, stride, 1) && QVM_SLOT_(qvm_paint, width, 2) &&
-                QVM_SLOT_(qvm_paint, height, 3) && QVM_SLOT_(qvm_paint, dirty_left, 4) &&
-                QVM_SLOT_(qvm_paint, dirty_top, 5) && QVM_SLOT_(qvm_paint, dirty_right, 6) &&
-                QVM_SLOT_(qvm_paint, dirty_bottom, 7),
+QVM_ASSERT_(QVM_SLOT_(qvm_paint, pixels, 0) && QVM_SLOT_(qvm_paint, stride, 1) &&
+                QVM_SLOT_(qvm_paint, width, 2) && QVM_SLOT_(qvm_paint, height, 3) &&
+                QVM_SLOT_(qvm_paint, dirty_left, 4) && QVM_SLOT_(qvm_paint, dirty_top, 5) &&
+                QVM_SLOT_(qvm_paint, dirty_right, 6) && QVM_SLOT_(qvm_paint, dirty_bottom, 7),
             "paint slots");
 QVM_ASSERT_(sizeof(qvm_paint) == 8 * sizeof(void*), "paint size");
 

@@ -57,9 +57,12 @@ TEST_F(CPlugin2Face, TheFaceShowsOnlyWithASizeTheInstanceGave) {
         intptr_t width, height;
         CSize kept;
     } sizes[] = {
-        {10, 20, {10, 20}},         {0, 20, {0, 0}},
-        {10, -1, {0, 0}},           {5000, 9000, {4096, 4096}},
-        {intptr_t(1) << 40, 5, {4096, 5}}, {-(intptr_t(1) << 40), 5, {0, 0}},
+        {10, 20, {10, 20}},
+        {0, 20, {0, 0}},
+        {10, -1, {0, 0}},
+        {5000, 9000, {4096, 4096}},
+        {intptr_t(1) << 40, 5, {4096, 5}},
+        {-(intptr_t(1) << 40), 5, {0, 0}},
     };
     for (const auto& s : sizes) {
         face_call(*bare, 3, s.width, s.height);
@@ -175,8 +178,8 @@ TEST_F(CPlugin2Face, APaintNeverReachesPastTheClip) {
     probe_of(*m)->fill = fill_colour;
     const struct {
         const char* what;
-        CPoint origin;  // where the face's top-left lies on the tile
-        CRect covered;  // a part of the face another visual covers (tile coordinates)
+        CPoint origin; // where the face's top-left lies on the tile
+        CRect covered; // a part of the face another visual covers (tile coordinates)
     } cases[] = {
         {"whole", {10, 10}, {}},
         {"partly covered", {10, 10}, {30, 14, 50, 20}},
@@ -215,7 +218,7 @@ TEST_F(CPlugin2Face, APaintNeverReachesPastTheClip) {
 
 TEST_F(CPlugin2Face, ACoveredOrHalfHiddenFaceOnThePanel) {
     CPlugin2* under = add_gain(8, 8);
-    add_gain(40, 20); // partly over the first
+    add_gain(40, 20);                   // partly over the first
     CPlugin2* edge = add_gain(100, 50); // half past the window's right edge
     open_panel(130, 80);
     probe_of(*under)->fill = fill_colour;

@@ -42,6 +42,7 @@ struct folder_files : fx_file_services {
 
 TEST_F(CPlugin2Host, PlainAnswers) {
     CPlugin2* m = add_gain();
+    // clang-format off
     const struct {
         int32_t opcode;
         intptr_t answer;
@@ -55,7 +56,7 @@ TEST_F(CPlugin2Host, PlainAnswers) {
         {33, 0}, // past the table
         {-1, 0},
         {100000, 0},
-    };
+    }; // clang-format on
     for (const auto& c : cases) EXPECT_EQ(face_call(*m, c.opcode), c.answer) << c.opcode;
     doc.loaded = false;
     EXPECT_EQ(face_call(*m, 31), 0);
@@ -67,10 +68,10 @@ TEST_F(CPlugin2Host, GuiPinsTakeOnlyTheirDirectionsAndDatatypes) {
         intptr_t direction, datatype;
         bool added;
     } cases[] = {
-        {DR_IN, DT_ENUM, true},    {DR_OUT, DT_FLOAT, true},  {DR_IN, DT_TEXT, true},
-        {DR_IN, DT_BOOL, true},    {DR_IN, DT_INT, true},     {DR_IN, DT_AUDIO, false},
-        {DR_IN, DT_MIDI, false},   {DR_IN, 99, false},        {DR_IN, -1, false},
-        {2, DT_FLOAT, false},      {-1, DT_FLOAT, false},     {intptr_t(1) << 40, DT_FLOAT, false},
+        {DR_IN, DT_ENUM, true},  {DR_OUT, DT_FLOAT, true}, {DR_IN, DT_TEXT, true},
+        {DR_IN, DT_BOOL, true},  {DR_IN, DT_INT, true},    {DR_IN, DT_AUDIO, false},
+        {DR_IN, DT_MIDI, false}, {DR_IN, 99, false},       {DR_IN, -1, false},
+        {2, DT_FLOAT, false},    {-1, DT_FLOAT, false},    {intptr_t(1) << 40, DT_FLOAT, false},
     };
     int expected = gain_plug_count;
     for (const auto& c : cases) {
@@ -260,7 +261,8 @@ struct forwarded_call {
     float opt;
 };
 forwarded_call last_forwarded{};
-VstIntPtr outer_host(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+VstIntPtr outer_host(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                     float opt) {
     last_forwarded = {effect, opcode, index, value, ptr, opt};
     return 77;
 }

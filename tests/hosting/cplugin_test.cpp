@@ -48,8 +48,8 @@ class CPluginDocument : public face_rig {};
 // The class node, then a plain module that must read as itself: the
 // node's bytes are exactly its own.
 std::unique_ptr<CPlugin> read_node(const std::string& fields) {
-    const std::string json = R"({"content": [{"object": {)" + fields +
-                             R"(}}, {"object": {"class": "CUG", "title": "after"}}]})";
+    const std::string json =
+        R"({"content": [{"object": {)" + fields + R"(}}, {"object": {"class": "CUG", "title": "after"}}]})";
     std::vector<uint8_t> bytes = qv::patch::write_patch(json);
     CMemFile file(bytes.data(), bytes.size());
     CArchive ar(&file, CArchive::load);
@@ -106,7 +106,8 @@ TEST_F(CPluginDocument, APatchNamesItsModulesByIdAndKeepsTheirPanelPlace) {
 }
 
 TEST_F(CPluginDocument, BothClassesReadTheirRecordsExactly) {
-    std::unique_ptr<CPlugin> older = read_node(R"("class": "CPlugin", "type": "test.gain", "module_id": "test.gain")");
+    std::unique_ptr<CPlugin> older =
+        read_node(R"("class": "CPlugin", "type": "test.gain", "module_id": "test.gain")");
     ASSERT_NE(older, nullptr);
     EXPECT_EQ(dynamic_cast<CPlugin2*>(older.get()), nullptr);
     EXPECT_EQ(older->GetPluginType(), gains.type());

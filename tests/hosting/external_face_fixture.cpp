@@ -31,7 +31,8 @@ void register_gain_library() {
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::permissions(dir, fs::perms::owner_all);
-        fs::copy_file(fs::path(QV_BINARY_DIR) / "tests/plugins/gain_module.qvm", gain_library::library_path());
+        fs::copy_file(fs::path(QV_BINARY_DIR) / "tests/plugins/gain_module.qvm",
+                      gain_library::library_path());
         std::atexit(&remove_gain_folder);
         ModuleRegistry& r = ModuleRegistry::Instance();
         r.SetLibraryFolder((dir.string() + "/").c_str());

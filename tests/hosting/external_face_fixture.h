@@ -43,8 +43,8 @@ struct gain_library {
 // The probe of a module's GUI instance; none without one.
 qvm_face_probe* probe_of(const CPlugin2& m);
 // A host call as the module's GUI instance makes it.
-intptr_t face_call(const CPlugin2& m, int32_t opcode, intptr_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                   float opt = 0);
+intptr_t face_call(const CPlugin2& m, int32_t opcode, intptr_t index = 0, intptr_t value = 0,
+                   void* ptr = nullptr, float opt = 0);
 // The opcodes the instance heard, oldest first (the latest 64).
 std::vector<int32_t> opcodes_heard(const qvm_face_probe& p);
 // The last call of that opcode, or none.

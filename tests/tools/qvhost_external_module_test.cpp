@@ -71,8 +71,8 @@ std::string two_gains_patch(const std::string& embedded_hex) {
 }
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace
@@ -104,9 +104,9 @@ TEST(QvhostExternalModule, TheFaceShowsAndAClickShowsTheGainTheEngineObjectSent)
 // take the plug-in with it then.
 TEST(QvhostExternalModule, AHostThatShowedTheFaceExitsCleanly) {
     scratch_folder folder;
-    const std::string ran = run_command_line(std::string(QV_QVHOST) + " editor " + shell_quoted(QV_CORVALUNE_GAIN) +
-                                             " --png " + shell_quoted(folder.file("face.png")) +
-                                             " >/dev/null 2>&1; echo \"exit $?\"");
+    const std::string ran =
+        run_command_line(std::string(QV_QVHOST) + " editor " + shell_quoted(QV_CORVALUNE_GAIN) + " --png " +
+                         shell_quoted(folder.file("face.png")) + " >/dev/null 2>&1; echo \"exit $?\"");
     EXPECT_NE(ran.find("exit 0"), std::string::npos) << ran;
 }
 
@@ -138,9 +138,9 @@ TEST(QvhostExternalModule, AMissingOrWindowsLibraryLeavesPlaceholdersAndTheRestP
         // Trusted, so that an embedded library is written out and tried.
         run_command_line(env + QV_QVPATCH + " trust " + shell_quoted(dat));
         const std::string wav = folder.file("out.wav");
-        const std::string played = run_command_line(env + QV_QVHOST + " render " +
-                                                    shell_quoted(folder.file("Gains.so")) + " -o " +
-                                                    shell_quoted(wav) + " -s 0.3 -q");
+        const std::string played =
+            run_command_line(env + QV_QVHOST + " render " + shell_quoted(folder.file("Gains.so")) + " -o " +
+                             shell_quoted(wav) + " -s 0.3 -q");
         EXPECT_EQ(count_of(played, "Can't load Module. '" + to + "'"), 2u) << played;
         if (!c.embedded_hex.empty()) {
             EXPECT_EQ(count_of(played, "built for Windows"), 1u) << played;

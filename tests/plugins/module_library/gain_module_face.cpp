@@ -30,11 +30,13 @@ qvm_face_settings face_settings{};
 constexpr uint32_t face_background = 0x00202830, face_frame = 0x00E0E070;
 constexpr intptr_t face_text = 0x0070E0E0; // the frame's colour, red in the lowest byte
 
-intptr_t face_host(face_record* r, int32_t opcode, intptr_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
+intptr_t face_host(face_record* r, int32_t opcode, intptr_t index = 0, intptr_t value = 0,
+                   void* ptr = nullptr) {
     return r->probe.host(r, opcode, index, value, ptr, 0);
 }
 
-void face_note(qvm_face_probe& p, int32_t opcode, intptr_t index, intptr_t value, float opt, const void* ptr) {
+void face_note(qvm_face_probe& p, int32_t opcode, intptr_t index, intptr_t value, float opt,
+               const void* ptr) {
     qvm_probe_call& c = p.calls[p.count % QVM_PROBE_CALLS];
     c = qvm_probe_call{opcode, index, value, opt, {0, 0, 0}};
     const bool face_record_given = opcode == 3 || opcode == 4 || opcode == 5 || opcode == 8 || opcode == 9;
@@ -77,7 +79,8 @@ void face_take_message(face_record* r, intptr_t bytes, intptr_t value, const voi
     probe.message_value = value;
     probe.message_bytes = static_cast<int32_t>(bytes);
     if (ptr && bytes > 0)
-        std::memcpy(probe.message, ptr, static_cast<size_t>(bytes) < sizeof probe.message ? bytes : sizeof probe.message);
+        std::memcpy(probe.message, ptr,
+                    static_cast<size_t>(bytes) < sizeof probe.message ? bytes : sizeof probe.message);
     if (value == gain_face_answer && bytes == sizeof(float) && ptr) {
         std::memcpy(&probe.gain, ptr, sizeof(float));
         probe.has_gain = 1;
@@ -85,7 +88,8 @@ void face_take_message(face_record* r, intptr_t bytes, intptr_t value, const voi
     }
 }
 
-intptr_t face_dispatcher(void* instance, int32_t opcode, intptr_t index, intptr_t value, void* ptr, float opt) {
+intptr_t face_dispatcher(void* instance, int32_t opcode, intptr_t index, intptr_t value, void* ptr,
+                         float opt) {
     auto* r = static_cast<face_record*>(instance);
     if (!r || r->ended) return 0;
     face_note(r->probe, opcode, index, value, opt, ptr);
@@ -93,14 +97,23 @@ intptr_t face_dispatcher(void* instance, int32_t opcode, intptr_t index, intptr_
     case 0:
         if (!face_settings.no_size) face_host(r, 3, gain_face_width, gain_face_height);
         return 1;
-    case 1: r->ended = true; return 0;
-    case 2: face_paint(r, static_cast<qvm_paint*>(ptr)); return 0;
-    case 3: face_host(r, 2, 0, gain_face_ask, nullptr); return 0;
-    case 6: face_take_message(r, index, value, ptr); return 0;
+    case 1:
+        r->ended = true;
+        return 0;
+    case 2:
+        face_paint(r, static_cast<qvm_paint*>(ptr));
+        return 0;
+    case 3:
+        face_host(r, 2, 0, gain_face_ask, nullptr);
+        return 0;
+    case 6:
+        face_take_message(r, index, value, ptr);
+        return 0;
     case 8:
         if (ptr) std::memcpy(&r->visual, static_cast<const int32_t*>(ptr) + 2, sizeof r->visual);
         return 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -114,6 +127,7 @@ extern "C" void* gain_module_make_face(qvm_dispatcher host, void* host_object) {
     face_record& r = face_records().emplace_back();
     r.probe.host = host;
     r.probe.host_object = host_object;
-    r.head = qvm_gui_instance{QVM_GUI_MARK, reinterpret_cast<intptr_t>(&r.probe), &face_dispatcher, host_object};
+    r.head =
+        qvm_gui_instance{QVM_GUI_MARK, reinterpret_cast<intptr_t>(&r.probe), &face_dispatcher, host_object};
     return &r.head;
 }
