@@ -16,8 +16,8 @@
 
 #include <cstring>
 
-using namespace external_face_test;
-
+// In the fixture's namespace: the tests share units with others.
+namespace external_face_test {
 namespace {
 
 class CPlugin2Face : public face_rig {
@@ -226,3 +226,5 @@ TEST_F(CPlugin2Face, ACoveredOrHalfHiddenFaceOnThePanel) {
     for (CPlugin2* m : {under, edge}) face_call(*m, 0);
     qv::gui::test::expect_golden(snapshot(), "external_module_face_clipped");
 }
+
+} // namespace external_face_test

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-using namespace external_face_test;
-
+// In the fixture's namespace: the tests share units with others.
+namespace external_face_test {
 namespace {
 
 class CPlugin2Host : public face_rig {
@@ -297,3 +297,5 @@ TEST_F(CPlugin2Host, OuterHostCallsGoThroughThePlugInsHostCallback) {
     EXPECT_EQ(face_call(*m, 21, 0, 0, nullptr), 0);
     root->SetDocument(&doc);
 }
+
+} // namespace external_face_test

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-using namespace external_face_test;
-
+// In the fixture's namespace: the tests share units with others.
+namespace external_face_test {
 namespace {
 
 class CPlugin2Sdk : public face_rig {};
@@ -114,3 +114,5 @@ TEST_F(CPlugin2SdkEngine, AClickAsksTheEngineObjectAndItsAnswerShowsOnTheFace) {
     pump();
     EXPECT_EQ(probe.messages, 1);
 }
+
+} // namespace external_face_test

@@ -9,8 +9,8 @@
 
 #include <dlfcn.h>
 
-using namespace external_face_test;
-
+// In the fixture's namespace: the tests share units with others.
+namespace external_face_test {
 namespace {
 
 class CPluginReload : public face_rig {
@@ -167,3 +167,5 @@ TEST_F(CPluginReload, TwoFacesOfARunningEngineComeBackAndTheEngineRunsAgain) {
     running.building.StopEngine();
     root->SetDocument(&doc);
 }
+
+} // namespace external_face_test

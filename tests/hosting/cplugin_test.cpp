@@ -15,12 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
-using namespace external_face_test;
-
+// In the fixture's namespace: the tests share units with others.
+namespace external_face_test {
 namespace {
 
 // A tone through two gain modules into the box's output.
@@ -32,16 +31,6 @@ const char* two_gains = R"({"patch": {"modules": [{"id": "box", "type": "Contain
     "wires": [{"from": ["tone", "Signal Out"], "to": ["g1", "Signal In"]},
               {"from": ["g1", "Signal Out"], "to": ["g2", "Signal In"]},
               {"from": ["g2", "Signal Out"], "to": ["io", "Out"]}]}]}})";
-
-// The patch with every "test.gain" (the module ids and the types the
-// modules name) replaced by an id of the same length.
-std::vector<uint8_t> with_id(std::vector<uint8_t> bytes, const std::string& id) {
-    const std::string from = gain_id;
-    for (auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end()); at != bytes.end();
-         at = std::search(at, bytes.end(), from.begin(), from.end()))
-        at = std::copy(id.begin(), id.end(), at);
-    return bytes;
-}
 
 class CPluginDocument : public face_rig {};
 
@@ -131,7 +120,7 @@ TEST_F(CPluginDocument, AMissingModuleStandsInWithItsPlugsValuesAndWires) {
     for (const std::string id : {"test.lost", "Container"}) {
         SCOPED_TRACE(id);
         gains.boxes.sink.clear();
-        load_patch(with_id(patch, id));
+        load_patch(with_module_id(patch, id));
         const std::string message = "Can't load Module. '" + id + "'";
         ASSERT_EQ(gains.boxes.sink.count(), 2u) << gains.boxes.sink.last_text(); // once per module
         EXPECT_EQ(gains.boxes.sink.at(0).text, message.c_str());
@@ -158,3 +147,5 @@ TEST_F(CPluginDocument, AMissingModuleStandsInWithItsPlugsValuesAndWires) {
         EXPECT_EQ(first->Reload(), 0);
     }
 }
+
+} // namespace external_face_test

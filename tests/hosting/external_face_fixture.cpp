@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <stdexcept>
@@ -82,6 +83,15 @@ qvm_face_settings& gain_library::settings() const {
     ::dlclose(library);
     if (!settings) throw std::runtime_error("the gain library has no face settings");
     return *settings();
+}
+
+std::vector<uint8_t> with_module_id(std::vector<uint8_t> patch, const std::string& id) {
+    const std::string from = gain_id;
+    if (id.size() != from.size()) throw std::invalid_argument("ids of another length move the patch's bytes");
+    for (auto at = std::search(patch.begin(), patch.end(), from.begin(), from.end()); at != patch.end();
+         at = std::search(at, patch.end(), from.begin(), from.end()))
+        at = std::copy(id.begin(), id.end(), at);
+    return patch;
 }
 
 qvm_face_probe* probe_of(const CPlugin2& m) {

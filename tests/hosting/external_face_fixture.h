@@ -12,6 +12,7 @@
 #include "tests/panel_modules/panel_module_fixture.h"
 #include "tests/plugins/module_library/face_probe.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ struct gain_library {
 
     qv::scoped_capture boxes;
 };
+
+// The patch with every "test.gain" (the modules' ids and the types they
+// name) replaced by an id of the same length.
+std::vector<uint8_t> with_module_id(std::vector<uint8_t> patch, const std::string& id);
 
 // The probe of a module's GUI instance; none without one.
 qvm_face_probe* probe_of(const CPlugin2& m);

@@ -23,16 +23,19 @@
 #include <string>
 
 namespace fs = std::filesystem;
-using qv::gui::test::read_picture;
 
+// In the fixture's namespace: the tests share units with others.
+namespace external_face_test {
 namespace {
+
+using qv::gui::test::read_picture;
 
 struct tool_run {
     int code;
     std::string out, err;
 };
 
-tool_run run_tool(const qvhost::command_args& args) {
+tool_run run_host_tool(const qvhost::command_args& args) {
     std::ostringstream out, err;
     const int code = qvhost::run_qvhost(args, out, err);
     return {code, out.str(), err.str()};
@@ -80,7 +83,7 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 TEST(QvhostExternalModule, RenderPlaysTheToneAtTheModulesGain) {
     scratch_folder folder;
     const std::string wav = folder.file("out.wav");
-    const tool_run r = run_tool({"render", QV_CORVALUNE_GAIN, "-o", wav, "-s", "0.3", "-q"});
+    const tool_run r = run_host_tool({"render", QV_CORVALUNE_GAIN, "-o", wav, "-s", "0.3", "-q"});
     ASSERT_EQ(r.code, 0) << r.err << r.out;
     const auto [left, right] = channel_peaks(wav);
     EXPECT_GT(right, 0.4);
@@ -93,7 +96,7 @@ TEST(QvhostExternalModule, TheFaceShowsAndAClickShowsTheGainTheEngineObjectSent)
     const std::string script = folder.file("click.txt");
     // Played on: the engine object is there for the face's question.
     std::ofstream(script) << "play 0.05\nidle 2\nsnapshot " << before << "\nclick 48 44\nplay 0.05\nidle 3\n";
-    const tool_run r = run_tool({"editor", QV_CORVALUNE_GAIN, "--script", script, "--png", after});
+    const tool_run r = run_host_tool({"editor", QV_CORVALUNE_GAIN, "--script", script, "--png", after});
     ASSERT_EQ(r.code, 0) << r.err << r.out;
     qv::gui::test::expect_golden(read_picture(before), "gain_editor_panel");
     qv::gui::test::expect_golden(read_picture(after), "gain_editor_panel_clicked");
@@ -113,7 +116,7 @@ TEST(QvhostExternalModule, AHostThatShowedTheFaceExitsCleanly) {
 // Played from a patch file beside the player, as a host would: the gain
 // modules stand in switched off, each says so once, the right output plays.
 TEST(QvhostExternalModule, AMissingOrWindowsLibraryLeavesPlaceholdersAndTheRestPlays) {
-    external_face_test::gain_library gains; // the builder knows the gain module's pins
+    gain_library gains; // the builder knows the gain module's pins
     const struct {
         const char* what;
         std::string embedded_hex;
@@ -128,11 +131,9 @@ TEST(QvhostExternalModule, AMissingOrWindowsLibraryLeavesPlaceholdersAndTheRestP
         const std::string env = "XDG_CONFIG_HOME=" + shell_quoted(folder.file("config")) +
                                 " HOME=" + shell_quoted(folder.path.string()) + " ";
         fs::copy_file(QV_PLAYER, folder.file("Gains.so"));
-        std::vector<uint8_t> patch = qv::patch::build_patch(two_gains_patch(c.embedded_hex));
-        const std::string from = external_face_test::gain_id, to = c.id;
-        for (auto at = std::search(patch.begin(), patch.end(), from.begin(), from.end()); at != patch.end();
-             at = std::search(at, patch.end(), from.begin(), from.end()))
-            at = std::copy(to.begin(), to.end(), at);
+        const std::string to = c.id;
+        const std::vector<uint8_t> patch =
+            with_module_id(qv::patch::build_patch(two_gains_patch(c.embedded_hex)), to);
         const std::string dat = folder.file("Gains.dat");
         write_bytes(dat, patch);
         // Trusted, so that an embedded library is written out and tried.
@@ -150,3 +151,5 @@ TEST(QvhostExternalModule, AMissingOrWindowsLibraryLeavesPlaceholdersAndTheRestP
         EXPECT_GT(right, 0.4) << played;
     }
 }
+
+} // namespace external_face_test
