@@ -11,10 +11,11 @@ struct eml_state {
     std::vector<CPlugin*> modules;
 };
 
-// Never destroyed: a document deleted late at unload still finds it.
+// Documents go with their plug-in instances, before this library's
+// statics.
 eml_state& eml_the_list() {
-    static eml_state* s = new eml_state;
-    return *s;
+    static eml_state s;
+    return s;
 }
 } // namespace
 
