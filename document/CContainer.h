@@ -259,6 +259,7 @@ private:
     void AppendPseudoParameters();
     void CopyManagerProgram(int first, int last);
     void InitManagerDsp(ug_container* program_container);
+    bool ProgramOwnerHasManager(const ug_container* program_container) const;
 
     uint32_t view_flags_ = 0;
     document_services* document_ = nullptr; // not owned

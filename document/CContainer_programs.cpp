@@ -122,7 +122,22 @@ void CContainer::CopyManagerProgram(int first, int last) {
 }
 
 void CContainer::InitManagerDsp(ug_container* program_container) {
-    if (patch_manager_ && program_container) patch_manager_->InitDsp(program_container);
+    if (!patch_manager_ || !program_container) return;
+    // A container that follows another's programs may still keep a manager of
+    // its own (one read from its document). A program container holds one
+    // manager, and replacing it deletes twins its modules already hold: the
+    // container owning the program container keeps its own, else the first
+    // manager made there stays.
+    if (program_container != OwnDspContainer() &&
+        (ProgramOwnerHasManager(program_container) || program_container->get_patch_manager()))
+        return;
+    patch_manager_->InitDsp(program_container);
+}
+
+bool CContainer::ProgramOwnerHasManager(const ug_container* program_container) const {
+    for (const CContainer* c = GetParentContainer(); c; c = c->GetParentContainer())
+        if (c->OwnDspContainer() == program_container) return c->patch_manager_ != nullptr;
+    return false;
 }
 
 QvAudioMaster* CContainer::GetPatchEngine() {
