@@ -93,6 +93,10 @@ endfunction()
 # further libraries with target_link_libraries(TARGET PRIVATE ...).
 function(qv_add_plugin target)
   add_library(${target} MODULE ${ARGN})
+  if(WIN32)
+    qv_windows_plugin(${target})
+    return()
+  endif()
   set(map ${PROJECT_SOURCE_DIR}/cmake/vst2_exports.map)
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".so" C_VISIBILITY_PRESET hidden
                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON LINK_DEPENDS ${map})

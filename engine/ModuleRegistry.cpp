@@ -5,6 +5,7 @@
 #include "framework/native_library.h"
 #include "framework/number_text.h"
 #include "framework/os.h"
+#include "framework/utf8_path.h"
 #include "hosting/qv_module_abi.h"
 
 #include <array>
@@ -280,6 +281,15 @@ void ModuleRegistry::LoadModuleFile(const CString& sub_folder, const CString& fi
     CString error;
     void* lib = qv::native_library::open_in_folder(qv::native_path(full_path),
                                                    qv::native_path(GetLibraryFolder()), &error);
+    if (lib && QVM_ABI_VERSION_REQUIRED) {
+        auto version = reinterpret_cast<qvm_abi_version_function>(qv::native_library::symbol(lib, "qvm_abi_version"));
+        if (!version || version() != QVM_ABI_VERSION) {
+            error = version ? "built for another version of the module interface"
+                            : "built for the module interface of old (no qvm_abi_version)";
+            qv::native_library::close(lib);
+            lib = nullptr;
+        }
+    }
     if (!lib) {
         qv::message_box(
             CString::Formatted("Can't load QVM Module(%s). (%s).", error.c_str(), full_path.c_str()),
@@ -313,10 +323,10 @@ void ModuleRegistry::ScanModuleFolder(const CString& folder, const CString& exte
                                       const CString& sub_folder) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::directory_iterator dir(qv::native_path(folder).c_str(), ec);
+    fs::directory_iterator dir(qv::utf8_path(qv::native_path(folder)), ec);
     if (ec) return;
     std::vector<CString> names;
-    for (const fs::directory_entry& e : dir) names.emplace_back(e.path().filename().string());
+    for (const fs::directory_entry& e : dir) names.emplace_back(qv::utf8_text(e.path().filename()).c_str());
     for (const CString& name : names) {
         CString path = folder + name;
         if (qv::file_is_directory(path)) {

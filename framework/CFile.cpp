@@ -1,15 +1,14 @@
 #include "framework/CFile.h"
 #include "framework/os.h"
+#include "framework/os_files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 CFileException::Cause cause_of(int err) {
@@ -22,7 +21,9 @@ CFileException::Cause cause_of(int err) {
     case EROFS:
         return CFileException::accessDenied;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         return CFileException::diskFull;
     default:
         return CFileException::genericException;
@@ -70,42 +71,33 @@ qv::file_refusal CFileException::refusal() const {
 }
 
 CFile::~CFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) qv::close_descriptor(fd_);
 }
 
 bool CFile::Open(const CString& path, unsigned flags, CFileException* error) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) qv::close_descriptor(fd_);
     fd_ = -1;
     path_ = path;
     if (!(flags & (modeWrite | modeReadWrite | modeCreate))) return open_for_reading(error);
-    int oflags = O_CLOEXEC;
-    if (flags & modeReadWrite)
-        oflags |= O_RDWR;
-    else if (flags & modeWrite)
-        oflags |= O_WRONLY;
-    else
-        oflags |= O_RDONLY;
+    unsigned oflags = (flags & modeReadWrite) ? qv::open_read_write : (flags & modeWrite) ? qv::open_write : qv::open_read;
     if (flags & modeCreate) {
-        oflags |= O_CREAT;
-        if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
+        oflags |= qv::open_create;
+        if (!(flags & modeNoTruncate)) oflags |= qv::open_truncate;
     }
     // Not blocking on a planted FIFO either; the mode is cleared once the
     // file is known to be a regular one.
     const bool regular_only = (flags & (modeNoFollow | modeRegularOnly)) != 0;
-    if (flags & modeNoFollow) oflags |= O_NOFOLLOW;
-    if (regular_only) oflags |= O_NONBLOCK;
-    int fd;
-    do {
-        fd = ::open(qv::native_path(path).c_str(), oflags, 0644);
-    } while (fd < 0 && errno == EINTR);
+    if (flags & modeNoFollow) oflags |= qv::open_no_follow;
+    if (regular_only) oflags |= qv::open_no_block;
+    int fd = qv::open_descriptor(qv::native_path(path), oflags);
     if (fd >= 0 && regular_only) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
+        qv::file_status st;
+        if (!qv::status_of(fd, st) || !st.regular) {
+            qv::close_descriptor(fd);
             fd = -1;
             errno = EACCES;
         } else {
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            qv::set_blocking(fd);
         }
     }
     if (fd < 0) {
@@ -141,11 +133,8 @@ size_t CFile::Read(void* buffer, size_t count) {
     size_t done = 0;
     auto* p = static_cast<char*>(buffer);
     while (done < count) {
-        ssize_t n = ::read(fd_, p + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
+        const ptrdiff_t n = qv::read_descriptor(fd_, p + done, count - done);
+        if (n < 0) fail(errno);
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }
@@ -157,11 +146,8 @@ void CFile::Write(const void* buffer, size_t count) {
     size_t done = 0;
     auto* p = static_cast<const char*>(buffer);
     while (done < count) {
-        ssize_t n = ::write(fd_, p + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
+        const ptrdiff_t n = qv::write_descriptor(fd_, p + done, count - done);
+        if (n < 0) fail(errno);
         done += static_cast<size_t>(n);
     }
 }
@@ -169,42 +155,42 @@ void CFile::Write(const void* buffer, size_t count) {
 uint64_t CFile::Seek(int64_t offset, SeekPosition from) {
     if (fd_ < 0) throw CFileException(CFileException::genericException, path_);
     int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
-    off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    const int64_t r = qv::seek_descriptor(fd_, offset, whence);
     if (r < 0) throw CFileException(CFileException::badSeek, path_, errno);
     return static_cast<uint64_t>(r);
 }
 
 bool CFile::GetIdentity(file_identity& id) const {
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
-    id.device = uint64_t(st.st_dev);
-    id.inode = uint64_t(st.st_ino);
-    id.size = uint64_t(st.st_size);
-    id.modified_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    qv::file_status st;
+    if (fd_ < 0 || !qv::status_of(fd_, st)) return false;
+    id.device = st.device;
+    id.inode = st.inode;
+    id.size = st.size;
+    id.modified_ns = st.modified_ns;
     return true;
 }
 
 uint64_t CFile::GetLength() const {
-    struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) fail(fd_ < 0 ? EBADF : errno);
-    return static_cast<uint64_t>(st.st_size);
+    qv::file_status st;
+    if (fd_ < 0 || !qv::status_of(fd_, st)) fail(fd_ < 0 ? EBADF : errno);
+    return st.size;
 }
 
 uint64_t CFile::GetPosition() const {
-    off_t r = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR);
+    const int64_t r = fd_ < 0 ? -1 : qv::seek_descriptor(fd_, 0, SEEK_CUR);
     if (r < 0) fail(fd_ < 0 ? EBADF : errno);
     return static_cast<uint64_t>(r);
 }
 
 void CFile::Flush() {
-    if (fd_ >= 0 && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail(errno);
+    if (fd_ >= 0 && !qv::sync_descriptor(fd_)) fail(errno);
 }
 
 void CFile::Close() {
     if (fd_ < 0) return;
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) fail(errno);
+    if (qv::close_descriptor(fd) != 0 && errno != EINTR) fail(errno);
 }
 
 // ---------------------------------------------------------------- CMemFile

@@ -3,6 +3,8 @@
 // (atomic count), so passing names around never allocates; a write makes the
 // buffer private first.
 
+#include "framework/c_format.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstddef>
@@ -78,9 +80,9 @@ public:
     int Delete(int index, int count = 1);
 
     // printf-style formatting in the C locale whatever the process locale.
-    void Format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    void Format(const char* fmt, ...) QV_PRINTF_FORMAT(2, 3);
     void FormatV(const char* fmt, va_list args);
-    static CString Formatted(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+    static CString Formatted(const char* fmt, ...) QV_PRINTF_FORMAT(1, 2);
 
     // Direct buffer access, as the framework string offers it.
     char* GetBuffer(int min_length);

@@ -1,12 +1,10 @@
 #include "framework/input_file.h"
 
 #include "framework/os.h"
+#include "framework/os_files.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qv {
 
@@ -57,9 +55,8 @@ file_refusal file_refusal::unusable_file(const CString& path, const CString& wha
 
 file_refusal::reason probe_input(const CString& path) {
     if (path.IsEmpty()) return file_refusal::missing;
-    struct stat st {};
-    if (::stat(native_path(path).c_str(), &st) == 0)
-        return S_ISREG(st.st_mode) ? file_refusal::none : file_refusal::not_regular;
+    file_status st;
+    if (status_of(native_path(path), st)) return st.regular ? file_refusal::none : file_refusal::not_regular;
     // Another error (a folder we may not search): opening will tell.
     return reason_of(errno) == file_refusal::missing ? file_refusal::missing : file_refusal::none;
 }
@@ -71,30 +68,27 @@ int open_input(const CString& path, file_refusal* refusal, uint64_t* size) {
     }
     const CString native = native_path(path);
     // The name first, so a FIFO or a device is never opened at all.
-    struct stat st {};
-    if (::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    file_status st;
+    if (status_of(native, st) && !st.regular) {
         refuse(refusal, file_refusal::not_regular, path);
         return -1;
     }
-    int fd;
-    do {
-        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_descriptor(native, open_read | open_no_block);
     if (fd < 0) {
         const int err = errno;
         refuse(refusal, reason_of(err), path, err);
         return -1;
     }
     // What was opened decides: the name may have been swapped meanwhile.
-    const bool seen = ::fstat(fd, &st) == 0;
+    const bool seen = status_of(fd, st);
     const int err = errno;
-    if (!seen || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (!seen || !st.regular) {
+        close_descriptor(fd);
         refuse(refusal, seen ? file_refusal::not_regular : file_refusal::unreadable, path, err);
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (size) *size = static_cast<uint64_t>(st.st_size);
+    set_blocking(fd);
+    if (size) *size = st.size;
     if (refusal) *refusal = file_refusal{};
     return fd;
 }
@@ -102,17 +96,17 @@ int open_input(const CString& path, file_refusal* refusal, uint64_t* size) {
 bool input_file_exists(const CString& path) {
     const int fd = open_input(path);
     if (fd < 0) return false;
-    ::close(fd);
+    close_descriptor(fd);
     return true;
 }
 
 std::FILE* open_input_stream(const CString& path, file_refusal* refusal, uint64_t* size) {
     const int fd = open_input(path, refusal, size);
     if (fd < 0) return nullptr;
-    std::FILE* f = ::fdopen(fd, "rb");
+    std::FILE* f = read_stream_of(fd);
     if (!f) {
         const int err = errno;
-        ::close(fd);
+        close_descriptor(fd);
         refuse(refusal, file_refusal::unreadable, path, err);
     }
     return f;

@@ -1,6 +1,6 @@
 #include "framework/large_buffer.h"
 
-#include <sys/mman.h>
+#include "framework/os.h"
 
 #include <cstdlib>
 #include <utility>
@@ -9,8 +9,7 @@ namespace qv {
 
 large_buffer::large_buffer(size_t bytes) : size_(bytes) {
     if (bytes >= mapped_from) {
-        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (p != MAP_FAILED) {
+        if (void* p = allocate_present_pages(bytes)) {
             data_ = p;
             mapped_ = true;
             return;
@@ -38,7 +37,7 @@ large_buffer& large_buffer::operator=(large_buffer&& o) noexcept {
 void large_buffer::release() noexcept {
     if (!data_) return;
     if (mapped_)
-        ::munmap(data_, size_);
+        free_present_pages(data_, size_);
     else
         std::free(data_);
     data_ = nullptr;

@@ -2,14 +2,19 @@
 // Native code is opened in one place only, and only after the file has
 // shown what it is: an absolute path naming a regular file that is a 64-bit
 // little-endian x86-64 ELF shared object whose header and program headers
-// (and the file part of every segment) lie inside the file. A damaged or
-// foreign file is refused with its reason instead of being handed to the
-// system's loader, which would crash on it. A library a patch names takes
-// the confined road (open_in_folder): it must also lie inside the folder
-// given, and neither the file nor a folder on its way down from there may
-// be writable by anyone but its owner (the user or root). Build/UI thread.
+// (and the file part of every segment) lie inside the file; on Windows a
+// DLL ("MZ", its PE header inside the file, built for this build's machine,
+// its sections inside the file). A damaged or foreign file is refused with
+// its reason instead of being handed to the system's loader, which would
+// crash on it. A library a patch names takes the confined road
+// (open_in_folder): it must also lie inside the folder given, and on POSIX
+// systems neither the file nor a folder on its way down from there may be
+// writable by anyone but its owner (the user or root). Build/UI thread.
 
 #include "framework/CString.h"
+
+#include <cstddef>
+#include <cstdint>
 
 namespace qv {
 
@@ -32,6 +37,15 @@ public:
     static void* open_system(const char* soname, CString* error_text = nullptr);
     static void* symbol(void* library, const char* name);
     static void close(void* library);
+
+    // Whether bytes starting a file are a library of the other system this
+    // build knows of, which it cannot load: a Windows DLL on Linux, an ELF
+    // file on Windows. That system's name, and its libraries' extension
+    // and ours ("dll" and "so" on Linux).
+    static bool is_foreign_image(const uint8_t* head, size_t size);
+    static const char* foreign_system();
+    static const char* foreign_extension();
+    static const char* own_extension();
 };
 
 } // namespace qv

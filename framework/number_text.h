@@ -2,6 +2,8 @@
 // Number <-> text conversions that never depend on the process locale
 // (hosts call setlocale). Integer parsing saturates like a 32-bit long.
 
+#include "framework/c_format.h"
+
 #include <cstdarg>
 #include <cstdint>
 #include <string>
@@ -10,11 +12,10 @@ namespace qv {
 
 // vsnprintf in the C locale.
 std::string vformat_c(const char* fmt, va_list args);
-std::string format_c(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format_c(const char* fmt, ...) QV_PRINTF_FORMAT(1, 2);
 // The same into a caller's buffer, never allocating (audio thread): answers
-// the length written, truncated to size - 1; 0 on a formatting error. Call
-// format_c once on the thread that builds first, so the locale exists.
-int format_c_to(char* out, int size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// the length written, truncated to size - 1; 0 on a formatting error.
+int format_c_to(char* out, int size, const char* fmt, ...) QV_PRINTF_FORMAT(3, 4);
 int vformat_c_to(char* out, int size, const char* fmt, va_list args);
 
 // strtod in the C locale; *end_offset (when given) receives the number of

@@ -1,4 +1,5 @@
 #include "framework/os.h"
+#include "framework/os_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,6 +8,9 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
+#include <cstdlib>
+#include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -18,6 +22,10 @@ namespace qv {
 
 uint64_t current_thread_id() {
     return static_cast<uint64_t>(syscall(SYS_gettid));
+}
+
+uint32_t current_process_id() {
+    return static_cast<uint32_t>(::getpid());
 }
 
 void sleep_ms(int ms) {
@@ -52,6 +60,10 @@ uint32_t tick_count_ms() {
                                  static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
+bool local_time(std::time_t seconds, std::tm& out) {
+    return ::localtime_r(&seconds, &out) != nullptr;
+}
+
 CString library_path() {
     Dl_info info{};
     static int anchor;
@@ -61,6 +73,37 @@ CString library_path() {
         return CString(info.dli_fname);
     }
     return CString();
+}
+
+CString executable_path() {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    return n > 0 ? CString(self, static_cast<int>(n)) : CString();
+}
+
+uint64_t unpredictable_number() {
+    uint64_t r = 0;
+    if (::getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r))
+        r = (static_cast<uint64_t>(::getpid()) << 32) ^ current_thread_id() ^ static_cast<uint64_t>(tick_count_ms());
+    return r;
+}
+
+void* allocate_present_pages(size_t bytes) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void free_present_pages(void* pages, size_t bytes) {
+    if (pages) ::munmap(pages, bytes);
+}
+
+CString user_settings_folder(const char* program, CString* why_none) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return CString(xdg) + "/" + program;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return CString(home) + "/.config/" + program;
+    if (why_none) *why_none = "neither XDG_CONFIG_HOME nor HOME names a folder";
+    return {};
 }
 
 int64_t file_write_time(const CString& path) {
@@ -92,11 +135,11 @@ bool create_owner_folder(const CString& path) {
 }
 
 bool remove_file(const CString& path) {
-    return ::unlink(native_path(path).c_str()) == 0;
+    return remove_native(native_path(path));
 }
 
 bool rename_file(const CString& from, const CString& to) {
-    return std::rename(native_path(from).c_str(), native_path(to).c_str()) == 0;
+    return rename_native(native_path(from), native_path(to));
 }
 
 CString native_path(const CString& document_path) {

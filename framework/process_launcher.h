@@ -37,7 +37,11 @@ public:
 
 // posix_spawn without a shell; the child's standard streams are /dev/null
 // (standard output the pipe, for start_reading),
-// every other descriptor is closed, signals start at their defaults.
+// every other descriptor is closed, signals start at their defaults. On
+// Windows CreateProcessW with a command line quoted the way the C runtime
+// splits it, the search path looked through without the current folder,
+// the standard streams the null device and no other handle inherited, no
+// console window; it cannot read a child's output.
 process_launcher& os_process_launcher();
 
 } // namespace qv

@@ -1,13 +1,10 @@
 #include "framework/replacing_file.h"
 
 #include "framework/os.h"
+#include "framework/os_files.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace qv {
@@ -16,8 +13,7 @@ namespace {
 
 bool rf_write_all(int fd, const uint8_t* data, size_t size) {
     for (size_t done = 0; done < size;) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
+        const ptrdiff_t n = write_descriptor(fd, data + done, size - done);
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
@@ -26,8 +22,7 @@ bool rf_write_all(int fd, const uint8_t* data, size_t size) {
 
 bool rf_read_all(int fd, uint8_t* data, size_t size) {
     for (size_t done = 0; done < size;) {
-        const ssize_t n = ::read(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
+        const ptrdiff_t n = read_descriptor(fd, data + done, size - done);
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
@@ -35,24 +30,21 @@ bool rf_read_all(int fd, uint8_t* data, size_t size) {
 }
 
 CString rf_random_suffix() {
-    uint64_t r = 0;
-    if (::getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r))
-        r = (static_cast<uint64_t>(::getpid()) << 32) ^ current_thread_id() ^ static_cast<uint64_t>(tick_count_ms());
-    return CString::Formatted(".%016llx.tmp", static_cast<unsigned long long>(r));
+    return CString::Formatted(".%016llx.tmp", static_cast<unsigned long long>(unpredictable_number()));
 }
 
 } // namespace
 
 bool file_holds(const CString& path, const uint8_t* data, size_t size) {
-    const int fd = ::open(native_path(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = open_descriptor(native_path(path), open_read | open_no_follow | open_no_block);
     if (fd < 0) return false;
-    struct stat st {};
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == size;
+    file_status st;
+    bool same = status_of(fd, st) && st.regular && st.size == size;
     if (same) {
         std::vector<uint8_t> bytes(size);
         same = rf_read_all(fd, bytes.data(), size) && (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
     }
-    ::close(fd);
+    close_descriptor(fd);
     return same;
 }
 
@@ -62,19 +54,19 @@ CString replace_file(const CString& path, const uint8_t* data, size_t size) {
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = target + rf_random_suffix();
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+        fd = open_descriptor(temporary, open_write | open_create | open_exclusive | open_no_follow);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return std::strerror(errno);
     const bool written = rf_write_all(fd, data, size);
     const int saved = errno;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(temporary.c_str());
+    if (close_descriptor(fd) != 0 || !written) {
+        remove_native(temporary);
         return std::strerror(written ? errno : saved);
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!rename_native(temporary, target)) {
         const int failed = errno;
-        ::unlink(temporary.c_str());
+        remove_native(temporary);
         return std::strerror(failed);
     }
     return CString();

@@ -2,6 +2,7 @@
 
 #include "framework/input_file.h"
 #include "framework/os.h"
+#include "framework/os_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -25,12 +26,8 @@ CString normalised(const CString& hex) {
     return CString(s);
 }
 
-CString config_folder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return CString(xdg) + "/corvalune";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return CString(home) + "/.config/corvalune";
-    return {};
+CString list_in(const CString& folder) {
+    return folder + CString(native_separator, 1) + "trusted-patches";
 }
 
 bool list_holds(const CString& file, const CString& digest) {
@@ -55,8 +52,8 @@ bool list_holds(const CString& file, const CString& digest) {
 } // namespace
 
 CString trusted_patches_file() {
-    const CString folder = config_folder();
-    return folder.IsEmpty() ? CString() : folder + "/trusted-patches";
+    const CString folder = user_settings_folder("corvalune");
+    return folder.IsEmpty() ? CString() : list_in(folder);
 }
 
 bool is_patch_trusted(const CString& sha256_hex) {
@@ -72,17 +69,19 @@ bool trust_patch(const CString& sha256_hex, CString* error) {
     };
     const CString digest = normalised(sha256_hex);
     if (digest.IsEmpty()) return fail("not a SHA-256 digest");
-    const CString folder = config_folder();
-    if (folder.IsEmpty()) return fail("neither XDG_CONFIG_HOME nor HOME names a folder");
-    const CString file = folder + "/trusted-patches";
+    CString why_none;
+    const CString folder = user_settings_folder("corvalune", &why_none);
+    if (folder.IsEmpty()) return fail(why_none);
+    const CString file = list_in(folder);
     if (list_holds(file, digest)) return true;
-    const int cut = folder.ReverseFind('/');
+    const int cut = folder.ReverseFind(native_separator);
     if (cut > 0) create_folder(folder.Left(cut));
     if (!create_folder(folder)) return fail("cannot make the folder " + folder);
-    std::FILE* f = std::fopen(file.c_str(), "ab");
-    if (!f) return fail(file + ": " + std::strerror(errno));
-    const bool ok = std::fprintf(f, "%s\n", digest.c_str()) > 0;
-    if (std::fclose(f) != 0 || !ok) return fail(file + ": cannot write");
+    const int fd = open_descriptor(native_path(file), open_write | open_create | open_append);
+    if (fd < 0) return fail(file + ": " + std::strerror(errno));
+    const CString line = digest + "\n";
+    const bool ok = write_descriptor(fd, line.c_str(), size_t(line.GetLength())) == line.GetLength();
+    if (close_descriptor(fd) != 0 || !ok) return fail(file + ": cannot write");
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/engine_application.h"
 #include "engine/helpers.h"
 #include "framework/CFile.h"
+#include "framework/native_library.h"
 #include "framework/os.h"
 
 #include <algorithm>
@@ -37,16 +38,17 @@ CString vst_library_folder() {
     return folder;
 }
 
-// Whether the file starts with a Windows executable's "MZ".
-bool vst_is_windows_library(const CString& path) {
+// Whether the file is a library of the other system (a Windows DLL on Linux).
+bool vst_is_foreign_library(const CString& path) {
     CFile f;
     if (!f.Open(path, CFile::modeRead)) return false;
-    char head[2] = {};
-    return f.Read(head, 2) == 2 && head[0] == 'M' && head[1] == 'Z';
+    uint8_t head[4] = {};
+    const size_t n = f.Read(head, sizeof head);
+    return qv::native_library::is_foreign_image(head, n);
 }
 
-bool vst_is_dll_name(const CString& name) {
-    return file_extension(name).CompareNoCase("dll") == 0;
+bool vst_has_foreign_extension(const CString& name) {
+    return file_extension(name).CompareNoCase(qv::native_library::foreign_extension()) == 0;
 }
 
 } // namespace
@@ -55,11 +57,12 @@ bool Ctl_VST_Plugin::ReloadPlugin(const CString& stored_name, int32_t plugin_id)
     stored_name_ = stored_name;
     plugin_id_ = plugin_id;
     CString entry = vst_find_entry(stored_name);
-    // A patch made on Windows names a ".dll"; its Linux build is the ".so".
-    if (vst_is_dll_name(stored_name) &&
-        (entry.IsEmpty() || vst_is_windows_library(vst_library_folder() + vst_entry_file_name(entry)))) {
-        const CString so = vst_find_entry(strip_extension(stored_name) + ".so");
-        if (!so.IsEmpty()) entry = so;
+    // A patch made on Windows names a ".dll"; its Linux build is the ".so"
+    // (and the other way round on Windows).
+    if (vst_has_foreign_extension(stored_name) &&
+        (entry.IsEmpty() || vst_is_foreign_library(vst_library_folder() + vst_entry_file_name(entry)))) {
+        const CString own = vst_find_entry(strip_extension(stored_name) + "." + qv::native_library::own_extension());
+        if (!own.IsEmpty()) entry = own;
     }
     if (entry.IsEmpty()) return false;
     const bool loaded = LoadPluginFile(entry);
@@ -159,7 +162,7 @@ void Ctl_VST_Plugin::OnFileUpdate() {
     if (now == 0 || now == library_write_time_) return;
     const std::time_t seconds = static_cast<std::time_t>(now / 1000000000LL);
     std::tm local{};
-    if (localtime_r(&seconds, &local)) {
+    if (qv::local_time(seconds, local)) {
         display_minute_ = local.tm_min;
         display_hour_ = local.tm_hour;
     } else {

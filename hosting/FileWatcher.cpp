@@ -1,6 +1,7 @@
 #include "hosting/FileWatcher.h"
 
 #include "framework/os.h"
+#include "framework/utf8_path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -96,14 +97,14 @@ void FileWatcher::record_sum(size_t index, uint32_t sum) {
 bool FileWatcher::ScanFolder(const CString& folder, uint32_t& sum) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::directory_iterator it(folder.c_str(), fs::directory_options::skip_permission_denied, ec);
+    fs::directory_iterator it(qv::utf8_path(folder), fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         if (const int pause = entry_pause_ms_.load(); pause > 0) qv::sleep_ms(pause);
         if (stopping()) return false;
         const fs::directory_entry& entry = *it;
         std::error_code kind_ec;
         const fs::file_status own = entry.symlink_status(kind_ec);
-        const CString path(entry.path().string().c_str());
+        const CString path(qv::utf8_text(entry.path()).c_str());
         if (fs::is_directory(own)) {
             if (!ScanFolder(path + "/", sum)) return false;
         } else if (!fs::is_symlink(own) || !entry.is_directory(kind_ec)) {
@@ -117,7 +118,7 @@ bool FileWatcher::ScanFolder(const CString& folder, uint32_t& sum) {
 }
 
 void FileWatcher::CheckFile(const CString& path, uint32_t& sum) {
-    const std::string name = std::filesystem::path(path.c_str()).filename().string();
+    const std::string name = qv::utf8_text(qv::utf8_path(path).filename());
     if (!watcher_watches_name(name)) return;
     sum += static_cast<uint32_t>(static_cast<uint64_t>(qv::file_write_time(path)));
 }

@@ -152,7 +152,19 @@ typedef struct qvm_text {
     intptr_t align;   /* QVM_TEXT_LEFT, QVM_TEXT_CENTRE or QVM_TEXT_RIGHT */
 } qvm_text;
 
+/* The version of this interface. A library built against it exports
+ * qvm_abi_version, answering it. Windows builds load no library without:
+ * the libraries of old were built for forms this interface replaced (a
+ * string object for opcode 2, painting through a device context). */
+#define QVM_ABI_VERSION 1
+#if defined(_WIN32)
+#define QVM_ABI_VERSION_REQUIRED 1
+#else
+#define QVM_ABI_VERSION_REQUIRED 0
+#endif
+
 /* The exports. */
+typedef int32_t (*qvm_abi_version_function)(void);
 typedef int32_t (*qvm_get_module_properties)(int32_t index, qvm_properties* properties);
 typedef void* (*qvm_make_module)(int32_t index, int32_t mode, qvm_dispatcher host, void* host_object);
 typedef qvm_main_instance* (*qvm_main)(qvm_dispatcher host);
@@ -281,6 +293,27 @@ QVM_ASSERT_(QVM_SLOT_(qvm_text, paint, 0) && QVM_SLOT_(qvm_text, font, 1) && QVM
                 QVM_SLOT_(qvm_text, align, 6),
             "text slots");
 QVM_ASSERT_(sizeof(qvm_text) == 7 * sizeof(void*), "text size");
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+/* The 32-bit layout the libraries of old were built for. */
+QVM_ASSERT_(offsetof(qvm_properties, dsp_flags) == 12 && offsetof(qvm_properties, type_flags) == 16 &&
+                offsetof(qvm_properties, kept_value) == 20 && sizeof(qvm_properties) == 24,
+            "32-bit properties");
+QVM_ASSERT_(offsetof(qvm_engine_instance, host_object) == 8 && offsetof(qvm_engine_instance, context) == 12 &&
+                offsetof(qvm_engine_instance, dispatcher) == 20 && offsetof(qvm_engine_instance, process) == 24 &&
+                offsetof(qvm_engine_instance, event) == 28,
+            "32-bit engine instance");
+QVM_ASSERT_(offsetof(qvm_main_instance, dispatcher) == 4 && offsetof(qvm_main_instance, host_object) == 24 &&
+                offsetof(qvm_main_instance, process) == 44,
+            "32-bit older instance");
+QVM_ASSERT_(offsetof(qvm_gui_instance, mark) == 0 && offsetof(qvm_gui_instance, dispatcher) == 8 &&
+                offsetof(qvm_gui_instance, host_object) == 12,
+            "32-bit GUI instance");
+QVM_ASSERT_(offsetof(qvm_pin, direction) == 4 && offsetof(qvm_pin, datatype) == 8 && offsetof(qvm_pin, name) == 12 &&
+                offsetof(qvm_pin, default_text) == 16 && offsetof(qvm_pin, range_text) == 20 &&
+                offsetof(qvm_pin, flags) == 24 && sizeof(qvm_pin) == 32,
+            "32-bit pin");
+#endif
 
 #undef QVM_SLOT_
 #undef QVM_ASSERT_

@@ -8,6 +8,7 @@
 #include "framework/input_file.h"
 #include "framework/message_box.h"
 #include "framework/os.h"
+#include "framework/utf8_path.h"
 #include "panel/FontCache.h"
 #include "panel/SkinFontInfo.h"
 #include "panel/SkinInfo.h"
@@ -112,8 +113,8 @@ void SkinRegistry::ScanSkinFolder() {
     if (!folder.IsEmpty()) {
         std::vector<std::string> names;
         std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(qv::native_path(folder).c_str(), ec))
-            if (e.is_directory(ec)) names.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(qv::utf8_path(qv::native_path(folder)), ec))
+            if (e.is_directory(ec)) names.push_back(qv::utf8_text(e.path().filename()));
         if (ec)
             qv::message_box("Error: Can't find the default skin directory.  You may need to re-install Corvalune.  " +
                                 folder + "*.*",

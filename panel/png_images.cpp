@@ -1,5 +1,7 @@
 #include "panel/png_images.h"
 
+#include "panel/png_bounds.h"
+
 #include "framework/CFile.h"
 #include "framework/input_bounds.h"
 #include "framework/input_file.h"
@@ -17,8 +19,6 @@
 namespace {
 
 constexpr int write_transforms = PNG_TRANSFORM_BGR | PNG_TRANSFORM_INVERT_ALPHA;
-// No ancillary chunk of a skin image needs more.
-constexpr png_alloc_size_t chunk_limit = 1u << 20;
 
 void quiet(png_structp, png_const_charp) {}
 
@@ -64,11 +64,6 @@ struct header {
     bool beyond = false; // beyond the pixel bounds: nothing more was asked of libpng
 };
 
-bool beyond_pixel_bounds(png_uint_32 width, png_uint_32 height) {
-    return width > png_uint_32(png_max_extent) || height > png_uint_32(png_max_extent) ||
-           uint64_t(width) * height > qv::max_picture_pixels;
-}
-
 // Only plain data in these frames: libpng leaves them by a long jump.
 // The header, with the transforms set; nothing of the image is read yet,
 // and for a picture beyond the bounds not even a row is made.
@@ -76,11 +71,11 @@ bool read_header(png_structp png, png_infop info, header& h) {
     if (setjmp(png_jmpbuf(png))) return false;
     // The bounds are checked on the header, with their own message.
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
-    png_set_chunk_malloc_max(png, chunk_limit);
+    png_set_chunk_malloc_max(png, png_chunk_limit);
     png_read_info(png, info);
     h.width = png_get_image_width(png, info);
     h.height = png_get_image_height(png, info);
-    if (beyond_pixel_bounds(h.width, h.height)) {
+    if (png_beyond_pixel_bounds(h.width, h.height)) {
         h.beyond = true;
         return true;
     }
@@ -102,23 +97,6 @@ bool read_rows(png_structp png, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_image(png, rows);
     return true;
-}
-
-// Why a picture of that header is not decoded, or empty.
-CString beyond_bounds(const header& h, bool grey) {
-    const uint64_t count = uint64_t(h.width) * h.height;
-    if (count > qv::max_picture_pixels)
-        return CString::Formatted("%u x %u pixels, above the limit of %llu pixels", unsigned(h.width),
-                                  unsigned(h.height), static_cast<unsigned long long>(qv::max_picture_pixels));
-    if (h.width > png_uint_32(png_max_extent) || h.height > png_uint_32(png_max_extent))
-        return CString::Formatted("%u x %u pixels, above the limit of %d pixels a side", unsigned(h.width),
-                                  unsigned(h.height), png_max_extent);
-    const uint64_t decoded = std::max<uint64_t>(uint64_t(h.rowbytes) * h.height, grey ? count + 4 : count * 4);
-    if (decoded > qv::max_picture_decoded_bytes)
-        return CString::Formatted("%llu bytes once decoded, above the limit of %llu bytes",
-                                  static_cast<unsigned long long>(decoded),
-                                  static_cast<unsigned long long>(qv::max_picture_decoded_bytes));
-    return CString();
 }
 
 // The image into pixels, within the bounds (so no size overflows):
@@ -173,7 +151,7 @@ int read_with(void (*source)(png_structp, png_infop, void*), void* arg, int& wid
     qv::file_refusal::reason kind = qv::file_refusal::unusable;
     if (!read_header(png, info, h)) {
         problem = CString("not a PNG picture, or damaged (") + (error.text[0] ? error.text : "no pixels") + ")";
-    } else if (CString beyond = beyond_bounds(h, grey); !beyond.IsEmpty()) {
+    } else if (CString beyond = png_bounds_problem(h.width, h.height, h.rowbytes, grey); !beyond.IsEmpty()) {
         problem = beyond;
         kind = qv::file_refusal::too_large;
     } else {
@@ -231,71 +209,6 @@ int write_with(void (*sink)(png_structp, void*), void* arg, int width, int heigh
 
 } // namespace
 
-namespace {
-
-// One row into the output format; the colour type decided once a row.
-template <int colour_type>
-void row_to_pixels(const uint8_t* r, int width, uint8_t* o, bool grey) {
-    constexpr int in = colour_type == PNG_COLOR_TYPE_GRAY         ? 1
-                       : colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                       : colour_type == PNG_COLOR_TYPE_RGB        ? 3
-                                                                  : 4;
-    for (int x = 0; x < width; ++x, r += in) {
-        uint8_t b, g, red, t = 0, value; // t: 255 - alpha
-        if constexpr (colour_type == PNG_COLOR_TYPE_GRAY) {
-            b = g = red = value = r[0];
-        } else if constexpr (colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
-            b = g = red = value = r[0];
-            t = r[1];
-        } else if constexpr (colour_type == PNG_COLOR_TYPE_RGB) {
-            b = r[0], g = r[1], red = r[2];
-            value = b; // a grey reading of colour takes the blue
-        } else {
-            b = r[0], g = r[1], red = r[2], t = r[3];
-            value = g;
-        }
-        if (grey) {
-            o[x] = value;
-            continue;
-        }
-        uint8_t* p = o + 4 * size_t(x);
-        p[0] = b, p[1] = g, p[2] = red, p[3] = t;
-    }
-}
-
-} // namespace
-
-void png_rows_to_pixels(const uint8_t* const* rows, int width, int height, int colour_type, uint8_t* out, bool grey) {
-    for (int y = 0; y < height; ++y) {
-        uint8_t* o = out + size_t(y) * size_t(width) * (grey ? 1 : 4);
-        switch (colour_type) {
-        case PNG_COLOR_TYPE_GRAY: row_to_pixels<PNG_COLOR_TYPE_GRAY>(rows[y], width, o, grey); break;
-        case PNG_COLOR_TYPE_GRAY_ALPHA: row_to_pixels<PNG_COLOR_TYPE_GRAY_ALPHA>(rows[y], width, o, grey); break;
-        case PNG_COLOR_TYPE_RGB: row_to_pixels<PNG_COLOR_TYPE_RGB>(rows[y], width, o, grey); break;
-        case PNG_COLOR_TYPE_RGB_ALPHA: row_to_pixels<PNG_COLOR_TYPE_RGB_ALPHA>(rows[y], width, o, grey); break;
-        default: std::memset(o, 0, size_t(width) * (grey ? 1 : 4)); break;
-        }
-    }
-}
-
-namespace {
-// The size a PNG's header announces, read before libpng is asked for
-// anything, so a picture beyond the bounds costs nothing more: the
-// signature, then the first chunk, "IHDR", with width and height.
-CString announced_beyond_bounds(const uint8_t* head, size_t n) {
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (n < 24 || std::memcmp(head, signature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return {};
-    auto be32 = [head](size_t at) {
-        return png_uint_32(head[at]) << 24 | png_uint_32(head[at + 1]) << 16 | png_uint_32(head[at + 2]) << 8 |
-               head[at + 3];
-    };
-    header h;
-    h.width = be32(16);
-    h.height = be32(20);
-    return beyond_pixel_bounds(h.width, h.height) ? beyond_bounds(h, false) : CString();
-}
-} // namespace
-
 int png_read_memory(const void* data, size_t length, int& width, int& height, std::vector<uint8_t>& pixels,
                     bool grey, qv::file_refusal* why) {
     if (why) *why = {};
@@ -304,7 +217,7 @@ int png_read_memory(const void* data, size_t length, int& width, int& height, st
         if (why) *why = qv::file_refusal::unusable_file({}, "no PNG data");
         return 0;
     }
-    if (const CString beyond = announced_beyond_bounds(static_cast<const uint8_t*>(data), length); !beyond.IsEmpty()) {
+    if (const CString beyond = png_announced_beyond_bounds(static_cast<const uint8_t*>(data), length); !beyond.IsEmpty()) {
         if (why) *why = {qv::file_refusal::too_large, {}, beyond};
         return 0;
     }
@@ -322,7 +235,7 @@ int png_read_file(const CString& path, int& width, int& height, std::vector<uint
     if (why) why->path = path;
     uint8_t head[24];
     const size_t n = std::fread(head, 1, sizeof head, f);
-    const CString beyond = announced_beyond_bounds(head, n);
+    const CString beyond = png_announced_beyond_bounds(head, n);
     int answer = 0;
     if (!beyond.IsEmpty()) {
         if (why) *why = {qv::file_refusal::too_large, path, beyond};

@@ -9,6 +9,7 @@
 #include "framework/message_box.h"
 #include "framework/os.h"
 #include "framework/process_launcher.h"
+#include "framework/utf8_path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -88,13 +89,13 @@ std::string ui_system_command::ResolvedPath() {
     if (file_extension(name).IsEmpty() && full.GetLength() > 0 && full[full.GetLength() - 1] == '.')
         full = full.Left(full.GetLength() - 1);
     std::error_code ec;
-    std::filesystem::path path = std::filesystem::absolute(qv::native_path(full).str(), ec);
+    std::filesystem::path path = std::filesystem::absolute(qv::utf8_path(qv::native_path(full)), ec);
     const auto status = ec ? std::filesystem::file_status() : std::filesystem::status(path, ec);
     if (ec || !(std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status))) {
-        log_system_command("no file or folder \"" + CString(path.string().c_str()) + "\" to open");
+        log_system_command("no file or folder \"" + CString(qv::utf8_text(path).c_str()) + "\" to open");
         return {};
     }
-    return path.lexically_normal().string();
+    return qv::utf8_text(path.lexically_normal());
 }
 
 CString ui_system_command::Verb() const {
@@ -113,8 +114,8 @@ void ui_system_command::Release() {
     if (!MayOpenFiles()) return;
     std::string path = ResolvedPath();
     if (path.empty()) return;
-    if (use == system_command_use::folder && !std::filesystem::is_directory(path))
-        path = std::filesystem::path(path).parent_path().string();
+    if (use == system_command_use::folder && !std::filesystem::is_directory(qv::utf8_path(path)))
+        path = qv::utf8_text(qv::utf8_path(path).parent_path());
     Start({opener_program, path});
 }
 

@@ -11,6 +11,7 @@
 #include "framework/CFile.h"
 #include "framework/CObList.h"
 #include "framework/message_box.h"
+#include "framework/native_library.h"
 #include "framework/os.h"
 #include "hosting/VST_Wrapper_List.h"
 #include "panel/skin_gamma.h"
@@ -43,12 +44,13 @@ bool is_native_library(const imbedded_file& f) {
            (n >= 2 && d[0] == 'M' && d[1] == 'Z');
 }
 
-// A library built for Windows (the "qvm", "qvp" and "dll" files of old
-// patches): it cannot run here, so it is never written.
-bool is_windows_library(const imbedded_file& f) {
+// A library built for the other system (on Linux the "qvm", "qvp" and
+// "dll" files of old patches made on Windows): it cannot run here, so it
+// is never written.
+bool is_foreign_library(const imbedded_file& f) {
     const CString ext = file_extension(f.GetFileName());
-    const uint8_t* d = f.GetData();
-    return (ext == "qvm" || ext == "qvp" || ext == "dll") && f.GetSize() >= 2 && d[0] == 'M' && d[1] == 'Z';
+    return (ext == "qvm" || ext == "qvp" || ext == qv::native_library::foreign_extension()) &&
+           qv::native_library::is_foreign_image(f.GetData(), f.GetSize());
 }
 
 struct pump_guard {
@@ -386,7 +388,7 @@ bool CCorvaluneAppBase::ExtractEmbeddedFiles(CObList& list) {
     embedded_ = std::move(incoming);
 
     bool first = true;
-    CString refused, windows;
+    CString refused, foreign;
     for (auto it = embedded_.begin(); it != embedded_.end();) {
         const CString name = (*it)->GetFileName();
         if (name.IsEmpty()) { // a refused name: neither written nor found
@@ -397,8 +399,8 @@ bool CCorvaluneAppBase::ExtractEmbeddedFiles(CObList& list) {
             ++it;
             continue;
         }
-        if (is_windows_library(**it)) {
-            windows += (windows.IsEmpty() ? "" : ", ") + (*it)->GetFileName();
+        if (is_foreign_library(**it)) {
+            foreign += (foreign.IsEmpty() ? "" : ", ") + (*it)->GetFileName();
             it = embedded_.erase(it);
             continue;
         }
@@ -416,9 +418,9 @@ bool CCorvaluneAppBase::ExtractEmbeddedFiles(CObList& list) {
             ModuleRegistry::Instance().LoadModuleFile(CString(), file_name_from_path(path), path);
         it = embedded_.erase(it);
     }
-    if (!windows.IsEmpty())
-        qv::message_box("The patch carries libraries built for Windows, which cannot run here (" + windows +
-                            "); their modules are left empty.",
+    if (!foreign.IsEmpty())
+        qv::message_box(CString("The patch carries libraries built for ") + qv::native_library::foreign_system() +
+                            ", which cannot run here (" + foreign + "); their modules are left empty.",
                         "Corvalune", qv::MB_OK | qv::MB_ICONWARNING);
     if (!refused.IsEmpty() && origin_.first_report(patch_origin::module_libraries))
         qv::message_box(origin_.refusal("its module libraries (" + refused + ")"), "Corvalune",

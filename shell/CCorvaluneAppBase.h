@@ -171,8 +171,8 @@ public:
     // bytes, then offered to the module registry; every other file stays in
     // memory, where OpenFile finds it); a later document's are deleted. Module libraries of a patch that may not run
     // code (patch_origin) are neither written nor loaded: one message names
-    // them and the patch. Libraries built for Windows are never written:
-    // one message names them. Takes every object out of the list; answers
+    // them and the patch. Libraries built for the other system (Windows on
+    // Linux, Linux on Windows) are never written: one message names them. Takes every object out of the list; answers
     // whether they were kept.
     bool ExtractEmbeddedFiles(CObList& list);
     // Drops the kept files (a load that failed after handing them over).

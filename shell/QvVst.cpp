@@ -105,8 +105,9 @@ bool QvVst::construct(const CString& library_path) {
     hasVu(false);
     hasClip(false);
     isSynth((doc->GetFlags() & CCorvaluneDocBase::flag_instrument) != 0);
-    setEditor(new qv_vst_editor(this, app_, top_container_ ? top_container_->AsDocOb() : nullptr,
-                                CSize(doc->GetPanelWidth(), doc->GetPanelHeight())));
+    if (qv::gui::editor_session::available)
+        setEditor(new qv_vst_editor(this, app_, top_container_ ? top_container_->AsDocOb() : nullptr,
+                                    CSize(doc->GetPanelWidth(), doc->GetPanelHeight())));
     setUniqueID(text_to_fourcc(doc->GetUniqueId()));
     return true;
 }

@@ -16,7 +16,7 @@
 // (ui_call_lock.h), so open, idle and close never overlap whatever threads
 // the host uses, and a close waits for an idle call in progress.
 
-#include "framework/gui/x11/editor_session.h"
+#include "framework/gui/editor_session.h"
 #include "framework/vst2/AEffEditor.h"
 #include "framework/geometry.h"
 

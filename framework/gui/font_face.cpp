@@ -123,34 +123,4 @@ const glyph_image& font_face::glyph(uint32_t cp) {
     return g;
 }
 
-int font_face::text_width(std::string_view s) {
-    int w = 0;
-    for (size_t i = 0; i < s.size();) w += glyph(next_code_point(s, i)).advance;
-    return w;
-}
-
-uint32_t next_code_point(std::string_view s, size_t& i) {
-    uint8_t c = uint8_t(s[i]);
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    size_t n = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-    uint32_t cp = n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
-    if (n == 0 || i + n >= s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (size_t k = 1; k <= n; ++k) {
-        uint8_t t = uint8_t(s[i + k]);
-        if ((t & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (t & 0x3F);
-    }
-    i += n + 1;
-    return cp;
-}
-
 } // namespace qv::gui

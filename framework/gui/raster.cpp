@@ -1,6 +1,7 @@
 #include "framework/gui/raster.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -10,6 +11,43 @@ namespace {
 
 long long floor_div(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 long long ceil_div(long long a, long long b) { return -floor_div(-a, b); }
+
+// (q x d)^2 <= r^2 len2, exactly: the products need more than 64 bits.
+#if defined(__SIZEOF_INT128__)
+bool cross_within(long long qx, long long qy, long long dx, long long dy, long long r, long long len2) {
+    __int128 cross = __int128(qx) * dy - __int128(qy) * dx;
+    return cross * cross <= __int128(r) * r * len2;
+}
+#else
+// 32-bit targets have no 128-bit integers: two's-complement word pairs.
+struct wide_word {
+    uint64_t hi, lo;
+};
+
+wide_word wide_product(uint64_t a, uint64_t b) {
+    const uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+    const uint64_t low = a0 * b0, mid1 = a1 * b0, mid2 = a0 * b1;
+    const uint64_t carry = ((low >> 32) + (mid1 & 0xFFFFFFFFu) + (mid2 & 0xFFFFFFFFu)) >> 32;
+    return {a1 * b1 + (mid1 >> 32) + (mid2 >> 32) + carry, a * b};
+}
+
+wide_word wide_negated(wide_word w) { return {~w.hi + (w.lo == 0), ~w.lo + 1}; }
+
+wide_word wide_signed_product(long long a, long long b) {
+    const wide_word p = wide_product(a < 0 ? 0 - uint64_t(a) : uint64_t(a), b < 0 ? 0 - uint64_t(b) : uint64_t(b));
+    return (a < 0) != (b < 0) ? wide_negated(p) : p;
+}
+
+bool cross_within(long long qx, long long qy, long long dx, long long dy, long long r, long long len2) {
+    const wide_word a = wide_signed_product(qx, dy), b = wide_negated(wide_signed_product(qy, dx));
+    wide_word cross{a.hi + b.hi + (a.lo + b.lo < a.lo), a.lo + b.lo};
+    if (cross.hi >> 63) cross = wide_negated(cross);
+    if (cross.hi != 0) return false; // its square passes any bound of 128 bits
+    const wide_word square = wide_product(cross.lo, cross.lo);
+    const wide_word bound = wide_product(uint64_t(r * r), uint64_t(len2));
+    return square.hi < bound.hi || (square.hi == bound.hi && square.lo <= bound.lo);
+}
+#endif
 
 // Squared distance from p to the segment ab, compared with r^2, all doubled.
 bool within(long long px, long long py, long long ax, long long ay, long long bx, long long by, long long r) {
@@ -22,8 +60,7 @@ bool within(long long px, long long py, long long ax, long long ay, long long bx
         long long ex = px - bx, ey = py - by;
         return ex * ex + ey * ey <= r * r;
     }
-    __int128 cross = __int128(qx) * dy - __int128(qy) * dx;
-    return cross * cross <= __int128(r) * r * len2;
+    return cross_within(qx, qy, dx, dy, r, len2);
 }
 
 } // namespace

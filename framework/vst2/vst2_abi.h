@@ -3,7 +3,8 @@
 // record, the opcodes of both directions, flags and the records passed by
 // pointer. Written from the published layout; the names are the ones the
 // interface is known by, so they stay in the global namespace. The
-// static_asserts pin the x86_64 layout that Linux hosts expect.
+// static_asserts pin the x86_64 layout that Linux and Windows hosts expect,
+// and the 32-bit one of the i686 build (pointer-sized fields of 4 bytes).
 
 #include <cstddef>
 #include <cstdint>
@@ -66,7 +67,7 @@ struct AEffect {
     char future[56];
 };
 
-static_assert(sizeof(void*) == 8, "this layout is the 64-bit one");
+#if UINTPTR_MAX == UINT64_MAX
 static_assert(offsetof(AEffect, magic) == 0);
 static_assert(offsetof(AEffect, dispatcher) == 8);
 static_assert(offsetof(AEffect, process) == 16);
@@ -91,6 +92,23 @@ static_assert(offsetof(AEffect, processReplacing) == 120);
 static_assert(offsetof(AEffect, processDoubleReplacing) == 128);
 static_assert(offsetof(AEffect, future) == 136);
 static_assert(sizeof(AEffect) == 192);
+#else
+static_assert(sizeof(void*) == 4, "this layout is the 32-bit one");
+static_assert(offsetof(AEffect, dispatcher) == 4);
+static_assert(offsetof(AEffect, numPrograms) == 20);
+static_assert(offsetof(AEffect, flags) == 36);
+static_assert(offsetof(AEffect, resvd1) == 40);
+static_assert(offsetof(AEffect, initialDelay) == 48);
+static_assert(offsetof(AEffect, ioRatio) == 60);
+static_assert(offsetof(AEffect, object) == 64);
+static_assert(offsetof(AEffect, user) == 68);
+static_assert(offsetof(AEffect, uniqueID) == 72);
+static_assert(offsetof(AEffect, version) == 76);
+static_assert(offsetof(AEffect, processReplacing) == 80);
+static_assert(offsetof(AEffect, processDoubleReplacing) == 84);
+static_assert(offsetof(AEffect, future) == 88);
+static_assert(sizeof(AEffect) == 144);
+#endif
 
 // Effect flags (AEffect::flags).
 enum VstAEffectFlags : VstInt32 {
@@ -334,9 +352,15 @@ struct VstMidiSysexEvent {
     VstIntPtr resvd2;
 };
 static_assert(offsetof(VstMidiSysexEvent, dumpBytes) == 16);
+#if UINTPTR_MAX == UINT64_MAX
 static_assert(offsetof(VstMidiSysexEvent, resvd1) == 24);
 static_assert(offsetof(VstMidiSysexEvent, sysexDump) == 32);
 static_assert(sizeof(VstMidiSysexEvent) == 48);
+#else
+static_assert(offsetof(VstMidiSysexEvent, resvd1) == 20);
+static_assert(offsetof(VstMidiSysexEvent, sysexDump) == 24);
+static_assert(sizeof(VstMidiSysexEvent) == 32);
+#endif
 
 // A block of events; the pointer array continues past its two declared
 // slots for as many events as numEvents says.
@@ -345,9 +369,15 @@ struct VstEvents {
     VstIntPtr reserved;
     VstEvent* events[2];
 };
+#if UINTPTR_MAX == UINT64_MAX
 static_assert(offsetof(VstEvents, reserved) == 8);
 static_assert(offsetof(VstEvents, events) == 16);
 static_assert(sizeof(VstEvents) == 32);
+#else
+static_assert(offsetof(VstEvents, reserved) == 4);
+static_assert(offsetof(VstEvents, events) == 8);
+static_assert(sizeof(VstEvents) == 16);
+#endif
 
 // Bytes a VstEvents block needs for n event pointers.
 constexpr size_t vst_events_size(size_t n) {

@@ -4,6 +4,8 @@
 // whole when the DSP-to-UI ring has no room. Nothing allocates, so lines
 // are built on the audio thread.
 
+#include "framework/c_format.h"
+
 #include <cstdint>
 
 class ug_base;
@@ -14,7 +16,7 @@ public:
 
     // Appends printf-style text in the C locale; text past the capacity is
     // cut off.
-    monitor_line& add(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    monitor_line& add(const char* fmt, ...) QV_PRINTF_FORMAT(2, 3);
     // Appends at most max_chars bytes of text.
     monitor_line& add_text(const char* text, int max_chars);
 

@@ -2,6 +2,7 @@
 
 #include "engine/it_enum_list.h"
 #include "framework/message_box.h"
+#include "hosting/qv_module_abi.h"
 #include "test_paths.h"
 
 #include <cstdio>
@@ -464,7 +465,7 @@ TEST(ModuleRegistry, ModuleFilesAndExternalLibraries) {
     auto dir = std::filesystem::temp_directory_path() / ("qv_registry_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "deep");
     std::filesystem::copy_file(built.c_str(), dir / "two_modules.qvm");
-    const CString lib = (dir / "two_modules.qvm").c_str();
+    const CString lib = (dir / "two_modules.qvm").string().c_str();
     // Libraries load from the library folder only.
     r.SetLibraryFolder((dir.string() + "/").c_str());
     r.LoadModuleFile("", "two_modules.qvm", built);
@@ -483,7 +484,7 @@ TEST(ModuleRegistry, ModuleFilesAndExternalLibraries) {
     EXPECT_EQ(cap.sink.count(), 2u);
     std::filesystem::copy_file(lib.c_str(), dir / "deep" / "two_modules.qvm");
     std::filesystem::copy_file(lib.c_str(), dir / "other.QVP");
-    r.LoadModuleFile("deep", "two_modules.qvm", (dir / "deep" / "two_modules.qvm").c_str());
+    r.LoadModuleFile("deep", "two_modules.qvm", (dir / "deep" / "two_modules.qvm").string().c_str());
     ASSERT_EQ(cap.sink.count(), 4u);
     EXPECT_EQ(cap.sink.last_text().Find("Module FOUND TWICE!, only one loaded\n"), 0);
     EXPECT_EQ(r.Count(), before + 2);
@@ -491,10 +492,10 @@ TEST(ModuleRegistry, ModuleFilesAndExternalLibraries) {
 
     // The folder scan reaches nested folders and hands on the listed kinds.
     ModuleRegistry scan;
-    scan.SetLibraryFolder(lib.Left(lib.ReverseFind('/') + 1));
-    CString folder = CString(dir.c_str()) + "/";
+    scan.SetLibraryFolder((dir.string() + "/").c_str());
+    CString folder = CString(dir.string().c_str()) + "/";
     folder.Replace('/', '\\');
-    std::FILE* empty = std::fopen((dir / "deep" / "a.qv1").c_str(), "w");
+    std::FILE* empty = std::fopen((dir / "deep" / "a.qv1").string().c_str(), "w");
     ASSERT_NE(empty, nullptr);
     std::fclose(empty);
     scan.ScanModuleFolder(folder, "qv1 qvp", "");
@@ -503,6 +504,31 @@ TEST(ModuleRegistry, ModuleFilesAndExternalLibraries) {
     EXPECT_NE(scan.LookupModule("other:0"), nullptr);
     EXPECT_EQ(scan.LookupModule("two_modules:0"), nullptr); // qvm is not in the list
     ModuleRegistry::SetExternalModuleFactory(nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+// Windows builds load only libraries that answer the interface's version
+// (qvm_abi_version); the older test library answers none.
+TEST(ModuleRegistry, ALibraryWithoutTheInterfaceVersionLoadsOnlyWhereNoneIsAsked) {
+    qv::scoped_capture cap;
+    const auto dir = std::filesystem::temp_directory_path() / ("qv_registry_version_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(std::string(QV_BINARY_DIR) + "/tests/plugins/older_module.qvm", dir / "older_module.qvm");
+    ModuleRegistry r;
+    r.SetLibraryFolder((dir.string() + "/").c_str());
+    ModuleRegistry::SetExternalModuleFactory(&make_fake_external);
+    const int made_before = external_made;
+    r.LoadModuleFile("", "older_module.qvm", (dir / "older_module.qvm").string().c_str());
+    ModuleRegistry::SetExternalModuleFactory(nullptr);
+    if (QVM_ABI_VERSION_REQUIRED) {
+        EXPECT_EQ(external_made, made_before);
+        ASSERT_EQ(cap.sink.count(), 1u);
+        EXPECT_GE(cap.sink.last_text().Find("(no qvm_abi_version)"), 0) << cap.sink.last_text();
+    } else {
+        EXPECT_EQ(external_made, made_before + 1);
+        EXPECT_EQ(cap.sink.count(), 0u) << cap.sink.last_text();
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -44,14 +44,17 @@ TEST(OutputFileName, CreatedFilesCannotLeaveTheFolder) {
     f.Close();
     EXPECT_FALSE(fs::exists(root / "outside.wav"));
 
+#if !defined(_WIN32) // the test runs of Windows builds make neither links nor FIFOs
     // A link planted under the name, and a FIFO: refused, the target untouched.
     std::ofstream(root / "victim") << "keep";
     fs::create_symlink(root / "victim", root / "kind" / "link.wav");
     CFile g;
     EXPECT_FALSE(engine.OpenFile(g, "link", "wav", create));
     EXPECT_EQ(fs::file_size(root / "victim"), 4u);
-    ASSERT_EQ(::mkfifo((root / "kind" / "pipe.wav").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((root / "kind" / "pipe.wav").string().c_str(), 0600), 0);
     EXPECT_FALSE(engine.OpenFile(g, "pipe.wav", "wav", create)); // and never blocks
-    EXPECT_FALSE(engine.OpenFile(g, "..", "wav", create));
+#endif
+    CFile h;
+    EXPECT_FALSE(engine.OpenFile(h, "..", "wav", create));
     fs::remove_all(root);
 }

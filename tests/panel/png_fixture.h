@@ -1,6 +1,6 @@
 #pragma once
-// PNG files made for the tests with libpng itself, in the forms skins use
-// and the broken forms they must survive.
+// PNG files made for the tests (with zlib, not with the PNG reader's own
+// library), in the forms skins use and the broken forms they must survive.
 
 #include <cstdint>
 #include <string>
@@ -10,7 +10,10 @@ namespace qv::test {
 
 using bytes = std::vector<uint8_t>;
 
-// samples: row-major, channels per pixel by colour type (libpng's numbers),
+// The colour types as PNG numbers them.
+enum : int { png_grey = 0, png_rgb = 2, png_palette = 3, png_grey_alpha = 4, png_rgba = 6 };
+
+// samples: row-major, channels per pixel by colour type,
 // 8 or 16 bits (16: two bytes a sample, high byte first).
 bytes make_png(int width, int height, int colour_type, int bit_depth, const bytes& samples);
 // A palette image: indices into the RGB palette, with alpha of the first

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <png.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -45,17 +44,17 @@ TEST(PngImages, EachColourTypeDecodesToTransparencyAndGrey) {
         {"palette with tRNS", qv::test::make_palette_png(3, 1, {255, 0, 0, 0, 255, 0, 0, 0, 255}, {128, 0}, {0, 1, 2}),
          {0x7FFF0000, 0xFF00FF00, 0x000000FF},
          {0x00, 0xFF, 0x00}}, // grey of colour with alpha: the green
-        {"16-bit RGBA", qv::test::make_png(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x10, 0x40, 0x00}),
+        {"16-bit RGBA", qv::test::make_png(1, 1, qv::test::png_rgba, 16, {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x10, 0x40, 0x00}),
          {0xBFFF8000},
          {0x80}},
-        {"opaque RGB", qv::test::make_png(2, 1, PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 200, 100, 50}),
+        {"opaque RGB", qv::test::make_png(2, 1, qv::test::png_rgb, 8, {10, 20, 30, 200, 100, 50}),
          {0x000A141E, 0x00C86432},
          {30, 50}}, // of colour without alpha: the blue
-        {"grey", qv::test::make_png(2, 1, PNG_COLOR_TYPE_GRAY, 8, {7, 250}), {0x00070707, 0x00FAFAFA}, {7, 250}},
-        {"grey with alpha", qv::test::make_png(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {90, 255, 40, 0}),
+        {"grey", qv::test::make_png(2, 1, qv::test::png_grey, 8, {7, 250}), {0x00070707, 0x00FAFAFA}, {7, 250}},
+        {"grey with alpha", qv::test::make_png(2, 1, qv::test::png_grey_alpha, 8, {90, 255, 40, 0}),
          {0x005A5A5A, 0xFF282828},
          {90, 40}},
-        {"2-bit grey", qv::test::make_png(4, 1, PNG_COLOR_TYPE_GRAY, 2, {0x1B}), {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF},
+        {"2-bit grey", qv::test::make_png(4, 1, qv::test::png_grey, 2, {0x1B}), {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF},
          {0, 0x55, 0xAA, 0xFF}},
     };
     for (const kase& c : cases) {
@@ -73,7 +72,7 @@ TEST(PngImages, EachColourTypeDecodesToTransparencyAndGrey) {
 }
 
 TEST(PngImages, BrokenOrOversizedDataGivesNoPixelsAndSaysWhy) {
-    bytes good = qv::test::make_png(4, 4, PNG_COLOR_TYPE_RGB, 8, bytes(48, 9));
+    bytes good = qv::test::make_png(4, 4, qv::test::png_rgb, 8, bytes(48, 9));
     using qv::file_refusal;
     struct kase {
         const char* what;
@@ -81,8 +80,10 @@ TEST(PngImages, BrokenOrOversizedDataGivesNoPixelsAndSaysWhy) {
         file_refusal::reason why;
         const char* detail; // the start of it
     };
+    // A byte of the pixel chunk's name damaged: no chunk is named so.
     bytes flipped = good;
-    flipped[good.size() / 2] ^= 0x55;
+    const char idat[] = "IDAT";
+    flipped[size_t(std::search(good.begin(), good.end(), idat, idat + 4) - good.begin())] ^= 0x55;
     const kase cases[] = {
         {"truncated", bytes(good.begin(), good.end() - 20), file_refusal::unusable, "damaged ("},
         {"a damaged byte", flipped, file_refusal::unusable, "not a PNG picture, or damaged ("},
@@ -94,7 +95,7 @@ TEST(PngImages, BrokenOrOversizedDataGivesNoPixelsAndSaysWhy) {
          "30000 x 30000 pixels, above the limit of 16777216 pixels"},
         {"one pixel beyond 4096 x 4096", qv::test::make_header_only_png(4097, 4096), file_refusal::too_large,
          "4097 x 4096 pixels, above the limit of 16777216 pixels"},
-        {"wider than 8192", qv::test::make_png(8193, 1, PNG_COLOR_TYPE_GRAY, 8, bytes(8193, 1)),
+        {"wider than 8192", qv::test::make_png(8193, 1, qv::test::png_grey, 8, bytes(8193, 1)),
          file_refusal::too_large, "8193 x 1 pixels, above the limit of 8192 pixels a side"},
         {"a header and no data", qv::test::make_header_only_png(2, 2), file_refusal::unusable,
          "not a PNG picture, or damaged ("},
@@ -111,13 +112,13 @@ TEST(PngImages, BrokenOrOversizedDataGivesNoPixelsAndSaysWhy) {
         }
     }
     // The largest picture within the bounds decodes.
-    const bytes largest = qv::test::make_png(4096, 4096, PNG_COLOR_TYPE_GRAY, 8, bytes(4096 * 4096, 7));
+    const bytes largest = qv::test::make_png(4096, 4096, qv::test::png_grey, 8, bytes(4096 * 4096, 7));
     decoded big = read(largest, false);
     EXPECT_EQ(big.width, 4096);
     EXPECT_EQ(big.pixels.size(), 4096u * 4096 * 4);
     EXPECT_EQ(word(big.pixels, 4096u * 4096 - 1), 0x070707u);
     // The largest allowed width still reads.
-    decoded wide = read(qv::test::make_png(8192, 1, PNG_COLOR_TYPE_GRAY, 8, bytes(8192, 1)), false);
+    decoded wide = read(qv::test::make_png(8192, 1, qv::test::png_grey, 8, bytes(8192, 1)), false);
     EXPECT_EQ(wide.width, 8192);
     EXPECT_EQ(wide.pixels.size(), 8192u * 4);
 

@@ -47,7 +47,9 @@ TEST(CorvaluneRecorders, TheWaveEndsAtItsTimeLimitAndTheMidiGoesOnIntoANewFolder
         << err.str();
 
     ASSERT_TRUE(fs::is_directory(folder));
+#if !defined(_WIN32) // Windows folders have no modes
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
     const qvhost::audio_buffer take = qvhost::read_sound_file((folder / "take.wav").string());
     ASSERT_EQ(take.channels.size(), 1u);
     EXPECT_EQ(take.frames(), 22050u);
@@ -81,9 +83,8 @@ TEST(CorvaluneRecorders, AFolderThatCannotBeMadeIsSaidOnceAndThePlugInPlaysOn) {
     std::vector<std::string> texts;
     for (size_t i = 0; i < p.boxes.sink.count(); ++i) texts.emplace_back(p.boxes.sink.at(i).text);
     std::sort(texts.begin(), texts.end());
-    const std::string where = folder.string();
     ASSERT_EQ(texts.size(), 2u) << texts.back();
-    EXPECT_EQ(texts[0], "Midi : File open error : " + where + "/notes.mid (Not a directory)");
-    EXPECT_EQ(texts[1], "Wave : File open error : " + where + "/take.wav (Not a directory)");
+    EXPECT_EQ(texts[0], "Midi : File open error : " + (folder / "notes.mid").string() + " (Not a directory)");
+    EXPECT_EQ(texts[1], "Wave : File open error : " + (folder / "take.wav").string() + " (Not a directory)");
     EXPECT_GT(*std::max_element(p.left.begin() + 1024, p.left.end()), 0.1f);
 }

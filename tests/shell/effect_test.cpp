@@ -8,6 +8,7 @@
 #include "engine/QvAudioMaster.h"
 #include "engine/helpers.h"
 #include "engine/my_stream.h"
+#include "framework/gui/editor_session.h"
 #include "framework/message_box.h"
 #include "shell/QvVst.h"
 #include "shell/corvalune_main.h"
@@ -125,12 +126,15 @@ TEST(ShellEffect, RecordFollowsTheDocumentAndTheTopModule) {
         int programs, inputs, outputs;
         VstInt32 set, clear;
     };
+    // Builds without an editor say so.
+    const VstInt32 editor = qv::gui::editor_session::available ? effFlagsHasEditor : 0;
+    const VstInt32 no_editor = editor ^ effFlagsHasEditor;
     const record_case cases[] = {
         {R"("title": "Synth", "outputs": 2, "patch_select": true)", R"("flags": 1, "can_mono": 1,)", 8, 0, 2,
-         effFlagsProgramChunks | effFlagsCanReplacing | effFlagsIsSynth | effFlagsCanMono | effFlagsHasEditor,
-         effFlagsHasVu | effFlagsHasClip},
+         effFlagsProgramChunks | effFlagsCanReplacing | effFlagsIsSynth | effFlagsCanMono | editor,
+         effFlagsHasVu | effFlagsHasClip | no_editor},
         {R"("title": "Fx", "inputs": 2, "outputs": 4)", R"("flags": 0, "can_mono": 0,)", 1, 2, 4,
-         effFlagsProgramChunks | effFlagsCanReplacing | effFlagsHasEditor, effFlagsIsSynth | effFlagsCanMono},
+         effFlagsProgramChunks | effFlagsCanReplacing | editor, effFlagsIsSynth | effFlagsCanMono | no_editor},
     };
     for (const record_case& c : cases) {
         SCOPED_TRACE(c.module);

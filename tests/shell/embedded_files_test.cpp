@@ -6,6 +6,7 @@
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/message_box.h"
+#include "framework/native_library.h"
 #include "framework/sha256.h"
 #include "framework/trusted_patches.h"
 #include "shell/app_paths.h"
@@ -113,16 +114,16 @@ TEST(ShellEmbeddedFiles, ACopyHoldingOtherBytesIsReplacedByARenameAndAnEqualOneI
     fs::create_symlink(p.folder.file("elsewhere.txt"), modules / "link.txt");
     set_write_time((modules / "same.txt").string(), -3600);
     struct stat same_before {}, changed_before {};
-    ASSERT_EQ(::stat((modules / "same.txt").c_str(), &same_before), 0);
-    ASSERT_EQ(::stat((modules / "changed.qvm").c_str(), &changed_before), 0);
+    ASSERT_EQ(::stat((modules / "same.txt").string().c_str(), &same_before), 0);
+    ASSERT_EQ(::stat((modules / "changed.qvm").string().c_str(), &changed_before), 0);
     // A reader of the old copy (a library mapped from it) keeps its bytes.
-    const int reader = ::open((modules / "changed.qvm").c_str(), O_RDONLY);
+    const int reader = ::open((modules / "changed.qvm").string().c_str(), O_RDONLY);
     ASSERT_GE(reader, 0);
 
     ASSERT_TRUE(p.load());
     struct stat same_after {}, changed_after {};
-    ASSERT_EQ(::stat((modules / "same.txt").c_str(), &same_after), 0);
-    ASSERT_EQ(::stat((modules / "changed.qvm").c_str(), &changed_after), 0);
+    ASSERT_EQ(::stat((modules / "same.txt").string().c_str(), &same_after), 0);
+    ASSERT_EQ(::stat((modules / "changed.qvm").string().c_str(), &changed_after), 0);
     EXPECT_EQ(same_after.st_ino, same_before.st_ino);
     EXPECT_EQ(same_after.st_mtime, same_before.st_mtime);
     EXPECT_NE(changed_after.st_ino, changed_before.st_ino);
@@ -168,7 +169,7 @@ TEST(ShellEmbeddedFiles, ExtractWritesWholeFilesOrNothing) {
     const fs::path locked = folder.path / "locked";
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access(locked.c_str(), W_OK) != 0) {
+    if (::access(locked.string().c_str(), W_OK) != 0) {
         EXPECT_EQ(f->extract((locked.string() + "/").c_str()), "");
         EXPECT_TRUE(folder_entries(locked).empty());
     }
@@ -200,18 +201,24 @@ TEST(ShellEmbeddedFiles, FilesAreOfferedToTheRegistryUnlessTheNameIsRefusedOrThe
     EXPECT_FALSE(fs::exists(p.folder.path / "Organ" / "Effects.dll"));
 }
 
-TEST(ShellEmbeddedFiles, WindowsLibrariesAreNeverWrittenAndOneMessageNamesThem) {
+TEST(ShellEmbeddedFiles, OtherSystemsLibrariesAreNeverWrittenAndOneMessageNamesThem) {
+    // Windows DLLs on Linux, ELF files on Windows.
+#if defined(_WIN32)
+    const std::string head = "7f454c46", other = "so";
+#else
+    const std::string head = "4d5a", other = "dll";
+#endif
     qv::scoped_capture boxes;
     const std::string json =
-        with_files({embedded_bytes("Old.qvm", "4d5a9000"), embedded_bytes("Older.QVP", "4d5a"),
-                    embedded_bytes("fx.dll", "4d5a0300"), embedded("tool.txt", "tool")});
+        with_files({embedded_bytes("Old.qvm", head + "9000"), embedded_bytes("Older.QVP", head),
+                    embedded_bytes("fx." + other, head + "0300"), embedded("tool.txt", "tool")});
     loaded_patch p(json);
     trust_patch_file(p);
     ASSERT_TRUE(p.load()) << boxes.sink.last_text();
     ASSERT_EQ(boxes.sink.count(), 1u);
     const CString text = boxes.sink.last_text();
-    EXPECT_GE(text.Find("built for Windows"), 0) << text;
-    EXPECT_GE(text.Find("(Old.qvm, Older.QVP, fx.dll)"), 0) << text;
+    EXPECT_GE(text.Find(CString("built for ") + qv::native_library::foreign_system()), 0) << text;
+    EXPECT_GE(text.Find(("(Old.qvm, Older.QVP, fx." + other + ")").c_str()), 0) << text;
     EXPECT_EQ(folder_entries(p.folder.path / "Organ"), std::vector<std::string>{"tool.txt"});
 }
 
@@ -248,7 +255,7 @@ TEST(ShellEmbeddedFiles, OpenFileTakesOnlyRegularFilesFromDisk) {
     fs::create_directories(modules);
     // A FIFO a patch names would block the UI thread: the embedded copy
     // answers instead, and nothing waits.
-    ASSERT_EQ(::mkfifo((modules / "pipe.sf2").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((modules / "pipe.sf2").string().c_str(), 0600), 0);
     std::unique_ptr<CFile> f(p.app.OpenFile("pipe.sf2", "sf2", CFile::modeRead));
     ASSERT_NE(f, nullptr);
     char buf[32] = {};

@@ -166,6 +166,7 @@ TEST(WaveRecorder, TheFileStaysInsideTheFolder) {
     EXPECT_TRUE(fs::exists(up.file("escape.wav")));
     EXPECT_FALSE(fs::exists(fs::path(up.folder.path).parent_path() / "escape.wav"));
 
+#if !defined(_WIN32) // the test runs of Windows builds make no links
     recorder_rig link("planted", true);
     const std::string victim = link.folder.path + "/../victim_" + std::to_string(::getpid());
     std::ofstream(victim) << "keep";
@@ -179,6 +180,7 @@ TEST(WaveRecorder, TheFileStaysInsideTheFolder) {
     const auto messages = link.rig.app.take_messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].text.view().find("File open error : "), std::string_view::npos);
+#endif
 }
 
 TEST(WaveRecorder, AFullRingInRealTimeIsReportedOnceAndStopsTheEngine) {
@@ -233,7 +235,7 @@ TEST(WaveRecorder, PlayWavefileStartsThePlayerWithThePathAsOneArgument) {
     const auto& argv = launcher.started[0];
     ASSERT_EQ(argv.size(), 3u);
     EXPECT_EQ(argv[0], "aplay");
-    EXPECT_EQ(argv[2], p.file("name with spaces; rm -rf x.wav"));
+    EXPECT_EQ(std::filesystem::path(argv[2]), std::filesystem::path(p.file("name with spaces; rm -rf x.wav")));
 }
 
 TEST(WaveRecorder, AudioOutWritesInFileModeOnly) {

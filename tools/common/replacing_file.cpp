@@ -1,25 +1,30 @@
 #include "tools/common/replacing_file.h"
 
+#include "framework/os.h"
+#include "framework/os_files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qv::tools {
 
 namespace {
 
 std::string folder_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of(qv::native_separator == '/' ? "/" : "/\\");
     if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+bool exists(const std::string& path) {
+    qv::file_status st;
+    return qv::status_of(CString(path), st);
 }
 
 bool is_folder(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    qv::file_status st;
+    return qv::status_of(CString(path), st) && st.directory;
 }
 
 } // namespace
@@ -28,14 +33,13 @@ replacing_file::replacing_file(std::string path, int mode) : path_(std::move(pat
     if (path_.empty()) throw file_write_error("cannot write a file without a name");
     const std::string folder = folder_of(path_);
     if (!is_folder(folder)) {
-        struct stat st;
         throw file_write_error("cannot write '" + path_ + "': " +
-                               (::stat(folder.c_str(), &st) == 0 ? "'" + folder + "' is not a folder"
-                                                                 : "the folder '" + folder + "' does not exist"));
+                               (exists(folder) ? "'" + folder + "' is not a folder"
+                                               : "the folder '" + folder + "' does not exist"));
     }
     if (is_folder(path_)) throw file_write_error("cannot write '" + path_ + "': it is a folder");
-    temporary_ = path_ + ".tmp-" + std::to_string(::getpid());
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+    temporary_ = path_ + ".tmp-" + std::to_string(qv::current_process_id());
+    fd_ = qv::open_descriptor(CString(temporary_), qv::open_write | qv::open_create | qv::open_truncate, mode);
     if (fd_ < 0) fail(errno);
 }
 
@@ -45,9 +49,9 @@ replacing_file::~replacing_file() {
 
 void replacing_file::discard() {
     if (fd_ < 0) return;
-    ::close(fd_);
+    qv::close_descriptor(fd_);
     fd_ = -1;
-    ::unlink(temporary_.c_str());
+    qv::remove_native(CString(temporary_));
 }
 
 void replacing_file::fail(int error) {
@@ -59,8 +63,7 @@ void replacing_file::write(const void* data, size_t size) {
     if (fd_ < 0) throw file_write_error("cannot write '" + path_ + "': the file is closed");
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd_, p, size);
-        if (n < 0 && errno == EINTR) continue;
+        const ptrdiff_t n = qv::write_descriptor(fd_, p, size);
         if (n <= 0) fail(n < 0 ? errno : ENOSPC);
         p += n;
         size -= static_cast<size_t>(n);
@@ -69,17 +72,17 @@ void replacing_file::write(const void* data, size_t size) {
 
 void replacing_file::commit() {
     if (fd_ < 0) throw file_write_error("cannot write '" + path_ + "': the file is closed");
-    if (::fsync(fd_) != 0) fail(errno);
+    if (!qv::sync_descriptor(fd_)) fail(errno);
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
+    if (qv::close_descriptor(fd) != 0) {
         const int error = errno;
-        ::unlink(temporary_.c_str());
+        qv::remove_native(CString(temporary_));
         throw file_write_error("cannot write '" + path_ + "': " + std::strerror(error));
     }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (!qv::rename_native(CString(temporary_), CString(path_))) {
         const int error = errno;
-        ::unlink(temporary_.c_str());
+        qv::remove_native(CString(temporary_));
         throw file_write_error("cannot replace '" + path_ + "': " + std::strerror(error));
     }
 }

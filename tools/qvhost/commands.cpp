@@ -27,6 +27,9 @@ const std::vector<command>& command_table() {
          "print the effect's names, ids, pins, flags, category, programs and parameters", run_info},
         {"render", "PLUGIN.so -o OUT.wav [options]  (qvhost render --help lists them)",
          "render audio with MIDI from a file or from notes and write a WAV file", run_render},
+        {"compare", "A.wav B.wav [--tolerance X]",
+         "compare two WAV files sample by sample; fails when they differ by more than X (default 0)", run_compare},
+#if !defined(QVHOST_INFO_AND_RENDER_ONLY)
         {"chunk", "save|load PLUGIN.so FILE [--preset] [set-up options]",
          "save the effect's bank (or program) chunk to a file, or load one and print the state", run_chunk},
         {"fxp", "save|load PLUGIN.so FILE.fxp [set-up options]",
@@ -41,6 +44,7 @@ const std::vector<command>& command_table() {
          "open the effect's editor headless, play a script on it and save its picture (--x11: show it on the X "
          "display)",
          run_editor},
+#endif
         {"help", "", "print this text", run_help},
     };
     return table;

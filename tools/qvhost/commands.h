@@ -1,7 +1,8 @@
 #pragma once
 // The command line of qvhost: a table of subcommands, each a function from
 // its arguments to an exit code (host_error codes). A new subcommand is one
-// more function and one more row in the table (commands.cpp).
+// more function and one more row in the table (commands.cpp). The Windows
+// program (QVHOST_INFO_AND_RENDER_ONLY) has info, render and compare.
 
 #include <iosfwd>
 #include <string>
@@ -26,6 +27,7 @@ int run_qvhost(const command_args& args, std::ostream& out, std::ostream& err);
 
 int run_info(const command_args& args, std::ostream& out, std::ostream& err);
 int run_render(const command_args& args, std::ostream& out, std::ostream& err);
+int run_compare(const command_args& args, std::ostream& out, std::ostream& err);
 int run_chunk(const command_args& args, std::ostream& out, std::ostream& err);
 int run_fxp(const command_args& args, std::ostream& out, std::ostream& err);
 int run_fxb(const command_args& args, std::ostream& out, std::ostream& err);

@@ -4,9 +4,21 @@
 #include "tools/qvhost/commands.h"
 
 #include <iostream>
+#if defined(_WIN32)
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // The same bytes as on Linux: lines end in "\n" alone.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+#if !defined(QVHOST_INFO_AND_RENDER_ONLY)
     qvhost::set_validate_program("/proc/self/exe");
+#endif
     qvhost::command_args args(argv + 1, argv + argc);
     return qvhost::run_qvhost(args, std::cout, std::cerr);
 }

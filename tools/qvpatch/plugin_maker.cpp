@@ -1,5 +1,6 @@
 #include "tools/qvpatch/plugin_maker.h"
 
+#include "framework/os.h"
 #include "tools/common/replacing_file.h"
 #include "tools/patchbuilder/patch_builder.h"
 #include "tools/patchwriter/json.h"
@@ -13,7 +14,6 @@
 #include <ostream>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace qv::patch {
@@ -117,11 +117,10 @@ std::string read_text(const std::string& path) {
 } // namespace
 
 std::string find_player_library() {
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    std::string dir(self, static_cast<size_t>(n));
-    dir.resize(dir.rfind('/'));
+    const std::string self(qv::executable_path());
+    const size_t slash = self.find_last_of(std::string("/") + qv::native_separator);
+    if (slash == std::string::npos) return {};
+    const std::string dir = self.substr(0, slash);
     // Installed: PREFIX/bin/qvpatch and PREFIX/lib/corvalune/; built:
     // BUILD/tools/qvpatch/qvpatch and BUILD/.
     for (const std::string& candidate : {dir + "/../lib/corvalune/" + player_file_name,

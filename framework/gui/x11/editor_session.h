@@ -23,6 +23,9 @@ namespace qv::gui {
 
 class editor_session {
 public:
+    // The plug-ins' editors open on this display.
+    static constexpr bool available = true;
+
     editor_session() = default;
     ~editor_session() { close(); }
     editor_session(const editor_session&) = delete;

@@ -167,4 +167,12 @@ void native_library::close(void* library) {
     if (library) dlclose(library);
 }
 
+bool native_library::is_foreign_image(const uint8_t* head, size_t size) {
+    return size >= 2 && head[0] == 'M' && head[1] == 'Z';
+}
+
+const char* native_library::foreign_system() { return "Windows"; }
+const char* native_library::foreign_extension() { return "dll"; }
+const char* native_library::own_extension() { return "so"; }
+
 } // namespace qv
