@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: optimised, then with Address- and
 # UndefinedBehaviorSanitizer, then the threading tests under ThreadSanitizer,
-# then short fuzz passes. Fails on any failure or sanitizer report.
+# then short fuzz passes, then the Windows builds under Wine. Fails on any
+# failure or sanitizer report.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing
 cd "$ROOT"
@@ -92,6 +93,9 @@ fuzz_all() {
         xargs -r -P "$JOBS" -I{} bash -c 'fuzz_one "$1"' _ {}
 }
 timed runs fuzz_all
+# The Windows builds, checked under Wine against the optimised pass's
+# Linux build (scripts/windows-build.sh prints its own steps).
+QV_HOST_BUILD="$OUT/release" QV_WINDOWS_BUILD_ROOT="$OUT" bash "$ROOT/scripts/windows-build.sh"
 echo "== all tests passed"
 # The whole run: its wall-clock time, and the processor time of everything
 # it started (`times`, run in this shell: its second line is the children's).
