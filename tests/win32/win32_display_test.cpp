@@ -327,7 +327,7 @@ TEST_F(Win32Display, AWindowOfNoneOrOneThatIsNoWindowIsRefusedWithOneLine) {
     EXPECT_EQ(boxes.sink.at(1).text, "The editor cannot open: the host's window 0x3ffff0 is not a window.");
 
     // A later open works; the host's window going first leaves a close that works.
-    const uintptr_t parent = host.make_window(0, 0, 200, 100);
+    const uintptr_t parent = host.make_passive_window(0, 0, 200, 100);
     ASSERT_TRUE(session.open(parent));
     win32_solid_wnd editor(RGB(9, 9, 9));
     ASSERT_TRUE(

@@ -93,23 +93,56 @@ win32_host::~win32_host() {
     pump();
 }
 
-uintptr_t win32_host::make_window(int x, int y, int width, int height, uint32_t colour) {
-    // As hosts make their editor windows: the children clipped out of its
-    // paint. Never activated: Wine then makes it a managed window, whose
-    // hiding waits 2 s for a window manager there is none of (measured).
-    HWND w = CreateWindowExW(0, host_class, L"host", WS_POPUP | WS_CLIPCHILDREN, x, y, width, height, nullptr,
-                             nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!w) return 0;
+namespace {
+
+HWND new_host_window(int x, int y, int width, int height) {
+    // As hosts make their editor windows: the children clipped out of its paint.
+    return CreateWindowExW(0, host_class, L"host", WS_POPUP | WS_CLIPCHILDREN, x, y, width, height, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+void colour_window(HWND w, uint32_t colour) {
     SetWindowLongPtrW(w, GWLP_USERDATA,
                       LONG_PTR(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF)));
-    ShowWindow(w, SW_SHOWNA);
+    InvalidateRect(w, nullptr, TRUE);
     UpdateWindow(w);
+}
+
+HWND& kept_window() {
+    static HWND w = nullptr;
+    return w;
+}
+
+} // namespace
+
+uintptr_t win32_host::make_window(int x, int y, int width, int height, uint32_t colour) {
+    HWND& kept = kept_window();
+    if (!kept || !IsWindow(kept)) {
+        kept = new_host_window(x, y, width, height);
+        if (!kept) return 0;
+        ShowWindow(kept, SW_SHOW);
+    } else {
+        SetWindowPos(kept, HWND_TOP, x, y, width, height, SWP_SHOWWINDOW);
+    }
+    SetForegroundWindow(kept);
+    SetFocus(kept);
+    colour_window(kept, colour);
+    pump();
+    return uintptr_t(kept);
+}
+
+uintptr_t win32_host::make_passive_window(int x, int y, int width, int height, uint32_t colour) {
+    HWND w = new_host_window(x, y, width, height);
+    if (!w) return 0;
+    ShowWindow(w, SW_SHOWNA);
+    colour_window(w, colour);
     windows_.push_back(uintptr_t(w));
     pump();
     return uintptr_t(w);
 }
 
 void win32_host::destroy_window(uintptr_t w) {
+    if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) return;
     windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
     DestroyWindow(hwnd(w));
     pump();
@@ -153,7 +186,7 @@ win32_picture win32_host::print_client(uintptr_t w, int width, int height) {
 }
 
 void win32_host::take_capture() {
-    if (!windows_.empty()) SetCapture(hwnd(windows_.front()));
+    if (kept_window()) SetCapture(kept_window());
     ReleaseCapture();
 }
 

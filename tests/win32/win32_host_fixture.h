@@ -26,9 +26,16 @@ public:
     win32_host& operator=(const win32_host&) = delete;
 
     // A frameless window whose client area is width x height at (x, y) on
-    // the screen, filled with colour (0x00RRGGBB), shown in front. 0 when
-    // it cannot be made.
+    // the screen, filled with colour (0x00RRGGBB), in front with the
+    // keyboard and able to take the pointer's capture (only the foreground
+    // window's thread may). One for the process, placed anew for each
+    // caller: Wine makes an activated window a managed one, whose hiding
+    // waits 2 s for a window manager there is none of (measured). 0 when it
+    // cannot be made.
     uintptr_t make_window(int x, int y, int width, int height, uint32_t colour = 0x404040);
+    // A window of its own, never activated, which destroy_window destroys.
+    uintptr_t make_passive_window(int x, int y, int width, int height, uint32_t colour = 0x404040);
+    // The process's window stays.
     void destroy_window(uintptr_t w);
     // Dispatches what waits in the thread's queue, as a host's loop does.
     void pump();
@@ -45,7 +52,9 @@ public:
     // Where a window lies on the screen (left, top, right, bottom).
     bool screen_rect(uintptr_t w, int out[4]);
 
-    // Input through SendInput; points on the screen.
+    // Input through SendInput; points on the screen. The system gives each
+    // event its window as it comes: a press must reach its window, which
+    // then takes the pointer, before moves outside it are sent.
     void move(int x, int y);
     void button(int button, bool down); // 1 left, 2 right
     void click(int x, int y, int button = 1);
