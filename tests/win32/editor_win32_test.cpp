@@ -1,14 +1,17 @@
 // The effect's editor in a Windows host's window (Wine's windows on an X
-// server of the test's own): the editor test plug-in shows exactly its
-// headless picture, a drag on its knob reaches the host as automation and a
-// value typed into its edit box sets the knob; an effect of this program
-// refuses a window of none or one that is no window with one line, and
-// opening and closing its editor fifty times leaks nothing.
+// server of the test's own): the editor test plug-in's headless picture is
+// its golden one and the host's window shows exactly that picture, a drag
+// on its knob reaches the host as automation and a value typed into its
+// edit box sets the knob; an effect of this program refuses a window of
+// none or one that is no window with one line, and opening and closing its
+// editor fifty times leaks nothing.
+#include "framework/gui/CBitmap.h"
 #include "framework/gui/win32/win32_display.h"
 #include "framework/gui/window_manager.h"
 #include "framework/message_box.h"
 #include "shell/corvalune_main.h"
 #include "tests/framework/effect_call_fixture.h"
+#include "tests/framework/gui/gui_fixture.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/win32/win32_host_fixture.h"
 #include "tools/patchbuilder/patch_builder.h"
@@ -78,6 +81,11 @@ TEST(EditorWin32, InAHostsWindowItShowsItsHeadlessPictureAndTakesADragAndATypedV
     plugin.open();
     const std::vector<uint32_t> headless = headless_editor_picture(plugin);
     ASSERT_EQ(headless.size(), size_t(panel_width * panel_height));
+    // Its text drawn by GDI, as Wine's fonts draw it.
+    CBitmap picture;
+    ASSERT_TRUE(picture.CreateSection(panel_width, panel_height));
+    std::copy(headless.begin(), headless.end(), picture.GetBits());
+    qv::gui::test::expect_golden(picture, "win32/editor_panel");
 
     win32_host host;
     const uintptr_t parent = host.make_window(at_x, at_y, panel_width, panel_height);
