@@ -4,8 +4,9 @@
 # the 32-bit DLL alone (build/win32); then their exports and imports, and
 # under Wine the 64-bit build's info and render beside the Linux build's,
 # a nested plug-in's render, the PNG readers' pictures, the test program's
-# suites and, on an X server of its own, its editor suites. A Linux build of the same checkout with its tests runs
-# the build's tools and makes what the Windows builds are compared with:
+# suites and, on an X server of its own, its editor suites. A Linux build
+# of the same checkout with its tests runs the build's tools and makes what
+# the Windows builds are compared with:
 # QV_HOST_BUILD (default build-ci/release, where CI's optimised pass
 # builds; configured here when missing). Each step prints its times as
 # scripts/run-tests.sh does.
