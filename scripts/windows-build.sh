@@ -3,32 +3,39 @@
 # (build/win64) with qvhost.exe, the test plug-ins and the test program, and
 # the 32-bit DLL alone (build/win32); then their exports and imports, and
 # under Wine the 64-bit build's info and render beside the Linux build's,
-# a nested plug-in's render, the PNG readers' pictures and the test
-# program's suites. A Linux build of the same checkout with its tests runs
-# the build's tools and makes what the Windows builds are compared with:
+# a nested plug-in's render, the PNG readers' pictures, the test program's
+# suites and, on an X server of its own, its editor suites. A Linux build
+# of the same checkout with its tests runs the build's tools and makes what
+# the Windows builds are compared with:
 # QV_HOST_BUILD (default build-ci/release, where CI's optimised pass
 # builds; configured here when missing). Each step prints its times as
 # scripts/run-tests.sh does.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # The Linux build's packages too: it runs the tools.
 PACKAGES="$PACKAGES g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
-          binutils-mingw-w64-i686 libz-mingw-w64-dev wine64"
+          binutils-mingw-w64-i686 libz-mingw-w64-dev wine64 xvfb"
 install_missing
 cd "$ROOT"
 OUT=${QV_WINDOWS_BUILD_ROOT:-$ROOT/build}
 HOST=${QV_HOST_BUILD:-$ROOT/build-ci/release}
 WINE=${QV_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
-# The system DLLs the plug-ins may import: the kernel, the C runtime, and
-# COM for the imaging component that decodes PNG.
-ALLOWED_IMPORTS="KERNEL32.dll msvcrt.dll ole32.dll"
+WINESERVER=${QV_WINESERVER:-$(dirname "$WINE")/wineserver}
+[ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver
+# The system DLLs the plug-ins may import: the kernel, the C runtime, COM
+# for the imaging component that decodes PNG, and the windows and GDI of
+# the editor.
+ALLOWED_IMPORTS="KERNEL32.dll msvcrt.dll ole32.dll USER32.dll GDI32.dll"
 # Tests of the suites that cannot pass on Windows: a FIFO; a file replaced
 # while another holds it open (Windows refuses that) and a link planted
-# (Wine makes none); Linux's nm (check_dll does it here); the editor (none
-# on Windows yet).
+# (Wine makes none); Linux's nm (check_dll does it here); qvhost's editor
+# command, which stays on Linux.
 LEFT_OUT_TESTS="ShellEmbeddedFiles.OpenFileTakesOnlyRegularFilesFromDisk"
 LEFT_OUT_TESTS+=":ShellEmbeddedFiles.ACopyHoldingOtherBytesIsReplacedByARenameAndAnEqualOneIsLeftAlone"
 LEFT_OUT_TESTS+=":ShellLibrary.ExportsOnlyTheEntryPoints"
 LEFT_OUT_TESTS+=":CorvaluneOldDocuments.AVersion9PatchWithAnOldPanelBoxLoadsRunsAndOpensItsEditor"
+# The suites of the editor on the system's windows, which want a display:
+# they run apart, on an X server (run_display_suites).
+DISPLAY_SUITES="Win32Display.*:EditorWin32*:VstEditorWin32*"
 
 timed() {
     local label=$1 TIMEFORMAT
@@ -44,7 +51,7 @@ host_build() {
         configure "$HOST" -DCMAKE_BUILD_TYPE=Release -DQV_UNITY_BUILD=ON -DQV_BUILD_BENCH=OFF
     fi
     cmake --build "$HOST" -j "$JOBS" --target qvpatch qv_write_wavetables qv_write_curve_tables qvpatch_levels \
-        qvhost corvalune qv_corvalune_nested_effect png_digests
+        qvhost corvalune qv_corvalune_nested_effect png_digests qvpatch_editor
 }
 
 # cross_build DIR TOOLCHAIN TARGETS... [-- CMAKE-OPTIONS...]
@@ -95,19 +102,17 @@ wine_start() {
     "$WINE" wineboot -i >/dev/null 2>&1
 }
 
-# info of the Windows DLL as the Linux build prints it, but for the editor
-# (the Windows build has none yet) and the library's path.
+# info of the Windows DLL as the Linux build prints it, but the library's path.
 compare_info() {
     local linux windows
-    linux=$("$HOST/tools/qvhost" info "$HOST/corvalune.so" | sed -e '/^library:/d' -e 's/ HasEditor//' \
-        -e 's/^\(flags: *\)0x[0-9A-F]*/\1/')
+    linux=$("$HOST/tools/qvhost" info "$HOST/corvalune.so" | sed -e '/^library:/d')
     windows=$(wine_run "$OUT/win64/tools/qvhost.exe" info "$(win "$OUT/win64/corvalune.dll")" | tr -d '\r' |
-        sed -e '/^library:/d' -e 's/^\(flags: *\)0x[0-9A-F]*/\1/')
+        sed -e '/^library:/d')
     if [ "$linux" != "$windows" ]; then
         diff <(echo "$linux") <(echo "$windows")
         return 1
     fi
-    echo "-- qvhost.exe info prints what the Linux build prints (but the editor flag)"
+    echo "-- qvhost.exe info prints what the Linux build prints"
 }
 
 # compare LINUX.wav WINDOWS.wav: within 1e-5 (-100 dBFS) of each other.
@@ -167,7 +172,8 @@ compare_pictures() {
 # alone and passes so.
 run_suites() {
     local log="$OUT/win64/tests/qv_tests.log" failed t status=0
-    if wine_run "$OUT/win64/tests/qv_tests.exe" --gtest_brief=1 --gtest_filter="-$LEFT_OUT_TESTS" >"$log" 2>&1; then
+    if wine_run "$OUT/win64/tests/qv_tests.exe" --gtest_brief=1 --gtest_filter="-$LEFT_OUT_TESTS:$DISPLAY_SUITES" \
+        >"$log" 2>&1; then
         tr -d '\r' <"$log" | grep -E '^\[ *(PASSED|SKIPPED) *\]'
         return 0
     fi
@@ -188,6 +194,27 @@ run_suites() {
     return $status
 }
 
+# The editor suites in one run of the test program, on an X server of their
+# own that Wine's windows show on (a free display number; gone after).
+run_display_suites() {
+    local log="$OUT/win64/tests/qv_display_tests.log" number=86 server status=0
+    while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
+    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    server=$!
+    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.05; done
+    # Wine's desktop of the runs before, made without a display, goes first.
+    "$WINESERVER" -w
+    DISPLAY=":$number" wine_run "$OUT/win64/tests/qv_tests.exe" --gtest_brief=1 --gtest_filter="$DISPLAY_SUITES" \
+        >"$log" 2>&1 || status=$?
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null || true
+    if [ $status -ne 0 ]; then
+        tr -d '\r' <"$log" | tail -30
+        return 1
+    fi
+    tr -d '\r' <"$log" | grep -E '^\[ *(PASSED|SKIPPED) *\]'
+}
+
 echo "== Windows builds"
 timed host-tools host_build
 timed win64-build cross_build "$OUT/win64" mingw-x86_64.cmake corvalune qvhost qv_tests
@@ -200,4 +227,5 @@ timed render compare_render
 timed nested nested_render
 timed pictures compare_pictures
 timed suites run_suites
+timed display-suites run_display_suites
 echo "== the Windows builds pass"

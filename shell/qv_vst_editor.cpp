@@ -36,7 +36,10 @@ bool qv_vst_editor::view_flag_8() const { return view_ && view_->IsOpen(); }
 
 bool qv_vst_editor::open(void* parent) {
     ui_call_lock lock;
-    if (!parent) return false;
+    if (!parent) {
+        qv::gui::editor_session::refuse_no_window();
+        return false;
+    }
     close();
     if (!session_.open(reinterpret_cast<native_window>(parent))) return false;
     systemWindow = parent;

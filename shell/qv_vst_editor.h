@@ -1,9 +1,9 @@
 #pragma once
 // The effect's editor: the panel of the patch's top module in the host's
 // window. Nothing of the window layer starts before the host opens it, so a
-// host without a display never needs one; on X the layer embeds in the
-// host's window, in tests and tools it uses the headless display already
-// running. A host window the X server does not know yet (the host made it
+// host without a display never needs one; on X and on Windows the layer
+// embeds in the host's window, in tests and tools it uses the headless
+// display already running. A host window the X server does not know yet (the host made it
 // on a connection of its own and has not sent it) is taken as given: the
 // panel comes at the first idle call that finds the window. While the panel
 // is open the editor's idle call pumps the engine's messages and the

@@ -1,5 +1,5 @@
-// Text of the device context: glyphs from the selected font's face,
-// blended in the text colour.
+// Text of the device context: lines drawn by the selected font's face,
+// laid out, aligned and underlined here.
 #include "framework/gui/CDC.h"
 
 #include "framework/gui/font_face.h"
@@ -7,19 +7,6 @@
 #include "framework/gui/text_layout.h"
 
 #include <algorithm>
-
-namespace {
-
-uint32_t blend(uint32_t dst, uint32_t src, uint32_t a) {
-    uint32_t out = 0;
-    for (int sh = 0; sh <= 16; sh += 8) {
-        uint32_t s = (src >> sh) & 0xFF, d = (dst >> sh) & 0xFF;
-        out |= ((s * a + d * (255 - a) + 127) / 255) << sh;
-    }
-    return out;
-}
-
-} // namespace
 
 // The face text is drawn with: the default font's before any font was
 // selected, none for an empty font.
@@ -69,35 +56,19 @@ void CDC::draw_text_line(int x, int baseline, std::string_view text, const CRect
     if (!f || !surf_) return;
     uint32_t colour = qv::gui::pixel_from_colour(text_colour_);
     const qv::gui::face_metrics& m = f->metrics();
-    int pen = x;
-    for (size_t i = 0; i < text.size();) {
-        size_t at = i;
-        const qv::gui::glyph_image& g = f->glyph(qv::gui::next_code_point(text, i));
-        CRect box(pen + g.left, baseline - g.top, pen + g.left + g.width, baseline - g.top + g.height);
-        CRect part;
-        for (const CRect& c : clip().rects()) {
-            if (!part.IntersectRect(c, box) || (limit && !part.IntersectRect(part, *limit))) continue;
-            for (int y = part.top; y < part.bottom; ++y) {
-                const uint8_t* cov = &g.coverage[size_t(y - box.top) * g.width];
-                uint32_t* p = device_pixel(part.left, y);
-                for (int px = part.left; px < part.right; ++px, ++p) {
-                    uint32_t a = cov[px - box.left];
-                    if (a == 255) *p = colour;
-                    else if (a) *p = blend(*p, colour, a);
-                }
-            }
-        }
-        if (int(at) == mnemonic)
-            fill_device_rect(CRect(pen, baseline + m.underline_offset, pen + g.advance, baseline + m.underline_offset + 1),
-                             colour, limit);
-        pen += g.advance;
-    }
+    qv::gui::text_target t{surf_->pixels.data(), surf_->width,    surf_->height, surf_->bottom_up,
+                           device_offset_,       &clip().rects(), limit};
+    f->draw(t, x, baseline, text, colour, mnemonic);
+    if (!f->underline() && !f->strike_out()) return;
+    const int pen = x + f->text_width(text);
     if (f->underline())
-        fill_device_rect(CRect(x, baseline + m.underline_offset, pen, baseline + m.underline_offset + m.underline_thickness),
+        fill_device_rect(CRect(x, baseline + m.underline_offset, pen,
+                               baseline + m.underline_offset + m.underline_thickness),
                          colour, limit);
     if (f->strike_out())
-        fill_device_rect(CRect(x, baseline - m.strike_offset, pen, baseline - m.strike_offset + m.underline_thickness),
-                         colour, limit);
+        fill_device_rect(
+            CRect(x, baseline - m.strike_offset, pen, baseline - m.strike_offset + m.underline_thickness),
+            colour, limit);
 }
 
 bool CDC::ExtTextOut(int x, int y, UINT options, const CRect* rect, const CString& text) {
@@ -115,15 +86,25 @@ bool CDC::ExtTextOut(int x, int y, UINT options, const CRect* rect, std::string_
     int ascent = f ? f->metrics().ascent : 0, descent = f ? f->metrics().descent : 0;
     int left = x;
     switch (text_align_ & TA_HORZ_MASK) {
-    case TA_CENTER: left = x - width / 2; break;
-    case TA_RIGHT: left = x - width; break;
-    default: break;
+    case TA_CENTER:
+        left = x - width / 2;
+        break;
+    case TA_RIGHT:
+        left = x - width;
+        break;
+    default:
+        break;
     }
     int baseline = y + ascent;
     switch (text_align_ & TA_VERT_MASK) {
-    case TA_BASELINE: baseline = y; break;
-    case TA_BOTTOM: baseline = y - descent; break;
-    default: break;
+    case TA_BASELINE:
+        baseline = y;
+        break;
+    case TA_BOTTOM:
+        baseline = y - descent;
+        break;
+    default:
+        break;
     }
     if (update) pos_.x = (text_align_ & TA_HORZ_MASK) == TA_RIGHT ? left : left + width;
 
@@ -144,7 +125,9 @@ bool CDC::ExtTextOut(int x, int y, UINT options, const CRect* rect, std::string_
     return true;
 }
 
-int CDC::DrawText(const CString& text, CRect* rect, UINT format) { return DrawText(text.view(), rect, format); }
+int CDC::DrawText(const CString& text, CRect* rect, UINT format) {
+    return DrawText(text.view(), rect, format);
+}
 
 int CDC::DrawText(std::string_view text, CRect* rect, UINT format) {
     if (!rect) return 0;
@@ -168,8 +151,10 @@ int CDC::DrawText(std::string_view text, CRect* rect, UINT format) {
     }
     int top = rect->top;
     if (format & DT_SINGLELINE) {
-        if (format & DT_VCENTER) top = rect->top + (rect->Height() - line_height) / 2;
-        else if (format & DT_BOTTOM) top = rect->bottom - line_height;
+        if (format & DT_VCENTER)
+            top = rect->top + (rect->Height() - line_height) / 2;
+        else if (format & DT_BOTTOM)
+            top = rect->bottom - line_height;
     }
     CRect limit_rect = *rect;
     limit_rect.OffsetRect(origin_);
@@ -178,10 +163,13 @@ int CDC::DrawText(std::string_view text, CRect* rect, UINT format) {
     int y = top;
     for (const auto& l : lines) {
         int x = rect->left;
-        if (format & DT_CENTER) x = rect->left + (rect->Width() - l.width) / 2;
-        else if (format & DT_RIGHT) x = rect->right - l.width;
+        if (format & DT_CENTER)
+            x = rect->left + (rect->Width() - l.width) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - l.width;
         CPoint d = CPoint(x, y) + origin_;
-        if (bk_mode_ == OPAQUE && l.width > 0) fill_device_rect(CRect(d.x, d.y, d.x + l.width, d.y + line_height), bk, limit);
+        if (bk_mode_ == OPAQUE && l.width > 0)
+            fill_device_rect(CRect(d.x, d.y, d.x + l.width, d.y + line_height), bk, limit);
         draw_text_line(d.x, d.y + f->metrics().ascent, l.text, limit, l.mnemonic);
         y += line_height;
     }

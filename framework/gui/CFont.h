@@ -1,6 +1,6 @@
 #pragma once
 // Fonts from a logical description: the face is found through the layer's
-// own font configuration and drawn with FreeType (font_system.h). A font
+// fonts and drawn by the system's text engine (font_system.h). A font
 // that cannot be made stays empty: a device context with it selected draws
 // no text and measures every text as 0.
 

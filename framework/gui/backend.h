@@ -36,6 +36,7 @@ struct root_info {
     native_window parent = 0; // embedded in this native window, or 0
     bool popup = false;       // menus, lists, tips: placed on the screen, never clipped
     bool visible = false;
+    HWND owner = 0;           // popups: the root of the window that owns it, or 0
 };
 
 class backend {

@@ -1,7 +1,7 @@
 #pragma once
 // The editor session of this system's display, which a plug-in editor opens
-// in the host's window: the X display's on Linux. Windows has no display of
-// the layer yet, so its plug-ins report no editor (editor_session::available).
+// in the host's window: the X display's on Linux, the system's windows on
+// Windows.
 #if defined(_WIN32)
 #include "framework/gui/win32/editor_session.h"
 #else

@@ -1,26 +1,18 @@
 #pragma once
-// One face at one pixel size, with its metrics and its cache of rendered
-// (antialiased, hinted) glyphs. Glyphs sit on whole pixels, so text drawn in
-// pieces (tiles, clip rectangles) equals text drawn whole.
+// One face at one pixel size as the system's text engine draws it: its
+// metrics, the width of a line and the line drawn into a surface. FreeType
+// serves it on Linux (freetype_face.h), GDI on Windows (win32/gdi_face.h);
+// the layer sees only this. Text sits on whole pixels, so text drawn in
+// pieces (tiles, clip rectangles) equals text drawn whole. UI thread only.
 
 #include "framework/CString.h"
+#include "framework/geometry.h"
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qv::gui {
-
-struct glyph_image {
-    int advance = 0;    // pixels to the next pen position
-    int left = 0;       // coverage origin relative to the pen
-    int top = 0;        // rows above the baseline to the coverage's top row
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> coverage; // 0..255, width x height, top row first
-};
 
 struct face_metrics {
     int em = 0;
@@ -31,43 +23,62 @@ struct face_metrics {
     int max_width = 0;
     int underline_offset = 0; // below the baseline to the line's top row
     int underline_thickness = 1;
-    int strike_offset = 0;    // above the baseline to the line's top row
+    int strike_offset = 0; // above the baseline to the line's top row
     int weight = 400;
     bool italic = false;
 };
 
-class font_library;
+// Where a line of text goes: a surface's pixels (0x00RRGGBB, width x
+// height, rows top first unless bottom_up) and the rectangles it may
+// change. Pen, clip and limit are in device coordinates; device (0, 0) is
+// the surface's pixel at offset.
+struct text_target {
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    bool bottom_up = false;
+    CPoint offset;
+    const std::vector<CRect>* clip = nullptr; // disjoint, inside the surface
+    const CRect* limit = nullptr;             // or none
+
+    uint32_t* at(int x, int y) const {
+        const int row = y + offset.y;
+        return pixels + size_t(bottom_up ? height - 1 - row : row) * size_t(width) + size_t(x + offset.x);
+    }
+};
 
 class font_face {
 public:
-    // Null when the file or the size cannot be loaded.
-    static std::shared_ptr<font_face> open(std::shared_ptr<font_library> lib, const CString& file, int index,
-                                           int height, bool underline, bool strike_out);
-    ~font_face();
+    virtual ~font_face() = default;
     font_face(const font_face&) = delete;
     font_face& operator=(const font_face&) = delete;
 
     const face_metrics& metrics() const { return m_; }
     bool underline() const { return underline_; }
     bool strike_out() const { return strike_; }
-    // The glyph of a code point; control characters have none and no advance.
-    const glyph_image& glyph(uint32_t code_point);
-    int text_width(std::string_view utf8);
+    // Pixels the pen moves over the text; control characters take none.
+    virtual int text_width(std::string_view utf8) = 0;
+    // The text with its pen starting at (x, baseline), in colour
+    // (0x00RRGGBB); the character starting at byte mnemonic (-1: none) is
+    // underlined. Control characters draw nothing.
+    virtual void draw(const text_target& target, int x, int baseline, std::string_view utf8, uint32_t colour,
+                      int mnemonic) = 0;
+
+protected:
+    font_face(bool underline, bool strike_out) : underline_(underline), strike_(strike_out) {}
+
+    face_metrics m_;
 
 private:
-    font_face() = default;
-    bool load(const CString& file, int index, int height);
-
-    std::shared_ptr<font_library> lib_;
-    void* ft_face_ = nullptr; // FT_Face
-    face_metrics m_;
     bool underline_ = false;
     bool strike_ = false;
-    std::unordered_map<uint32_t, glyph_image> glyphs_;
 };
 
 // Decodes one code point of UTF-8 at i and advances i; bad bytes read as
 // U+FFFD one byte at a time.
 uint32_t next_code_point(std::string_view s, size_t& i);
+
+// Fills the part of r inside the target's clip and limit.
+void fill_text_rect(const text_target& target, const CRect& r, uint32_t colour);
 
 } // namespace qv::gui

@@ -1,14 +1,11 @@
-// What every text engine's faces share: the walk over UTF-8.
+// What every text engine's faces share: the walk over UTF-8 and the fill
+// of underlines.
 
 #include "framework/gui/font_face.h"
 
-namespace qv::gui {
+#include <algorithm>
 
-int font_face::text_width(std::string_view s) {
-    int w = 0;
-    for (size_t i = 0; i < s.size();) w += glyph(next_code_point(s, i)).advance;
-    return w;
-}
+namespace qv::gui {
 
 uint32_t next_code_point(std::string_view s, size_t& i) {
     uint8_t c = uint8_t(s[i]);
@@ -32,6 +29,17 @@ uint32_t next_code_point(std::string_view s, size_t& i) {
     }
     i += n + 1;
     return cp;
+}
+
+void fill_text_rect(const text_target& t, const CRect& r, uint32_t colour) {
+    CRect area = r;
+    if (t.limit && !area.IntersectRect(area, *t.limit)) return;
+    CRect part;
+    for (const CRect& c : *t.clip) {
+        if (!part.IntersectRect(c, area)) continue;
+        for (int y = part.top; y < part.bottom; ++y)
+            std::fill(t.at(part.left, y), t.at(part.left, y) + part.Width(), colour);
+    }
 }
 
 } // namespace qv::gui

@@ -1,8 +1,8 @@
 #include "framework/gui/font_system.h"
 
 #include "framework/gui/CFont.h"
-#include "framework/gui/font_face.h"
 #include "framework/gui/font_library.h"
+#include "framework/gui/freetype_face.h"
 #include "framework/message_box.h"
 
 #include <fontconfig/fontconfig.h>
@@ -25,7 +25,7 @@ struct font_state {
     CString file;
     FcConfig* config = nullptr;
     std::shared_ptr<font_library> lib;
-    std::map<face_key, std::weak_ptr<font_face>> faces;
+    std::map<face_key, std::weak_ptr<freetype_face>> faces;
 
     ~font_state() { drop_config(); }
     void drop_config() {
@@ -144,7 +144,7 @@ std::shared_ptr<font_face> find_font_face(const LOGFONT& lf) {
     font_state& s = state();
     if (auto it = s.faces.find(key); it != s.faces.end())
         if (auto f = it->second.lock()) return f;
-    auto f = font_face::open(library(), CString(path), index, int(lf.lfHeight), lf.lfUnderline != 0,
+    auto f = freetype_face::open(library(), CString(path), index, int(lf.lfHeight), lf.lfUnderline != 0,
                              lf.lfStrikeOut != 0);
     if (f) s.faces[key] = f;
     return f;

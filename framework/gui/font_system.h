@@ -1,9 +1,10 @@
 #pragma once
-// The layer's fonts: its own FreeType library and fontconfig configuration,
-// made on first use. It never touches the process's fontconfig state or
-// environment: the configuration comes from the file named here or, when
-// none is named, from the system's files loaded into a configuration of our
-// own. UI thread only.
+// The layer's fonts. On Linux its own FreeType library and fontconfig
+// configuration, made on first use: it never touches the process's
+// fontconfig state or environment, and the configuration comes from the
+// file named here or, when none is named, from the system's files loaded
+// into a configuration of our own. On Windows the system's GDI fonts
+// (win32/gdi_text.h), and the file is only remembered. UI thread only.
 
 #include "framework/CString.h"
 

@@ -117,7 +117,7 @@ HWND window_system::create(CWnd* wnd, DWORD ex_style, const char* class_name, co
 
     if (n->is_root()) {
         root_info info{n->id, CRect(window_screen_origin(n), rect.Size()), n->native_parent,
-                       (style & WS_POPUP) != 0, false};
+                       (style & WS_POPUP) != 0, false, owner ? root_of(owner)->id : 0};
         if (!backend_->root_created(info)) {
             destroy(n, false);
             return 0;
@@ -249,8 +249,10 @@ bool window_system::visible(const window_node* n) const {
 
 void window_system::tell_root(window_node* n) {
     if (!n->is_root() || !n->root_known) return;
+    window_node* owner = find(n->owner);
     backend_->root_changed(root_info{n->id, CRect(window_screen_origin(n), n->rect.Size()), n->native_parent,
-                                     (n->style & WS_POPUP) != 0, (n->style & WS_VISIBLE) != 0});
+                                     (n->style & WS_POPUP) != 0, (n->style & WS_VISIBLE) != 0,
+                                     owner ? root_of(owner)->id : 0});
 }
 
 bool window_system::show(window_node* n, bool on) {

@@ -23,7 +23,7 @@ vst_document_rig::vst_document_rig() {
         return true;
     }();
     (void)registered;
-    ModuleRegistry::Instance().SetLibraryFolder(folder.path.c_str());
+    ModuleRegistry::Instance().SetLibraryFolder(folder.path.string().c_str());
 }
 
 vst_document_rig::~vst_document_rig() {

@@ -8,8 +8,16 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+#if defined(_WIN32)
+constexpr const char* nested_suffix = ".dll";
+#else
+constexpr const char* nested_suffix = ".so";
+#endif
+} // namespace
+
 std::string nested_form(const std::string& form) {
-    return std::string(QV_NESTED_PLUGINS) + "/qv_nested_" + form + ".so";
+    return std::string(QV_NESTED_PLUGINS) + "/qv_nested_" + form + nested_suffix;
 }
 
 module_folder::module_folder() {
@@ -40,13 +48,13 @@ VstTimeInfo* recording_host::GetTime(int) {
 }
 
 nested_rig::nested_rig(int deadline_ms) : wrapper(&host, deadline_ms) {
-    wrapper.SetModuleFolder(folder.path.c_str());
+    wrapper.SetModuleFolder(folder.path.string().c_str());
 }
 
 int nested_rig::load(const std::string& form) {
     // A library once loaded may stay mapped after it is freed: its file is
     // never written again.
-    path = folder.file("qv_nested_" + form + ".so");
+    path = folder.file("qv_nested_" + form + nested_suffix);
     if (!fs::exists(path)) folder.add(nested_form(form));
     return wrapper.LoadPlugin(path.c_str(), nullptr);
 }

@@ -47,6 +47,9 @@ public:
     void close();
     bool is_open() const { return open_; }
     bool waiting() const { return waiting_; }
+    // An open refused for want of a window: said nothing of here, as the
+    // editor has always refused it quietly on X.
+    static void refuse_no_window() {}
 
     // Options of the X display the next start uses (tests).
     static void set_options(const x11_options& options);

@@ -9,14 +9,16 @@
 // (written to "<its path>.ops" on effClose) and answers effVendorSpecific
 // queries (index: a code below) about what it saw. It answers canDo
 // "qvRecordsEditorCalls", so a host may hand it a made-up editor window;
-// asked to paint, its editor is a window of one colour on an X connection
-// of its own.
+// asked to paint, its editor is a window of one colour inside the host's
+// (editor_window.h).
 //
 // The programs forms (QV_NESTED_PROGRAMS = their program count) keep two
 // parameters per program, copy programs and add parameter 0 to their
 // outputs, so a rendered level shows its value.
 
+#include "editor_window.h"
 #include "framework/vst2/vst2_entry.h"
+#include "library_path.h"
 
 #include <atomic>
 #include <chrono>
@@ -24,7 +26,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 #include <thread>
 
@@ -51,20 +52,15 @@ enum query : VstInt32 {
     q_send_events = vst_fourcc('S', 'e', 'n', 'd'),  // ptr: VstEvents sent in the next process call
     q_time = vst_fourcc('T', 'i', 'm', 'e'),         // the time answer of the last process call
     q_calls = vst_fourcc('C', 'a', 'l', '#'),        // process calls
-    q_call = vst_fourcc('C', 'a', 'l', '@'),         // value k: the k-th call's frames, +1e6 when accumulating
-    q_midi_count = vst_fourcc('M', 'i', 'd', '#'),   // MIDI events received
-    q_midi = vst_fourcc('M', 'i', 'd', '@'),         // value k: the k-th (see midi_seen)
-    q_paint = vst_fourcc('P', 'a', 'n', 't'),        // value: the colour (0xRRGGBB) the editor paints on X
-    q_parent = vst_fourcc('P', 'r', 'n', 't'),       // the window effEditOpen was given
-    q_editor_open = vst_fourcc('E', 'd', 'O', 'p'),  // 1 while the editor is open
-    q_open_rect = vst_fourcc('R', 'O', 'p', 'n'),    // ptr: the ERect effEditGetRect gives once the editor opened
+    q_call = vst_fourcc('C', 'a', 'l', '@'),        // value k: the k-th call's frames, +1e6 when accumulating
+    q_midi_count = vst_fourcc('M', 'i', 'd', '#'),  // MIDI events received
+    q_midi = vst_fourcc('M', 'i', 'd', '@'),        // value k: the k-th (see midi_seen)
+    q_paint = vst_fourcc('P', 'a', 'n', 't'),       // value: the colour (0xRRGGBB) the editor paints
+    q_parent = vst_fourcc('P', 'r', 'n', 't'),      // the window effEditOpen was given
+    q_editor_open = vst_fourcc('E', 'd', 'O', 'p'), // 1 while the editor is open
+    q_open_rect =
+        vst_fourcc('R', 'O', 'p', 'n'), // ptr: the ERect effEditGetRect gives once the editor opened
 };
-
-std::string own_path() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&own_path), &info) || !info.dli_fname) return {};
-    return info.dli_fname;
-}
 
 __attribute__((constructor)) void leave_load_mark() {
     if (std::FILE* f = std::fopen((own_path() + ".loaded").c_str(), "w")) std::fclose(f);
@@ -77,60 +73,6 @@ __attribute__((constructor)) void leave_load_mark() {
 void copy_text(void* to, const char* text) {
     std::strcpy(static_cast<char*>(to), text);
 }
-
-// An editor window of one colour, on an X connection of its own, made
-// inside the host's window. libX11 is loaded only when asked for.
-class x_editor {
-public:
-    bool open(uintptr_t parent, int width, int height, unsigned long rgb) {
-        close();
-        if (!load()) return false;
-        display_ = open_display_(nullptr);
-        if (!display_) return false;
-        window_ = create_(display_, parent, 0, 0, unsigned(width > 0 ? width : 20), unsigned(height > 0 ? height : 20), 0,
-                          0, rgb);
-        map_(display_, window_);
-        sync_(display_, 0);
-        return true;
-    }
-    void close() {
-        if (!display_) return;
-        destroy_(display_, window_);
-        sync_(display_, 0);
-        close_display_(display_);
-        display_ = nullptr;
-        window_ = 0;
-    }
-    bool open() const { return display_ != nullptr; }
-    ~x_editor() { close(); }
-
-private:
-    bool load() {
-        if (open_display_) return true;
-        library_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (!library_) return false;
-        open_display_ = reinterpret_cast<void* (*)(const char*)>(dlsym(library_, "XOpenDisplay"));
-        close_display_ = reinterpret_cast<int (*)(void*)>(dlsym(library_, "XCloseDisplay"));
-        create_ = reinterpret_cast<unsigned long (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned,
-                                                     unsigned long, unsigned long)>(
-            dlsym(library_, "XCreateSimpleWindow"));
-        map_ = reinterpret_cast<int (*)(void*, unsigned long)>(dlsym(library_, "XMapWindow"));
-        destroy_ = reinterpret_cast<int (*)(void*, unsigned long)>(dlsym(library_, "XDestroyWindow"));
-        sync_ = reinterpret_cast<int (*)(void*, int)>(dlsym(library_, "XSync"));
-        return open_display_ && close_display_ && create_ && map_ && destroy_ && sync_;
-    }
-
-    void* library_ = nullptr;
-    void* (*open_display_)(const char*) = nullptr;
-    int (*close_display_)(void*) = nullptr;
-    unsigned long (*create_)(void*, unsigned long, int, int, unsigned, unsigned, unsigned, unsigned long,
-                             unsigned long) = nullptr;
-    int (*map_)(void*, unsigned long) = nullptr;
-    int (*destroy_)(void*, unsigned long) = nullptr;
-    int (*sync_)(void*, int) = nullptr;
-    void* display_ = nullptr;
-    unsigned long window_ = 0;
-};
 
 struct nested_effect {
     AEffect effect{};
@@ -151,7 +93,7 @@ struct nested_effect {
     ERect open_rect{};
     bool has_open_rect = false;
     long paint_colour = -1; // none: the editor makes no window
-    x_editor editor;
+    editor_window editor;
     std::thread own;
     std::atomic<bool> stop{false};
     std::atomic<int> thread_calls{0}, thread_wrong{0};
@@ -318,7 +260,8 @@ struct nested_effect {
         case effGetParamName:
 #ifdef QV_NESTED_VALUES
             // Named but for 35 to 39.
-            if (index >= 0 && index < 35) std::snprintf(static_cast<char*>(ptr), 8, "P%d", static_cast<int>(index));
+            if (index >= 0 && index < 35)
+                std::snprintf(static_cast<char*>(ptr), 8, "P%d", static_cast<int>(index));
             return 0;
 #endif
             if (index == 0) copy_text(ptr, "ABCDEFGHIJKLMNOPQRSTUVW");

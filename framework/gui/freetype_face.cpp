@@ -1,4 +1,4 @@
-#include "framework/gui/font_face.h"
+#include "framework/gui/freetype_face.h"
 
 #include "framework/gui/font_library.h"
 
@@ -16,12 +16,29 @@ namespace qv::gui {
 
 namespace {
 
-void* ft_alloc(FT_Memory, long size) { return std::malloc(size_t(size)); }
-void ft_free(FT_Memory, void* block) { std::free(block); }
-void* ft_realloc(FT_Memory, long, long new_size, void* block) { return std::realloc(block, size_t(new_size)); }
+void* ft_alloc(FT_Memory, long size) {
+    return std::malloc(size_t(size));
+}
+void ft_free(FT_Memory, void* block) {
+    std::free(block);
+}
+void* ft_realloc(FT_Memory, long, long new_size, void* block) {
+    return std::realloc(block, size_t(new_size));
+}
 
 // value in font units scaled to pixels, rounded half up.
-int scale(long value, int em, int units) { return int((value * em + (value >= 0 ? units / 2 : -units / 2)) / units); }
+int scale(long value, int em, int units) {
+    return int((value * em + (value >= 0 ? units / 2 : -units / 2)) / units);
+}
+
+uint32_t blend_text_pixel(uint32_t dst, uint32_t src, uint32_t a) {
+    uint32_t out = 0;
+    for (int sh = 0; sh <= 16; sh += 8) {
+        uint32_t s = (src >> sh) & 0xFF, d = (dst >> sh) & 0xFF;
+        out |= ((s * a + d * (255 - a) + 127) / 255) << sh;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -51,22 +68,20 @@ font_library::~font_library() {
     delete static_cast<FT_MemoryRec_*>(memory_);
 }
 
-std::shared_ptr<font_face> font_face::open(std::shared_ptr<font_library> lib, const CString& file, int index,
-                                           int height, bool underline, bool strike_out) {
+std::shared_ptr<freetype_face> freetype_face::open(std::shared_ptr<font_library> lib, const CString& file,
+                                                   int index, int height, bool underline, bool strike_out) {
     if (!lib) return nullptr;
-    std::shared_ptr<font_face> f(new font_face);
+    std::shared_ptr<freetype_face> f(new freetype_face(underline, strike_out));
     f->lib_ = std::move(lib);
-    f->underline_ = underline;
-    f->strike_ = strike_out;
     if (!f->load(file, index, height)) return nullptr;
     return f;
 }
 
-font_face::~font_face() {
+freetype_face::~freetype_face() {
     if (ft_face_) FT_Done_Face(FT_Face(ft_face_));
 }
 
-bool font_face::load(const CString& file, int index, int height) {
+bool freetype_face::load(const CString& file, int index, int height) {
     FT_Face face = nullptr;
     if (FT_New_Face(FT_Library(lib_->handle()), file, index, &face) != 0) return false;
     ft_face_ = face;
@@ -92,15 +107,15 @@ bool font_face::load(const CString& file, int index, int height) {
     m_.average_width = os2 ? scale(os2->xAvgCharWidth, em, units) : em / 2;
     m_.max_width = scale(face->bbox.xMax - face->bbox.xMin, em, units);
     m_.underline_thickness = std::max(1, scale(face->underline_thickness, em, units));
-    m_.underline_offset = std::clamp(scale(-face->underline_position, em, units) - m_.underline_thickness / 2, 1,
-                                     std::max(1, m_.descent - m_.underline_thickness));
+    m_.underline_offset = std::clamp(scale(-face->underline_position, em, units) - m_.underline_thickness / 2,
+                                     1, std::max(1, m_.descent - m_.underline_thickness));
     m_.strike_offset = os2 ? scale(os2->yStrikeoutPosition, em, units) : m_.ascent / 3;
     m_.weight = os2 ? os2->usWeightClass : 400;
     m_.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     return true;
 }
 
-const glyph_image& font_face::glyph(uint32_t cp) {
+const glyph_image& freetype_face::glyph(uint32_t cp) {
     auto it = glyphs_.find(cp);
     if (it != glyphs_.end()) return it->second;
     glyph_image& g = glyphs_[cp];
@@ -121,6 +136,43 @@ const glyph_image& font_face::glyph(uint32_t cp) {
     for (int y = 0; y < g.height; ++y)
         std::memcpy(&g.coverage[size_t(y) * g.width], bm.buffer + long(y) * bm.pitch, size_t(g.width));
     return g;
+}
+
+int freetype_face::text_width(std::string_view s) {
+    int w = 0;
+    for (size_t i = 0; i < s.size();) w += glyph(next_code_point(s, i)).advance;
+    return w;
+}
+
+void freetype_face::draw(const text_target& t, int x, int baseline, std::string_view text, uint32_t colour,
+                         int mnemonic) {
+    int pen = x;
+    for (size_t i = 0; i < text.size();) {
+        size_t at = i;
+        const glyph_image& g = glyph(next_code_point(text, i));
+        CRect box(pen + g.left, baseline - g.top, pen + g.left + g.width, baseline - g.top + g.height);
+        CRect part;
+        for (const CRect& c : *t.clip) {
+            if (!part.IntersectRect(c, box) || (t.limit && !part.IntersectRect(part, *t.limit))) continue;
+            for (int y = part.top; y < part.bottom; ++y) {
+                const uint8_t* cov = &g.coverage[size_t(y - box.top) * g.width];
+                uint32_t* p = t.at(part.left, y);
+                for (int px = part.left; px < part.right; ++px, ++p) {
+                    uint32_t a = cov[px - box.left];
+                    if (a == 255)
+                        *p = colour;
+                    else if (a)
+                        *p = blend_text_pixel(*p, colour, a);
+                }
+            }
+        }
+        if (int(at) == mnemonic)
+            fill_text_rect(t,
+                           CRect(pen, baseline + m_.underline_offset, pen + g.advance,
+                                 baseline + m_.underline_offset + 1),
+                           colour);
+        pen += g.advance;
+    }
 }
 
 } // namespace qv::gui
