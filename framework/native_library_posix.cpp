@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <dlfcn.h>
 #include <elf.h>
@@ -14,6 +15,20 @@
 
 namespace qv {
 namespace {
+
+// The loader orders opens and closes itself (a library's static
+// constructors run inside dlopen, and another thread's dlopen of it waits
+// for them), but the thread sanitizer cannot see that order: a lock of
+// our own shows it. Recursive, since a constructor may open a library.
+std::recursive_mutex& loader_lock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+void* locked_dlopen(const char* path) {
+    std::lock_guard<std::recursive_mutex> hold(loader_lock());
+    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
 
 // Reads exactly size bytes at offset; false when the file is shorter.
 bool read_at(int fd, uint64_t offset, void* into, size_t size) {
@@ -103,7 +118,7 @@ void* native_library::open(const CString& path, CString* error_text) {
     void* lib = nullptr;
     if (why.IsEmpty()) {
         dlerror();
-        lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        lib = locked_dlopen(path.c_str());
         if (!lib) {
             const char* e = dlerror();
             why = e ? e : "unknown error";
@@ -139,7 +154,7 @@ void* native_library::open_in_folder(const CString& path, const CString& folder,
     void* lib = nullptr;
     if (why.IsEmpty()) {
         dlerror();
-        lib = dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
+        lib = locked_dlopen(resolved.c_str());
         if (!lib) {
             const char* e = dlerror();
             why = e ? e : "unknown error";
@@ -151,7 +166,7 @@ void* native_library::open_in_folder(const CString& path, const CString& folder,
 
 void* native_library::open_system(const char* soname, CString* error_text) {
     dlerror();
-    void* lib = soname && !std::strchr(soname, '/') ? dlopen(soname, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    void* lib = soname && !std::strchr(soname, '/') ? locked_dlopen(soname) : nullptr;
     if (!lib && error_text) {
         const char* e = dlerror();
         *error_text = e ? e : "not a library name";
@@ -164,7 +179,9 @@ void* native_library::symbol(void* library, const char* name) {
 }
 
 void native_library::close(void* library) {
-    if (library) dlclose(library);
+    if (!library) return;
+    std::lock_guard<std::recursive_mutex> hold(loader_lock());
+    dlclose(library);
 }
 
 bool native_library::is_foreign_image(const uint8_t* head, size_t size) {
