@@ -188,13 +188,7 @@ TEST_F(CPlugin2Host, RemovingAPlugStopsARunningEngineAroundIt) {
 }
 
 TEST_F(CPlugin2Host, AnEngineThatWillNotStopKeepsThePlug) {
-    struct stuck_app : plug_test::test_app {
-        void StopEngine() override { ++stops; }
-    };
-    struct stuck_doc : plug_test::test_doc {
-        stuck_app stuck;
-        application_services* GetApplication() override { return &stuck; }
-    } stuck;
+    stuck_engine_doc stuck;
     root->SetDocument(&stuck);
     CPlugin2* m = add_gain();
     stuck.stuck.running = true;

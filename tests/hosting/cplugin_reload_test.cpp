@@ -80,13 +80,7 @@ TEST_F(CPluginReload, TheLibraryIsReallyClosedAndOpenedAgain) {
 }
 
 TEST_F(CPluginReload, AnEngineThatWillNotStopKeepsTheLibraryAsItWas) {
-    struct stuck_app : plug_test::test_app {
-        void StopEngine() override { ++stops; }
-    };
-    struct stuck_doc : plug_test::test_doc {
-        stuck_app stuck;
-        application_services* GetApplication() override { return &stuck; }
-    } stuck;
+    stuck_engine_doc stuck;
     root->SetDocument(&stuck);
     CPlugin2* m = add_gain();
     qvm_face_probe* before = probe_of(*m);

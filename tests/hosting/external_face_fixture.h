@@ -58,6 +58,14 @@ const qvm_probe_call* last_call(const qvm_face_probe& p, int32_t opcode);
 // The module's face widget under a visual (its panel visual); none there.
 CVisualOb* face_widget_in(CVisualOb* visual, const CPlugin2* m);
 
+// A document whose engine never stops when asked: it only counts the asks.
+struct stuck_engine_doc : plug_test::test_doc {
+    struct stuck_app : plug_test::test_app {
+        void StopEngine() override { ++stops; }
+    } stuck;
+    application_services* GetApplication() override { return &stuck; }
+};
+
 // The panel kit with the gain library.
 class face_rig : public panel_module_test::panel_rig {
 protected:
