@@ -27,14 +27,16 @@ foreach(pattern ${qv_windows_left_out})
 endforeach()
 # The fixtures of other suites these use, and the tests of what the
 # Windows build ports.
-foreach(source modules/module_rig_fixture.cpp modules/midi_play/soundfont_bytes_fixture.cpp
-               modules/midi_play/riff_bytes_fixture.cpp modules/midi_play/voice_fixture.cpp framework/c_format_test.cpp
-               panel/png_images_test.cpp panel/png_fixture.cpp)
+foreach(source modules/module_rig_fixture.cpp modules/soundfont/soundfont_bytes_fixture.cpp
+               modules/soundfont/riff_bytes_fixture.cpp modules/midi/voice_fixture.cpp framework/c_format_test.cpp
+               panel/png_images_test.cpp panel/png_fixture.cpp modules/files/wave_fixture.cpp
+               modules/files/wave_installed_test.cpp modules/files/wave_player_test.cpp
+               modules/files/wave_recorder_test.cpp)
   list(APPEND test_srcs ${CMAKE_CURRENT_SOURCE_DIR}/${source})
 endforeach()
 
 add_executable(qv_tests ${test_srcs})
-target_link_libraries(qv_tests PRIVATE qv_qvhost qv_shell qv_hosting qv_panel_modules qv_panel qv_midi_play qv_signal
+target_link_libraries(qv_tests PRIVATE qv_qvhost qv_shell qv_hosting qv_panel_modules qv_panel ${qv_module_libraries} qv_signal
                       qv_document qv_engine qv_qvpatch qv_patchbuilder qv_patchwriter qv_gui qv_framework gtest
                       gtest_main)
 # The PNG fixtures are written with zlib.

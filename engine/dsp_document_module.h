@@ -68,7 +68,7 @@ public:
     // for every other module.
     virtual env_segment_list* GetEnvelopeSegments() { return nullptr; }
     // A SoundFont module's bank and choices (see
-    // modules/midi_play/soundfont_bank_slot.h); none for every other module.
+    // modules/soundfont/soundfont_bank_slot.h); none for every other module.
     virtual soundfont_bank_slot* GetSoundFontBank() { return nullptr; }
     // A pattern sequencer's pattern copies (see pattern_snapshot.h); none
     // for every other module.

@@ -6,7 +6,7 @@
 #include "document/variable.h"
 #include "engine/helpers.h"
 #include "engine/my_stream.h"
-#include "modules/midi_play/ug_control_plugs.h"
+#include "modules/controls/ug_control_plugs.h"
 
 QV_IMPLEMENT_SERIAL(CControlPlugs, CUG, 1)
 

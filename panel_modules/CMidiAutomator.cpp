@@ -5,7 +5,7 @@
 #include "engine/UPlug.h"
 #include "engine/ug_container.h"
 #include "framework/message_box.h"
-#include "modules/midi_play/ug_midi_automator.h"
+#include "modules/midi/ug_midi_automator.h"
 
 #include <memory>
 

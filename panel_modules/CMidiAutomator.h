@@ -1,6 +1,6 @@
 #pragma once
 // The document module of "MIDI Automator": one module with two DSP halves
-// (modules/midi_play/ug_midi_automator.h), the receiver that moves the
+// (modules/midi/ug_midi_automator.h), the receiver that moves the
 // container's controls and parameters from MIDI and the sender that plays
 // their changes as controllers on "MIDI Out". Both are recorded on the
 // container, which owns its programs; in any other container the module

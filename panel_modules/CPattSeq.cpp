@@ -4,7 +4,7 @@
 #include "document/document_file_version.h"
 #include "engine/ModuleRegistry.h"
 #include "framework/CArchive.h"
-#include "modules/midi_play/ug_step_sequencer.h"
+#include "modules/sequencers/ug_step_sequencer.h"
 #include "panel/panel_shell_hooks.h"
 #include "panel_modules/ctl_step_seq.h"
 #include "panel_modules/parameter_sequencer.h"

@@ -7,7 +7,7 @@
 #include "framework/gui/CWnd.h"
 #include "framework/gui/gdi_objects.h"
 #include "framework/gui/window_constants.h"
-#include "modules/midi_play/ug_midi_keyboard.h"
+#include "modules/midi/ug_midi_keyboard.h"
 #include "panel/SkinFontSelection.h"
 
 QV_IMPLEMENT_SERIAL(Ctl_Keyboard2, CUG, 1)

@@ -2,7 +2,7 @@
 
 #include "document/visual_flags.h"
 #include "engine/helpers.h"
-#include "modules/midi_play/ug_led.h"
+#include "modules/meters/ug_led.h"
 #include "panel/CMyBmpCtrl.h"
 #include "panel/control_mapper_bmc_param.h"
 

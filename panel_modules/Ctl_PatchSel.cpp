@@ -6,7 +6,7 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/QvAudioMaster.h"
 #include "engine/helpers.h"
-#include "modules/midi_play/ug_patch_sel.h"
+#include "modules/controls/ug_patch_sel.h"
 
 QV_IMPLEMENT_SERIAL(Ctl_PatchSel, CUG, 1)
 

@@ -1,6 +1,6 @@
 #pragma once
 // The document module of "Patch Select", which ties its container's program
-// to MIDI program changes (see modules/midi_play/ug_patch_sel.h for the
+// to MIDI program changes (see modules/controls/ug_patch_sel.h for the
 // engine side). A program the container selects goes to the engine as a
 // command; a program the engine selected from MIDI comes back as a refresh,
 // and the container selects it in turn, which sends nothing more.

@@ -2,7 +2,7 @@
 
 #include "document/CPlug2.h"
 #include "engine/helpers.h"
-#include "modules/midi_play/ug_slider.h"
+#include "modules/controls/ug_slider.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include "engine/ug_base.h"
 #include "framework/CFile.h"
 #include "framework/message_box.h"
-#include "modules/midi_play/ug_soundfont_user.h"
+#include "modules/soundfont/ug_soundfont_user.h"
 
 #include <memory>
 

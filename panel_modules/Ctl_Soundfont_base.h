@@ -20,8 +20,8 @@
 
 #include "framework/gui/gui_types.h"
 #include "panel_modules/Ctl_SelfDrawing.h"
-#include "modules/midi_play/SoundFontBank.h"
-#include "modules/midi_play/soundfont_bank_slot.h"
+#include "modules/soundfont/SoundFontBank.h"
+#include "modules/soundfont/soundfont_bank_slot.h"
 #include "panel_modules/soundfont_value_text.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "document/CPlug2.h"
 #include "document/visual_flags.h"
 #include "engine/helpers.h"
-#include "modules/midi_play/ug_volt_meter.h"
+#include "modules/meters/ug_volt_meter.h"
 #include "panel/CMyTextLabel.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 // enabled flag of the record before it. A text whose tail is not such a
 // table is a file name up to its first comma with the default table.
 
-#include "modules/midi_play/SoundFontBank.h"
+#include "modules/soundfont/SoundFontBank.h"
 
 #include "framework/CString.h"
 

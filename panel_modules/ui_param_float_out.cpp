@@ -2,7 +2,7 @@
 
 #include "document/CPlug2.h"
 #include "engine/helpers.h"
-#include "modules/midi_play/ug_param_float_out.h"
+#include "modules/controls/ug_param_float_out.h"
 #include "panel_modules/feature_position.h"
 
 #include <cmath>

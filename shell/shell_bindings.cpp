@@ -4,8 +4,6 @@
 #include "shell/ug_soundcard.h"
 #include "shell/ug_vst_in.h"
 #include "shell/ug_vst_out.h"
-#include "shell/ug_wave_in.h"
-#include "shell/ug_wave_out.h"
 
 void bind_shell_modules(ModuleRegistry& r) {
     // host audio and MIDI; the document side is the plain module (CUG)
@@ -13,9 +11,4 @@ void bind_shell_modules(ModuleRegistry& r) {
     r.BindDspFactory("VST Output", &create_ug_vst_out, &list_dsp_pins<ug_vst_out>);
     r.BindDspFactory("Sound In", &create_ug_soundcard_in, &list_dsp_pins<ug_soundcard_in>);
     r.BindDspFactory("Sound Out", &create_ug_soundcard_out, &list_dsp_pins<ug_soundcard_out>);
-    // WAV files
-    r.BindDspFactory("Audio In", &create_ug_wave_in, &list_dsp_pins<ug_wave_in>);
-    r.BindDspFactory("Wave Player", &create_ug_wave_player, &list_dsp_pins<ug_wave_player>);
-    r.BindDspFactory("Audio Out", &create_ug_wave_out, &list_dsp_pins<ug_wave_out>);
-    r.BindDspFactory("Wave Recorder", &create_ug_wave_recorder, &list_dsp_pins<ug_wave_recorder>);
 }

@@ -3,21 +3,7 @@
 // device behind them: they list their 12 pins so that patches holding them
 // load and wire, and otherwise keep ug_base's behaviour (no samples move).
 
-#include "engine/ug_base.h"
-
-class ug_soundcard_in_base : public ug_base {
-public:
-    // The device's input for count samples.
-    virtual void read_device(int count) = 0;
-};
-
-class ug_soundcard_out_base : public ug_base {
-public:
-    // How many device channels are open.
-    virtual int32_t device_channel_count() = 0;
-    virtual void write_device(int count) = 0;
-    virtual void close_device() = 0;
-};
+#include "engine/ug_soundcard_base.h"
 
 class ug_soundcard_in : public ug_soundcard_in_base {
 public:

@@ -17,7 +17,7 @@
 
 #include "engine/midi_io.h"
 #include "framework/CString.h"
-#include "modules/midi_play/ug_midi_device.h"
+#include "modules/midi/ug_midi_device.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "engine/ModuleRegistry.h"
 #include "engine/module_binding.h"
-#include "modules/midi_play/ug_notesource.h"
+#include "modules/midi/ug_notesource.h"
 
 #include "tests/document/plugs_fixture.h"
 

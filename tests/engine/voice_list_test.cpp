@@ -2,14 +2,14 @@
 // and MIDI note 0 as a real key), the voice layout a note source gives a
 // container (clones, junction adders, voice monitors, the drum layout) and
 // the one-note-source rule. The note source here is a stand-in; the real
-// one is tested with its decoder in tests/modules/midi_play.
+// one is tested with its decoder in tests/modules/midi.
 
 #include "tests/engine/container_fixture.h"
 
 #include "engine/Voice.h"
 #include "engine/connector.h"
 #include "engine/voice_links.h"
-#include "modules/midi_play/ug_voice_monitor.h"
+#include "modules/midi/ug_voice_monitor.h"
 #include "modules/signal/ug_adder.h"
 
 #include <gtest/gtest.h>

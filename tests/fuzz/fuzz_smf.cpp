@@ -1,8 +1,8 @@
 // The MIDI file player's reader: load, rewind, every wake-up to the end,
 // then once more from the start as a loop does.
 
-#include "modules/midi_play/smf_timing.h"
-#include "modules/midi_play/smf_tracks.h"
+#include "modules/files/smf_timing.h"
+#include "modules/files/smf_tracks.h"
 
 #include <cstddef>
 #include <cstdint>

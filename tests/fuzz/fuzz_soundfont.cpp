@@ -2,7 +2,7 @@
 // few presets on several channels, a zone for every key with where it
 // plays, and the preset checks.
 
-#include "modules/midi_play/SoundFontBank.h"
+#include "modules/soundfont/SoundFontBank.h"
 
 #include "framework/CFile.h"
 

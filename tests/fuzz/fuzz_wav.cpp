@@ -2,7 +2,7 @@
 // a file image, then every data byte read as a refill would.
 
 #include "framework/CFile.h"
-#include "shell/wave_file.h"
+#include "modules/files/wave_file.h"
 
 #include <cstddef>
 #include <cstdint>

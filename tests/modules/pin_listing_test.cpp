@@ -5,8 +5,13 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/pin_list.h"
 #include "engine/ug_base.h"
-#include "modules/midi_play/midi_play_bindings.h"
+#include "modules/controls/controls_bindings.h"
+#include "modules/files/files_bindings.h"
+#include "modules/meters/meters_bindings.h"
+#include "modules/midi/midi_bindings.h"
+#include "modules/sequencers/sequencers_bindings.h"
 #include "modules/signal/signal_bindings.h"
+#include "modules/soundfont/soundfont_bindings.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +24,12 @@ const ModuleRegistry& bound_registry() {
         auto reg = std::make_unique<ModuleRegistry>();
         register_builtin_modules(*reg);
         bind_signal_modules(*reg);
-        bind_midi_play_modules(*reg);
+        bind_midi_modules(*reg);
+        bind_soundfont_modules(*reg);
+        bind_file_modules(*reg);
+        bind_sequencer_modules(*reg);
+        bind_meter_modules(*reg);
+        bind_control_modules(*reg);
         return reg;
     }();
     return *r;

@@ -15,7 +15,7 @@
 #include "engine/it_enum_list.h"
 #include "engine/notification_codes.h"
 #include "engine/ug_combobox.h"
-#include "modules/midi_play/ug_slider.h"
+#include "modules/controls/ug_slider.h"
 
 #include "tests/document/control_fixture.h"
 #include "tests/panel_modules/control_docs_fixture.h"

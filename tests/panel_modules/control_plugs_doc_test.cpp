@@ -7,7 +7,7 @@
 #include "engine/helpers.h"
 #include "engine/my_memory_stream.h"
 #include "engine/my_msg_que_stream.h"
-#include "modules/midi_play/ug_control_plugs.h"
+#include "modules/controls/ug_control_plugs.h"
 #include "panel_modules/CControlPlugs.h"
 #include "tests/panel_modules/panel_module_fixture.h"
 

@@ -2,7 +2,7 @@
 // rows and axes it draws, and its place on the panel.
 #include "framework/gui/CBitmap.h"
 #include "framework/gui/CDC.h"
-#include "modules/midi_play/ug_freq_anal.h"
+#include "modules/meters/ug_freq_anal.h"
 #include "panel/CPaintObject.h"
 #include "panel_modules/Ctl_FreqAn.h"
 #include "tests/panel_modules/panel_module_fixture.h"

@@ -2,7 +2,7 @@
 // and the curves and the cross it paints into widgets of any size.
 #include "framework/gui/CBitmap.h"
 #include "framework/gui/CDC.h"
-#include "modules/midi_play/UFreqResp.h"
+#include "modules/meters/UFreqResp.h"
 #include "panel/CPaintObject.h"
 #include "panel_modules/Ctl_FreqResp.h"
 #include "tests/panel_modules/panel_module_fixture.h"

@@ -9,7 +9,7 @@
 #include "framework/gui/CBitmap.h"
 #include "framework/gui/window_manager.h"
 #include "framework/message_box.h"
-#include "modules/midi_play/ug_genprog.h"
+#include "modules/sequencers/ug_genprog.h"
 #include "panel/CPaintObject.h"
 #include "panel_modules/Ctl_GenProg.h"
 #include "panel_modules/Ctl_SelfDrawing.h"

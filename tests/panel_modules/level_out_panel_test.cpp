@@ -6,7 +6,7 @@
 
 #include "engine/ModuleRegistry.h"
 #include "engine/module_binding.h"
-#include "modules/midi_play/ug_param_float_out.h"
+#include "modules/controls/ug_param_float_out.h"
 #include "panel_modules/ui_control2.h"
 #include "panel_modules/ui_param_float_out.h"
 #include "panel_modules/ui_param_float_out2.h"

@@ -11,8 +11,8 @@
 #include "framework/CFile.h"
 #include "engine/helpers.h"
 #include "engine/my_stream.h"
-#include "modules/midi_play/ug_midi_device.h"
-#include "modules/midi_play/ug_patch_sel.h"
+#include "modules/controls/ug_patch_sel.h"
+#include "modules/midi/ug_midi_device.h"
 #include "tools/patchwriter/patch_writer.h"
 
 #include "tests/panel_modules/control_docs_fixture.h"

@@ -8,7 +8,7 @@
 #include "engine/helpers.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
-#include "modules/midi_play/ug_step_sequencer.h"
+#include "modules/sequencers/ug_step_sequencer.h"
 #include "panel_modules/CDrumSeq.h"
 #include "panel_modules/CStepSeq2.h"
 #include "panel_modules/parameter_sequencer.h"

@@ -1,7 +1,7 @@
 #include "tests/panel_modules/soundfont_docs_bank_fixture.h"
 
-#include "modules/midi_play/Jzone.h"
-#include "modules/midi_play/SoundFontBank.h"
+#include "modules/soundfont/Jzone.h"
+#include "modules/soundfont/SoundFontBank.h"
 
 using namespace sf_bytes;
 

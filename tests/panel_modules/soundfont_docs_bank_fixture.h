@@ -3,6 +3,6 @@
 // presets 0 "Piano" and 2 "Organ"; bank 1: 5 "Strings"; bank 128: 0
 // "Drums"; bank 3 holds only a ROM preset.
 
-#include "tests/modules/midi_play/soundfont_bytes_fixture.h"
+#include "tests/modules/soundfont/soundfont_bytes_fixture.h"
 
 sf_bytes::bytes soundfont_docs_bank();

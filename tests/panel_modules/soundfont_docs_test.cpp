@@ -5,8 +5,8 @@
 #include "panel_modules/Ctl_Soundfont_base.h"
 #include "panel_modules/soundfont_value_text.h"
 
-#include "modules/midi_play/ug_sample_player2.h"
-#include "tests/modules/midi_play/soundfont_bytes_fixture.h"
+#include "modules/soundfont/ug_sample_player2.h"
+#include "tests/modules/soundfont/soundfont_bytes_fixture.h"
 #include "tests/panel_modules/soundfont_docs_bank_fixture.h"
 #include "tests/panel_modules/control_docs_fixture.h"
 

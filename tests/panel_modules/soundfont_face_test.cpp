@@ -6,7 +6,7 @@
 #include "framework/gui/scripted_file_dialog.h"
 #include "framework/gui/window_manager.h"
 #include "framework/message_box.h"
-#include "modules/midi_play/ug_soundfont_user.h"
+#include "modules/soundfont/ug_soundfont_user.h"
 #include "panel/CMyOwnerDrawn.h"
 #include "panel_modules/Ctl_Soundfont_base.h"
 #include "panel_modules/soundfont_value_text.h"

@@ -5,7 +5,7 @@
 #include "panel_modules/Ctl_Text.h"
 
 #include "engine/connector.h"
-#include "modules/midi_play/ug_text_entry.h"
+#include "modules/controls/ug_text_entry.h"
 
 #include "tests/panel_modules/control_docs_fixture.h"
 

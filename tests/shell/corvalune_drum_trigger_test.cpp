@@ -9,7 +9,7 @@
 #include "document/CContainer.h"
 #include "engine/Voice.h"
 #include "engine/ug_container.h"
-#include "modules/midi_play/ug_drum_trigger.h"
+#include "modules/midi/ug_drum_trigger.h"
 
 #include <gtest/gtest.h>
 

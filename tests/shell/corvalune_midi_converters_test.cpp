@@ -3,7 +3,7 @@
 // voltages in (the host's inputs), MIDI out.
 #include "tests/shell/entry_player_fixture.h"
 
-#include "modules/midi_play/ug_cv_midi.h"
+#include "modules/midi/ug_cv_midi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // MIDI files through the plug-in's entry point: a "MIDI Player" on the
 // patch's MIDI output, its file embedded in the patch or beside the
 // library, rendered by the host tool's renderer.
-#include "tests/modules/midi_play/smf_bytes_fixture.h"
+#include "tests/modules/files/smf_bytes_fixture.h"
 #include "tests/shell/patch_library_fixture.h"
 
 #include "framework/number_text.h"

@@ -5,8 +5,8 @@
 #include "document/CPlug2.h"
 #include "document/CUG.h"
 #include "engine/ug_base.h"
-#include "modules/midi_play/ug_midi_keyboard.h"
-#include "modules/midi_play/ug_obsolete.h"
+#include "modules/controls/ug_obsolete.h"
+#include "modules/midi/ug_midi_keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // SoundFont banks through the plug-in's entry point: a "Soundfont Player"
 // of 64 voices in the patch, its bank embedded in the patch or installed on
 // the machine, rendered by the host tool's renderer.
-#include "tests/modules/midi_play/smf_bytes_fixture.h"
-#include "tests/modules/midi_play/soundfont_bytes_fixture.h"
+#include "tests/modules/files/smf_bytes_fixture.h"
+#include "tests/modules/soundfont/soundfont_bytes_fixture.h"
 #include "tests/shell/patch_library_fixture.h"
 
 #include "framework/number_text.h"
-#include "modules/midi_play/Jzone.h"
+#include "modules/soundfont/Jzone.h"
 #include "tools/qvhost/host_context.h"
 #include "tools/qvhost/midi_sequence.h"
 #include "tools/qvhost/plugin_instance.h"

@@ -1,8 +1,8 @@
 // WAV files through the plug-in's entry point: a "Wave Player" plays a file
 // embedded in the patch into the outputs while a "Wave Recorder" writes the
 // same signal into the library's folder, rendered by the host tool.
+#include "tests/modules/files/wave_fixture.h"
 #include "tests/shell/patch_library_fixture.h"
-#include "tests/shell/wave_fixture.h"
 
 #include "framework/number_text.h"
 #include "tools/qvhost/host_context.h"

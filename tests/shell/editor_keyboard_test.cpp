@@ -5,13 +5,13 @@
 // player's preset menu changes what sounds, a program change shows on the
 // face; and the same patch naming a bank it does not hold.
 #include "tests/framework/gui/gui_fixture.h"
-#include "tests/modules/midi_play/soundfont_bytes_fixture.h"
+#include "tests/modules/soundfont/soundfont_bytes_fixture.h"
 #include "tests/shell/entry_player_fixture.h"
 
 #include "engine/ug_base.h"
 #include "framework/number_text.h"
-#include "modules/midi_play/Jzone.h"
-#include "modules/midi_play/ug_midi_keyboard.h"
+#include "modules/midi/ug_midi_keyboard.h"
+#include "modules/soundfont/Jzone.h"
 #include "panel_modules/Ctl_Soundfont_base.h"
 #include "tools/qvhost/editor_display.h"
 #include "tools/qvhost/host_context.h"

@@ -2,7 +2,7 @@
 
 #include "engine/ModuleRegistry.h"
 #include "engine/module_binding.h"
-#include "modules/midi_play/ug_slider.h"
+#include "modules/controls/ug_slider.h"
 #include "panel/CMyBmpCtrl.h"
 #include "panel/CMyCombobox.h"
 #include "panel/CMyEdit.h"
