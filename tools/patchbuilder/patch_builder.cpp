@@ -80,6 +80,7 @@ constexpr int first_version_with_skin = 48;
 constexpr int first_version_with_names = 50;        // program names, in the container ...
 constexpr int first_version_with_manager = 95270;   // ... then in its patch manager
 constexpr int first_version_with_values = 95311;    // the manager keeps per-program values
+constexpr int last_version_without_parameter_names = 95390;
 constexpr int first_version_with_panel_rect = 94951;
 constexpr int first_version_with_io_datatype = 94962;
 constexpr int first_version_with_extra_flags = 95162;
@@ -620,8 +621,8 @@ private:
             r.set("type", value::make_int(parameter_type(p->GetDatatype()), at_));
             r.set("key", value::make_int(++key, at_));
             r.set("plug", ref(id_of(p)));
-            // The name the loader would give it.
-            r.set("name", text(p->GetOwner()->GetTitle()));
+            // The name the loader would give it, where the record holds one.
+            if (v_ > last_version_without_parameter_names) r.set("name", text(p->GetOwner()->GetTitle()));
             value values = value::make_array(at_);
             for (int program = 0; program < program_count; ++program) {
                 std::string t = p->GetStoredValueText().c_str();
