@@ -294,7 +294,8 @@ TEST(CorvaluneSavedValues, BankChunksOfOlderBuildsRestore) {
 namespace {
 
 // Two_levels at a version, with "First" above 1.0 in the document: its own
-// value, and in the programs too where the version stores program values.
+// value, and in the programs too where the version stores program values;
+// and a panel control's value in every program.
 std::string levels_at(int version) {
     std::string programs = R"([{"name": "Quiet"}, {"name": "Full"}, {"name": "Off"}])";
     if (version > 95310)
@@ -307,7 +308,8 @@ std::string levels_at(int version) {
      {"id": "tone", "type": "1 KHz Tone", "title": "Tone"},
      {"id": "first", "type": "Test Level", "title": "First", "values": {"Level": "4"}},
      {"id": "second", "type": "Test Level", "title": "Second"},
-     {"id": "select", "type": "Patch Select", "title": "Programs"}],
+     {"id": "select", "type": "Patch Select", "title": "Programs"},
+     {"id": "knob", "type": "Slider", "title": "Knob", "value": "7.5"}],
    "wires": [{"from": ["tone", "Signal Out"], "to": ["first", "Signal"]},
              {"from": ["first", "Out"], "to": ["second", "Signal"]},
              {"from": ["second", "Out"], "to": ["io", "Out Left"]}],
