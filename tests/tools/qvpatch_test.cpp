@@ -103,7 +103,7 @@ TEST(ModuleReference, JsonFormNamesEveryPlugWithItsTypeAndDefault) {
     EXPECT_TRUE(found);
 }
 
-TEST(ModuleReference, FeatureListTypesShowThePlugsANewModuleGets) {
+TEST(ModuleReference, EveryTypeShowsThePlugsANewModuleGetsItsFeaturesIncluded) {
     const tool_run r = run_tool("--list-modules --json");
     ASSERT_EQ(r.code, 0) << r.out;
     const qv::json::value doc = qv::json::parse(r.out);
@@ -118,6 +118,11 @@ TEST(ModuleReference, FeatureListTypesShowThePlugsANewModuleGets) {
         {"Spring", "Normalised Value:out:float:;Mouse Down:out:bool:;Reset Value:in:float:;"},
         {"Image",
          "Animation Position:out:float:;Filename:in:text:bmp;Mouse Down:in:bool:;Frame Count:out:int:;"},
+        // Features beside pins, numbered as wire ends number them.
+        {"Paged Group", "Page:in:enum:Page 1,Page 2;Page Names:in:text:;"},
+        {"Container", "Controls on Parent:in:bool:;Controls on Module:in:bool:;Ignore Program Change:in:bool:;"
+                      "Spare:container io:audio:;Polyphony:parameter:enum:range 1,128;MIDI Automation:parameter:bool:;"
+                      "Show Controls:parameter:enum:Off,On Panel,On Module;"},
     };
     for (const auto& row : rows) {
         std::string plugs = "(no such type)";
