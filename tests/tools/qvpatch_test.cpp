@@ -2,8 +2,10 @@
 // the answers to mistakes, and the files it writes.
 #include "tools/patchwriter/json.h"
 #include "tools/qvpatch/player_marker.h"
+#include "tools/qvhost/audio_measure.h"
 #include "tools/qvhost/host_context.h"
 #include "tools/qvhost/plugin_instance.h"
+#include "tools/qvhost/sound_file.h"
 #include "tools/qvpatch/qvpatch_command.h"
 #include "test_paths.h"
 
@@ -311,4 +313,75 @@ TEST(PatchToolPlugin, MakesAMissingFolderAndSaysWhatTheVendorAndProductFieldsDo)
     const tool_run quiet = run_tool(description + " " + folder.file("mine.dat"));
     EXPECT_EQ(quiet.code, 0) << quiet.out;
     EXPECT_EQ(quiet.out, "");
+}
+
+namespace {
+
+// A tone through the gain test module into the left output, straight into
+// the right one; the module library embedded when asked for.
+std::string gain_description(const std::string& type, const std::string& in_plug, bool embedded) {
+    std::string files;
+    if (embedded) {
+        const std::string bytes = read_text(std::string(QV_BINARY_DIR) + "/tests/plugins/gain_module.qvm");
+        static const char digits[] = "0123456789abcdef";
+        std::string hex;
+        for (unsigned char c : bytes) hex += {digits[c >> 4], digits[c & 15]};
+        files = R"(, "embedded_files": [{"class": "imbedded_file", "name": "gain_module.qvm", "data": ")" + hex + "\"}]";
+    }
+    return R"({"version": 110000, "document": {"unique_id": "QvGm", "programs": 1, "flags": 2)" + files +
+           R"(}, "patch": {"modules": [{"id": "top", "type": "Container", "title": "Gain",
+        "modules": [{"id": "tone", "type": "1 KHz Tone"},
+                    {"id": "gain", "type": ")" + type + R"(", "values": {"Gain": "0.25"}}],
+        "wires": [{"from": ["tone", "Signal Out"], "to": ["gain", ")" + in_plug + R"("]},
+                  {"from": ["gain", "Signal Out"], "to": ["io", "Out Left"]},
+                  {"from": ["tone", "Signal Out"], "to": ["io", "Out Right"]}]}]}})";
+}
+
+} // namespace
+
+// The module libraries a description embeds, or those of a folder named on
+// the command line, are the tool's as its own types are: their ids, plugs
+// and wires are checked, a misspelt one gets the nearest; and the plug-in
+// made plays the module.
+TEST(PatchToolPlugin, ModulesOfTheLibrariesADescriptionEmbedsOrAFolderHoldsAreCheckedAndPlay) {
+    plugin_folder folder("libraries");
+    const std::string modules = folder.file("modules");
+    std::filesystem::create_directories(modules);
+    std::filesystem::copy_file(std::string(QV_BINARY_DIR) + "/tests/plugins/gain_module.qvm",
+                               modules + "/gain_module.qvm");
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(folder.file(name)) << text;
+        return folder.file(name);
+    };
+    const std::string plain = write("plain.json", gain_description("test.gain", "Signal In", false));
+    tool_run r = run_tool(plain + " " + folder.file("out.dat"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("no module type \"test.gain\""), std::string::npos) << r.out;
+    r = run_tool(plain + " " + folder.file("out.dat") + " --modules " + modules);
+    EXPECT_EQ(r.code, 0) << r.out;
+    r = run_tool(write("typo.json", gain_description("test.gian", "Signal In", false)) + " " +
+                 folder.file("out.dat") + " --modules " + modules);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("(did you mean \"test.gain\"?)"), std::string::npos) << r.out;
+    r = run_tool(write("plug.json", gain_description("test.gain", "Signal Inn", true)) + " " + folder.file("out.dat"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("has no plug \"Signal Inn\" (did you mean \"Signal In\""), std::string::npos) << r.out;
+    r = run_tool("--list-modules --modules " + modules);
+    EXPECT_NE(r.out.find("\n## test.gain\n"), std::string::npos);
+
+    // Embedded: the plug-in made plays it once its patch file is trusted.
+    r = run_tool("plugin " + write("Gain.json", gain_description("test.gain", "Signal In", true)) + " " +
+                 folder.file("plugin"));
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::string env = "XDG_CONFIG_HOME=" + folder.file("config") + " ";
+    ASSERT_EQ(std::system((env + QV_QVPATCH + " trust " + folder.file("plugin/Gain.dat") + " >/dev/null").c_str()), 0);
+    const std::string wav = folder.file("out.wav");
+    ASSERT_EQ(std::system((env + QV_QVHOST + " render " + folder.file("plugin/Gain.so") + " -o " + wav +
+                           " -s 0.3 -q >/dev/null 2>&1").c_str()),
+              0);
+    const qvhost::audio_buffer audio = qvhost::read_sound_file(wav);
+    const double left = qvhost::peak_level(qvhost::channel_span(audio, 0, 0.1, 0.15));
+    const double right = qvhost::peak_level(qvhost::channel_span(audio, 1, 0.1, 0.15));
+    EXPECT_GT(right, 0.4);
+    EXPECT_NEAR(left / right, 0.25, 1e-4);
 }
