@@ -1,6 +1,7 @@
 // The patch tool's commands as a user meets them: the module reference,
 // the answers to mistakes, and the files it writes.
 #include "tools/patchwriter/json.h"
+#include "tools/patchwriter/patch_writer.h"
 #include "tools/qvpatch/player_marker.h"
 #include "tools/qvhost/audio_measure.h"
 #include "tools/qvhost/host_context.h"
@@ -384,4 +385,38 @@ TEST(PatchToolPlugin, ModulesOfTheLibrariesADescriptionEmbedsOrAFolderHoldsAreCh
     const double right = qvhost::peak_level(qvhost::channel_span(audio, 1, 0.1, 0.15));
     EXPECT_GT(right, 0.4);
     EXPECT_NEAR(left / right, 0.25, 1e-4);
+}
+
+// The plug-in plays the first container among the root's modules: a
+// description with modules wired straight to the root's "io" has none, and
+// the tool says so; a patch file without one makes the player say why it
+// refuses to open.
+TEST(PatchToolPlugin, APatchWithoutAContainerToPlayIsRefusedWithTheReason) {
+    plugin_folder folder("no_top");
+    const std::string description = folder.file("Root.json");
+    std::ofstream(description) << R"({"document": {"unique_id": "QvRt"}, "patch": {
+        "modules": [{"id": "osc", "type": "Oscillator"},
+                    {"id": "off", "type": "Container", "switched_off": true}],
+        "wires": [{"from": ["osc", "Audio Out"], "to": ["io", "Left"]}]}})";
+    tool_run r = run_tool("plugin " + description + " " + folder.path);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("line 1, column 46: the plug-in plays the first \"Container\" among the patch's modules "
+                         "that is not switched off, and this patch has none"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Root.dat")));
+
+    std::filesystem::copy_file(QV_PLAYER, folder.file("Root.so"));
+    const std::vector<uint8_t> patch = qv::patch::write_patch(R"({"version": 110000, "document": {
+        "unique_id": "QvRt", "root": {"class": "CContainer", "type": "Container", "title": "Main"}}})");
+    std::ofstream(folder.file("Root.dat"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(patch.data()), static_cast<std::streamsize>(patch.size()));
+    FILE* p = popen((std::string(QV_QVHOST) + " info " + folder.file("Root.so") + " 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int status = pclose(p);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 5) << out;
+    EXPECT_NE(out.find("The patch holds no container to play"), std::string::npos) << out;
 }

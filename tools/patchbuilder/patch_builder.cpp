@@ -1047,6 +1047,17 @@ private:
     bool is_member(const CDocOb* d) const { return std::find(members_.begin(), members_.end(), d) != members_.end(); }
 };
 
+// A plug-in plays the first container among the root's modules that is not
+// switched off (its top module) and refuses to open without one: a
+// description of a plug-in patch without one is refused here, saying why.
+void refuse_without_top_module(CContainer* root, const value& body) {
+    for (CDocOb* d : root->GetChildren())
+        if (auto* c = dynamic_cast<CContainer*>(d); c && !c->IsSwitchedOff()) return;
+    body.fail("the plug-in plays the first \"Container\" among the patch's modules that is not switched off, "
+              "and this patch has none, so the plug-in would refuse to open: put the modules, and their wires "
+              "to [\"io\", ...], inside a \"Container\"");
+}
+
 // The plug-in document's header flag that brings the document's own vendor
 // text to the host (and drops the product suffix from the effect name).
 constexpr int64_t own_branding_flag = 4;
@@ -1104,6 +1115,7 @@ value build_description(std::string_view json_text, std::vector<std::string>* no
     value root_node =
         node_maker(*body, builder.programs(), builder.stored_classes(), builder.plugin_fields(), version).container(root.get());
     if (const value* settings = doc.take("document")) {
+        refuse_without_top_module(root.get(), *body);
         // The header goes through the "document" form, with this root.
         value form = header_form(*settings, notes);
         form.set("root", std::move(root_node));
