@@ -205,6 +205,16 @@ TEST(ToolPatchBuilder, MistakesNameTheirPlace) {
             {"type": "Paged Group", "members": [["i", -1]]}]}})"},
         {"a control group child that is no panel object",
          R"({"patch": {"modules": [{"type": "Control Group", "children": [{"type": "Oscillator"}]}]}})"},
+        {"a watched plug without a name",
+         R"({"patch": {"modules": [{"type": "Control Plugs", "plugs": [{"datatype": "audio"}]}]}})"},
+        {"a watched plug of a data type it cannot watch",
+         R"({"patch": {"modules": [{"type": "Control Plugs", "plugs": [{"name": "M", "datatype": "midi"}]}]}})"},
+        {"a file filter on an audio watched plug",
+         R"({"patch": {"modules": [{"type": "Control Plugs", "plugs": [{"name": "L", "list": "*.wav"}]}]}})"},
+        {"two watched plugs of one name",
+         R"({"patch": {"modules": [{"type": "Control Plugs", "plugs": [{"name": "L"}, {"name": "L"}]}]}})"},
+        {"watched plugs on another module",
+         R"({"patch": {"modules": [{"type": "Oscillator", "plugs": [{"name": "L"}]}]}})"},
         {"a control group child's unknown key",
          R"({"patch": {"modules": [{"type": "Control Group", "children": [{"type": "Image", "id": "x"}]}]}})"},
     };
@@ -278,7 +288,8 @@ TEST(ToolPatchBuilder, MisspeltNamesGetTheNearestValidOnes) {
         {R"({"patch": {"modules": [{"id": "f", "type": "SV Filter"}],
             "wires": [{"from": ["f", "Lowpass"], "to": ["io", "Out"]}]}})",
          R"((did you mean "Low Pass"?))"},
-        {R"({"document": {"program_count": 4}, "patch": {}})", R"((did you mean "programs"?))"},
+        {R"({"document": {"program_count": 4}, "patch": {"modules": [{"type": "Container"}]}})",
+         R"((did you mean "programs"?))"},
         {R"({"pacth": {}})", R"((did you mean "patch"?))"},
     };
     for (const auto& r : rows) {
@@ -403,6 +414,42 @@ TEST(ToolPatchBuilder, PanelControlsKeepTheirValuesPerProgram) {
     EXPECT_DOUBLE_EQ(button->GetSlotDouble(0), 1.0);
     EXPECT_DOUBLE_EQ(button->GetSlotDouble(127), 1.0);
     EXPECT_EQ(top->GetPatchName(1), "Bright");
+}
+
+// "plugs" of a "Control Plugs" are its watched plugs, each with the feature
+// plug that hands on what it watches; a wire end that names both takes the
+// one the other end can be wired to.
+TEST(ToolPatchBuilder, WatchedPlugsAreMadeWithTheFeaturePlugsThatHandThemOn) {
+    std::unique_ptr<CContainer> root = load(R"({"patch": {"modules": [{"type": "Container", "title": "Top",
+      "modules": [
+        {"id": "volts", "type": "Fixed Values", "values": {"Spare Value": "5"}},
+        {"id": "watch", "type": "Control Plugs", "title": "Watch",
+         "plugs": [{"name": "Level"}, {"name": "File", "datatype": "text", "list": "*.wav", "value": "a.wav"},
+                   {"name": "Back", "direction": "out", "datatype": "float"}]},
+        {"id": "mem", "type": "PatchMemFloatIn"}],
+      "wires": [{"from": ["volts", "Spare Value"], "to": ["watch", "Level"]},
+                {"from": ["watch", "Level"], "to": ["mem", "Value"]}]}]}})");
+    ASSERT_TRUE(root);
+    CContainer* top = child_container(root.get(), "Top");
+    CUG* watch = child_module(top, "Watch");
+    ASSERT_NE(watch, nullptr);
+    std::vector<std::string> kinds;
+    for (CPlug2* p : watch->GetPlugs())
+        kinds.push_back(std::string(p->GetRuntimeClass()->m_lpszClassName) + " " + p->GetName().c_str() + " " +
+                        std::to_string(p->GetDirection()) + " " + std::to_string(p->GetDatatype()) + " " +
+                        std::to_string(p->GetLineCount()));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"CPlugFeature Level 1 6 1", "CPlugFeature File 1 1 0",
+                                               "CPlugFeature Back 0 6 0", "CPlugNameable  1 5 0",
+                                               "CPlugControled Level 0 5 1", "CPlugControled File 0 1 0",
+                                               "CPlugControled Back 1 6 0"}));
+    EXPECT_EQ(watch->FindPlug(DR_IN, DT_TEXT, 0)->GetValueText(), "a.wav");
+    EXPECT_EQ(watch->FindPlug(DR_IN, DT_TEXT, 0)->GetFileFilter(), "*.wav");
+    // The relay of "Level" is bound to the variable of "Value".
+    CUG* mem = child_module(top, "PatchMemFloatIn");
+    ASSERT_NE(mem, nullptr);
+    auto* relay = dynamic_cast<generic_control*>(watch->GetPlugs()[4]->GetValueHolder());
+    ASSERT_NE(relay, nullptr);
+    EXPECT_EQ(relay->GetFeature(), mem->FindPlugByName("Value")->GetFeatureVariable());
 }
 
 TEST(ToolPatchBuilder, MetersDisplaysConsolesAndWatchedPlugsAreWrittenAsTheirOwnClasses) {

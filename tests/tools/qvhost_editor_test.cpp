@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -257,6 +258,33 @@ TEST(QvhostEditor, TheBridgesKnobDraggedTo0point2PlaysTwoTenthsOfTheTonesPeak) {
     const double tone_peak = peaks[0] / 0.5; // "Half" plays half of it
     EXPECT_NEAR(tone_peak, 0.5, 0.01);
     EXPECT_NEAR(peaks[2], 0.2 * tone_peak, 1e-4) << r.out;
+    for (const std::string& f : {png, script}) std::filesystem::remove(f);
+}
+
+// "Control Plugs" hands what it watches to what its plugs are wired to: a
+// fixed 5 V, averaged as it arrives, reaches "Level" (0 to 1) and a text
+// entry's "7.5" reaches "Read" (0 to 10) through "Text To Float"; the host
+// hears both as automation once the panel's idle calls take them.
+TEST(QvhostEditor, WatchedPlugsHandTheirSignalAndTextToWhatTheyAreWiredTo) {
+    const std::string png = temp_path("watched.png");
+    const std::string script = write_script("watched.txt", "idle 2\nplay 0.3\nidle 3\nplay 0.3\nidle 3\n");
+    const run_result r = run_tool({"editor", QV_CORVALUNE_WATCHED, "--script", script, "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::map<int, std::vector<double>> automated;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        int index = -1;
+        double value = 0;
+        if (words >> word && word == "automate" && words >> index >> value) automated[index].push_back(value);
+    }
+    ASSERT_EQ(automated[1].size(), 1u) << r.out;
+    EXPECT_DOUBLE_EQ(automated[1][0], 0.75) << "7.5 of 0 to 10";
+    ASSERT_FALSE(automated[0].empty()) << r.out;
+    EXPECT_GT(automated[0].back(), 0.45) << "the average of 5 V nearly settled";
+    EXPECT_LE(automated[0].back(), 0.5);
+    EXPECT_NE(r.out.find("play 0.3 s: channel 1 peak 0.4999"), std::string::npos) << "the tone plays on";
     for (const std::string& f : {png, script}) std::filesystem::remove(f);
 }
 

@@ -18,6 +18,7 @@
 #include "shell/build_error_text.h"
 #include "engine/Module_Info.h"
 #include "framework/number_text.h"
+#include "panel_modules/CControlPlugs.h"
 #include "panel_modules/CDrumSeq.h"
 #include "panel_modules/CPanelBox2.h"
 #include "panel_modules/CStepSeq2.h"
@@ -354,6 +355,8 @@ private:
             refuse_unused(node, "a module");
             return;
         }
+        if (auto* watcher = dynamic_cast<CControlPlugs*>(m))
+            if (const value* plugs = node.take("plugs")) add_watched_plugs(watcher, *plugs);
         auto* control = dynamic_cast<CControl*>(m);
         if (auto* nested = dynamic_cast<CContainer*>(m)) {
             fill_container(nested, node);
@@ -380,6 +383,43 @@ private:
         if (!id) paths_[m] = prefix + "(" + m->GetTitle().c_str() + ")";
         // A control's keys are read once its container is wired.
         if (!control) refuse_unused(node, "a module");
+    }
+
+    // "plugs" of a "Control Plugs": its watched plugs (as stored patches hold
+    // them), and for each the feature plug through which what it watches
+    // reaches what that plug is wired to.
+    static void add_watched_plugs(CControlPlugs* m, const value& list) {
+        for (const value& p : list.as_array()) {
+            if (!p.is_object())
+                p.fail("a watched plug is {\"name\", \"direction\", \"datatype\", \"list\", \"value\"}");
+            const value* name = p.take("name");
+            if (!name || name->as_string().empty()) p.fail("a watched plug needs a \"name\"");
+            const CString plug_name(std::string_view(name->as_string()));
+            if (m->FindPlugByName(plug_name)) name->fail("two plugs named \"" + name->as_string() + "\"");
+            int direction = DR_IN;
+            if (const value* d = p.take("direction")) {
+                if (d->as_string() != "in" && d->as_string() != "out")
+                    d->fail("a watched plug's direction is \"in\" or \"out\"");
+                direction = d->as_string() == "in" ? DR_IN : DR_OUT;
+            }
+            int datatype = DT_AUDIO;
+            if (const value* t = p.take("datatype")) {
+                const std::string& kind = t->as_string();
+                if (kind != "audio" && kind != "float" && kind != "text")
+                    t->fail("a watched plug's data type is \"audio\", \"float\" or \"text\"");
+                datatype = kind == "audio" ? DT_AUDIO : kind == "float" ? DT_FLOAT : DT_TEXT;
+            }
+            CString filter;
+            if (const value* l = p.take("list")) {
+                if (datatype != DT_TEXT) l->fail("only a text plug has a list (its file filter)");
+                filter = CString(std::string_view(l->as_string()));
+            }
+            CString initial = datatype == DT_TEXT ? CString() : CString("0");
+            if (const value* v = p.take("value")) initial = CString(std::string_view(v->as_string()));
+            m->AddPlug(new CPlugControled(m, plug_name, direction, datatype, filter, initial));
+            refuse_unused(p, "a watched plug");
+        }
+        m->UpdateFeaturePlugs();
     }
 
     // A "Paged Group"'s "members" (once the container's modules are made)
@@ -420,6 +460,9 @@ private:
         CUG* module = nullptr;
         CPlug2* plug = nullptr;
         CString wall_name; // a new wall plug pair gets this name
+        // Further plugs of the same name (a watched plug of "Control Plugs"
+        // and the feature plug through which it is handed on).
+        std::vector<CPlug2*> namesakes;
     };
 
     static end find_end(CContainer* c, const value& v, const std::map<std::string, CUG*>& ids) {
@@ -465,6 +508,9 @@ private:
         if (!e.plug)
             a[1].fail("the module \"" + id + "\" has no plug \"" + a[1].as_string() + "\"" +
                       did_you_mean(a[1].as_string(), plug_names(e.module)));
+        if (e.wall_name.IsEmpty())
+            for (CPlug2* p : e.module->GetPlugs())
+                if (p != e.plug && p->GetName() == name && !p->IsUnusedSpare()) e.namesakes.push_back(p);
         return e;
     }
 
@@ -476,8 +522,22 @@ private:
         end a = find_end(c, *from, ids);
         end b = find_end(c, *to, ids);
         CString why;
-        if (!a.plug->CanConnect(b.plug, why))
-            node.fail("these plugs cannot be wired: " + std::string(why.c_str()));
+        if (!a.plug->CanConnect(b.plug, why)) {
+            // Of plugs that share a name, the pair that can be wired.
+            bool found = false;
+            a.namesakes.insert(a.namesakes.begin(), a.plug);
+            b.namesakes.insert(b.namesakes.begin(), b.plug);
+            for (CPlug2* x : a.namesakes)
+                for (CPlug2* y : b.namesakes) {
+                    CString other;
+                    if (!found && (x != a.plug || y != b.plug) && x->CanConnect(y, other)) {
+                        a.plug = x;
+                        b.plug = y;
+                        found = true;
+                    }
+                }
+            if (!found) node.fail("these plugs cannot be wired: " + std::string(why.c_str()));
+        }
         if (!a.plug->ConnectTo(b.plug)) node.fail("these plugs cannot be wired");
         for (const end* e : {&a, &b})
             if (!e->wall_name.IsEmpty()) e->plug->SetName(e->wall_name);

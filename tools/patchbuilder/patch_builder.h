@@ -43,8 +43,16 @@
 //            itself, directly or through another). A "Control Group"
 //            takes "children": panel-object modules ({"type", "title",
 //            "values", "panel_rect"}) it owns; they cannot be wired.
+//            A "Control Plugs" takes "plugs": its watched plugs,
+//            [{"name", "direction": "in" (default) or "out", "datatype":
+//            "audio" (default), "float" or "text", "list" (a text plug's
+//            file filter), "value"}, ...]; each gets the feature plug of
+//            the same name through which what it watches is handed to
+//            what that plug is wired to.
 // WIRE:      {"from": ["osc", "Audio Out"], "to": ["filter", "Signal"]}
-//            An end is [module id, plug name] or [module id, plug index].
+//            An end is [module id, plug name] or [module id, plug index];
+//            of plugs that share the name (a watched plug and its feature
+//            plug), the one the other end can be wired to.
 //            Module ids are those of the same container; "io" is the
 //            container's I/O module. A module's spare input named again
 //            once wired (its wire came from a wall plug, so it kept the
