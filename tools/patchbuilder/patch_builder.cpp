@@ -7,6 +7,7 @@
 #include "document/CPlugFeature.h"
 #include "document/CPlugIO2.h"
 #include "document/CPlugNameable.h"
+#include "document/CPortal.h"
 #include "document/CUG.h"
 #include "engine/ModuleRegistry.h"
 #include "document/document_services.h"
@@ -141,12 +142,18 @@ struct pending_members {
 };
 
 // What the modules of one container are known by while it is built.
+struct pending_source {
+    CPortal* sub_panel;
+    const value* source;
+};
+
 struct container_scope {
     std::map<std::string, CUG*> ids;         // modules, for wires and programs
     std::map<std::string, CDocOb*> objects;  // every object with an id
     std::vector<pending_control> controls;
     std::vector<pending_value> outputs;
     std::vector<pending_members> boxes;
+    std::vector<pending_source> sources;
 };
 
 class document_builder {
@@ -193,6 +200,7 @@ private:
             for (auto it = list.rbegin(); it != list.rend(); ++it) add_module(c, *it, s);
         }
         for (const pending_members& b : s.boxes) add_members(b, s);
+        for (const pending_source& p : s.sources) check_source(p);
         if (const value* wires = body.take("wires"))
             for (const value& w : wires->as_array()) add_wire(c, w, s.ids);
         for (const pending_value& v : s.outputs) v.plug->SetValueText(v.text);
@@ -223,6 +231,34 @@ private:
             const int64_t page = pair[1].as_int();
             if (page < 0 || page >= CTabBox::max_pages) pair[1].fail("a page from 0");
             b.box->AddMember(it->second, static_cast<int>(page));
+        }
+    }
+
+    // A "Sub Panel" shows a container or hosted plug-in of its own container.
+    static void check_source(const pending_source& p) {
+        if (p.sub_panel->FindSubPanelSource()) return;
+        std::vector<std::string> titles;
+        const std::string list = p.sub_panel->GetSubPanelList().c_str();
+        for (size_t at = list.find(','); at != std::string::npos;) {
+            const size_t next = list.find(',', at + 1);
+            titles.push_back(list.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+            at = next;
+        }
+        p.source->fail("no container or \"VST Plugin\" titled \"" + p.source->as_string() +
+                       "\" in this container" + did_you_mean(p.source->as_string(), titles));
+    }
+
+    // "source" and "scroll_bars" of a "Sub Panel".
+    static void set_sub_panel_fields(CPortal* p, const value& node, container_scope& s) {
+        if (const value* source = node.take("source")) {
+            p->SetSourceName(CString(std::string_view(source->as_string())));
+            if (!source->as_string().empty()) s.sources.push_back({p, source});
+        }
+        if (const value* mode = node.take("scroll_bars")) {
+            static const char* const modes[] = {"Auto", "None", "Enable"};
+            const auto* it = std::find(std::begin(modes), std::end(modes), mode->as_string());
+            if (it == std::end(modes)) mode->fail("scroll bars are \"Auto\", \"None\" or \"Enable\"");
+            p->SetScrollBarsMode(static_cast<int>(it - std::begin(modes)));
         }
     }
 
@@ -348,8 +384,12 @@ private:
         if (id) paths_[made] = prefix + id->as_string();
         nodes_[made] = &node;
         if (!m) {
-            // A document object of the panel alone (a "Panel Group").
-            if (const value* t = node.take("title")) made->SetTitle(CString(std::string_view(t->as_string())));
+            // A document object of the panel alone (a "Panel Group", a
+            // "Sub Panel").
+            if (auto* sub_panel = dynamic_cast<CPortal*>(made))
+                set_sub_panel_fields(sub_panel, node, s);
+            else if (const value* t = node.take("title"))
+                made->SetTitle(CString(std::string_view(t->as_string())));
             set_panel_rect(made, node);
             if (!id) paths_[made] = prefix + "(" + made->GetTitle().c_str() + ")";
             refuse_unused(node, "a module");
@@ -796,6 +836,7 @@ private:
         // records are a control's.
         if (control && default_class_writers().find(cls)) return control_node(control, cls.data());
         if (auto* group = dynamic_cast<CPanelBox2*>(d)) return panel_group_node(group);
+        if (auto* sub_panel = dynamic_cast<CPortal*>(d)) return sub_panel_node(sub_panel);
         if (auto* box = dynamic_cast<CTabBox*>(d)) return tab_box_node(box);
         if (auto* group = dynamic_cast<control_group_ob*>(d)) return control_group_node(group);
         if (auto* object = dynamic_cast<control_ob*>(d); object && default_class_writers().find(cls))
@@ -881,6 +922,15 @@ private:
         if (v_ > 40) docob(n, g);
         n.set("title", text(g->GetTitle()));
         n.set("panel_rect", rect(g->GetRect(VIEW_PANEL)));
+        return n;
+    }
+
+    value sub_panel_node(CPortal* p) {
+        value n = class_node("CPortal", id_of(p));
+        docob(n, p);
+        n.set("source", text(p->GetSourceName()));
+        n.set("rect", rect(p->GetRect(VIEW_PANEL)));
+        if (v_ >= 68) n.set("scroll_bars", value::make_int(p->GetScrollBarsMode(), at_));
         return n;
     }
 

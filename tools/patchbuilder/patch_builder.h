@@ -29,7 +29,7 @@
 //            takes from the input its first wire drives (title, range,
 //            value). Every module with a place of its own on the panel
 //            (panel controls, panel objects such as "Image", "Paged
-//            Group", "Panel Group", the "KeyBoard", a module of an
+//            Group", "Panel Group", "Sub Panel", the "KeyBoard", a module of an
 //            external library that has a face) takes "panel_rect"
 //            [l, t, r, b], its
 //            place on the container's panel; a module without one refuses
@@ -37,7 +37,10 @@
 //            of "Fixed Values") are set after the wires, which would else
 //            give them the value of the input they drive.
 //            A "Panel Group" (a document object without plugs) takes
-//            "id", "title" and "panel_rect" only. A "Paged Group" takes
+//            "id", "title" and "panel_rect" only; a "Sub Panel" "id",
+//            "source" (the title of a container or "VST Plugin" of the
+//            same container, whose panel it shows), "scroll_bars" ("Auto",
+//            "None", "Enable") and "panel_rect". A "Paged Group" takes
 //            "members": [[module id, page], ...], modules of the same
 //            container placed relative to the box (a box never holds
 //            itself, directly or through another). A "Control Group"
