@@ -1,10 +1,10 @@
 // qvhost editor: the editor test plug-ins' panels on their headless
 // display (the test knob's in a panel group beside a tab box, the
-// library's "Slider" as a knob, meters and consoles on a tone, and image
-// knobs on the patch-memory bridges), the golden pictures, a scripted knob
-// drag heard as automation and measured in a render, a page chosen by a
-// list entry, meters heard by the host as they move, the script's mistakes
-// and an effect without an editor.
+// library's "Slider" as a knob, shown also through a sub panel, meters and
+// consoles on a tone, and image knobs on the patch-memory bridges), the
+// golden pictures, a scripted knob drag heard as automation and measured
+// in a render, a page chosen by a list entry, meters heard by the host as
+// they move, the script's mistakes and an effect without an editor.
 #include "tests/framework/gui/gui_fixture.h"
 
 #include "framework/gui/CBitmap.h"
@@ -150,6 +150,27 @@ TEST(QvhostEditor, TheSlidersKnobShowsAsItsGoldenPictureAndADragIsHeardAndRender
     const CRect changed = changed_area(before, after);
     EXPECT_FALSE(changed.IsRectEmpty());
     EXPECT_TRUE(inside(changed, CRect(20, 30, 63, 77)))
+        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
+}
+
+TEST(QvhostEditor, ASubPanelShowsTheContainerBesideItsKnobWhereItSitsAndADragIsHeard) {
+    const std::string png = temp_path("subpanel_dragged.png"), snap = temp_path("subpanel_before.png");
+    // The knob sits at the inner panel's corner, which the sub panel shows
+    // at 30, 20: its centre, up 60 pixels.
+    const std::string script =
+        write_script("subpanel_drag.txt", "snapshot " + snap + "\ndrag 51 50 51 -10 6\nidle 3\nrender 0.1\n");
+    const run_result r = run_tool({"editor", QV_CORVALUNE_SUBPANEL, "--script", script, "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("automate 0 0.800000\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("channel 1 peak 0.800000 last 0.800000 channel 2 peak 0.800000 last 0.800000"),
+              std::string::npos)
+        << r.out;
+    const CBitmap before = read_picture(snap), after = read_picture(png);
+    ASSERT_EQ(before.GetSize(), after.GetSize());
+    const CRect changed = changed_area(before, after);
+    EXPECT_FALSE(changed.IsRectEmpty());
+    EXPECT_TRUE(inside(changed, CRect(30, 20, 110, 104)))
         << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
 }
