@@ -1,8 +1,8 @@
 // qvhost editor: the editor test plug-ins' panels on their headless
 // display (the test knob's in a panel group beside a tab box, the
-// library's "Slider" as a knob, shown also through a sub panel, meters and
-// consoles on a tone, and image knobs on the patch-memory bridges), the
-// golden pictures, a scripted knob drag heard as automation and measured
+// library's "Slider" as a knob, shown also through a sub panel beside one
+// as a track bar, meters and consoles on a tone, and image knobs on the
+// patch-memory bridges), the golden pictures, a scripted knob drag heard as automation and measured
 // in a render, a page chosen by a list entry, meters heard by the host as
 // they move, the script's mistakes and an effect without an editor.
 #include "tests/framework/gui/gui_fixture.h"
@@ -163,7 +163,7 @@ TEST(QvhostEditor, ASubPanelShowsTheContainerBesideItsKnobWhereItSitsAndADragIsH
     const run_result r = run_tool({"editor", QV_CORVALUNE_SUBPANEL, "--script", script, "--png", png});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("automate 0 0.800000\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("channel 1 peak 0.800000 last 0.800000 channel 2 peak 0.800000 last 0.800000"),
+    EXPECT_NE(r.out.find("channel 1 peak 0.800000 last 0.800000 channel 2 peak 0.000000 last 0.000000"),
               std::string::npos)
         << r.out;
     const CBitmap before = read_picture(snap), after = read_picture(png);
@@ -171,6 +171,28 @@ TEST(QvhostEditor, ASubPanelShowsTheContainerBesideItsKnobWhereItSitsAndADragIsH
     const CRect changed = changed_area(before, after);
     EXPECT_FALSE(changed.IsRectEmpty());
     EXPECT_TRUE(inside(changed, CRect(30, 20, 110, 104)))
+        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
+}
+
+TEST(QvhostEditor, APlainSlidersTrackBarThumbDraggedUpIsHeardAndRendered) {
+    const std::string png = temp_path("track_dragged.png"), snap = temp_path("track_before.png");
+    // The thumb at the foot of the track (the value 0), up 24 pixels.
+    const std::string script =
+        write_script("track_drag.txt", "snapshot " + snap + "\ndrag 14 60 14 36 4\nidle 3\nrender 0.1\n");
+    const run_result r = run_tool({"editor", QV_CORVALUNE_SUBPANEL, "--script", script, "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("automate 1 0.620000\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("channel 1 peak 0.500000 last 0.500000 channel 2 peak 0.620000 last 0.620000"),
+              std::string::npos)
+        << r.out;
+    // The track bar and its readout (a little wider than the track bar)
+    // change; the knob of the sub panel beside them stays.
+    const CBitmap before = read_picture(snap), after = read_picture(png);
+    ASSERT_EQ(before.GetSize(), after.GetSize());
+    const CRect changed = changed_area(before, after);
+    EXPECT_FALSE(changed.IsRectEmpty());
+    EXPECT_TRUE(inside(changed, CRect(0, 0, 40, 118)))
         << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
 }
