@@ -110,13 +110,11 @@ struct bench_panel {
     std::vector<CMyBmpCtrl*> knobs;
 };
 
-bench_panel& panel() {
-    static bench_panel p;
-    return p;
-}
-
+// Each run builds its own panel and tears it down before it returns: a
+// panel kept in a static would be torn down at exit after the window layer
+// and font caches it uses.
 void BM_EditorFullRepaint(benchmark::State& state) {
-    bench_panel& p = panel();
+    bench_panel p;
     if (!p.knobs.front()->GetImage()) state.SkipWithError("the knobs found no image");
     for (auto _ : state) {
         static_cast<CWnd*>(p.root.get())->Invalidate(false);
@@ -126,7 +124,7 @@ void BM_EditorFullRepaint(benchmark::State& state) {
 BENCHMARK(BM_EditorFullRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_EditorKnobTurnRepaint(benchmark::State& state) {
-    bench_panel& p = panel();
+    bench_panel p;
     CMyBmpCtrl* knob = p.knobs[13];
     float position = 0;
     for (auto _ : state) {

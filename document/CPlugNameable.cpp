@@ -49,6 +49,12 @@ void CPlugControled::SetValueNormalised(float x) {
         CPlug2::SetValueNormalised(x);
 }
 
+CPlugControled::CPlugControled(CUG* owner, const CString& name, int direction, int datatype, const CString& list,
+                               const CString& value)
+    : CPlugNameable(owner, 0, value, name), direction_(direction), datatype_(datatype), list_(list) {
+    CreateBoundVariable();
+}
+
 void CPlugControled::Setup(bool loaded) {
     CPlug2::Setup(loaded);
     if (loaded) PushValueToHolder();

@@ -33,6 +33,10 @@ class CPlugControled : public CPlugNameable {
 
 public:
     CPlugControled() = default;
+    // A plug as a stored patch holds it (on the module's one pin), with its
+    // value holder; for the tools that make such patches.
+    CPlugControled(CUG* owner, const CString& name, int direction, int datatype, const CString& list,
+                   const CString& value);
 
     int GetDirection() const override { return direction_; }
     int GetDatatype() const override { return datatype_; }

@@ -101,6 +101,11 @@ void CPortal::SetSubPanelIndex(int index) {
     NotifyChanged();
 }
 
+void CPortal::SetSourceName(const CString& title) {
+    source_ = title;
+    NotifyChanged();
+}
+
 void CPortal::SetScrollBarsMode(int mode) {
     scroll_mode_ = mode;
     NotifyChanged();

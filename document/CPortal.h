@@ -36,6 +36,8 @@ public:
 
     int GetScrollBarsMode() const { return scroll_mode_; }
     const CString& GetSourceName() const { return source_; }
+    // The title of the module to show, whether or not one has it yet.
+    void SetSourceName(const CString& title);
     // The first module of the parent container, in child order, that can
     // show a panel (a container or a hosted plug-in) and has the source
     // name as title; none for an empty name or no match.

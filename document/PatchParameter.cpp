@@ -467,10 +467,10 @@ void PatchParameter<T, Meta>::ApplyValues(const program_values& pv, int first, i
     for (; i < n; ++i) {
         const int slot = first + i;
         if (!IsProgram(slot)) break;
-        T x = v.values[static_cast<size_t>(i)];
-        if constexpr (std::is_same_v<T, float>)
-            take_outside_stored(x, CurrentMeta().GetMinimum(), CurrentMeta().GetMaximum());
-        values_[static_cast<size_t>(slot)] = x;
+        // As stored: a value beyond the range a host sees (a module's value
+        // past its top, a float whose range nobody set) is still the value,
+        // and the next chunk holds it again.
+        values_[static_cast<size_t>(slot)] = v.values[static_cast<size_t>(i)];
     }
     SendProgramValues(first, first + i - 1);
 }

@@ -478,6 +478,11 @@ int ug_base::plug_of_document_plug(int i) const {
                                                                      : -1;
 }
 
+int ug_base::document_plug_of(int k) const {
+    const auto it = std::find(document_plugs_.begin(), document_plugs_.end(), k);
+    return k >= 0 && it != document_plugs_.end() ? static_cast<int>(it - document_plugs_.begin()) : -1;
+}
+
 void ug_base::create_plugs_from_pins() {
     InterfaceObjectArray pins;
     list_interface(pins);

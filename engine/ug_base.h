@@ -238,6 +238,9 @@ public:
     // The index of the plug made for the document module's plug i (its
     // position when the module was built); -1 when it has none.
     int plug_of_document_plug(int i) const;
+    // The other way: the document module's plug that plug k was made for;
+    // -1 when it was made for none (or there is no document module).
+    int document_plug_of(int k) const;
     // One plug per listed pin, skipping feature pins that are not patch
     // parameters and pins flagged 0x08 or 0x40; for modules the engine makes.
     void create_plugs_from_pins();

@@ -63,5 +63,9 @@ inline constexpr char native_separator = '/';
 CString native_path(const CString& document_path);
 // True when the name holds a drive letter or starts with "/" or "\".
 bool is_foreign_absolute_path(const CString& document_path);
+// True when the name is an absolute path of this system once native_path
+// maps it: one that starts with "/" or "\" here, one with a drive letter
+// and a separator, or a network name ("\\server\..."), on Windows.
+bool is_native_absolute_path(const CString& document_path);
 
 } // namespace qv

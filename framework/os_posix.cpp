@@ -155,4 +155,8 @@ bool is_foreign_absolute_path(const CString& p) {
     return p.GetLength() >= 2 && p[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
 }
 
+bool is_native_absolute_path(const CString& p) {
+    return !p.IsEmpty() && (p[0] == '/' || p[0] == '\\');
+}
+
 } // namespace qv

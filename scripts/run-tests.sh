@@ -56,6 +56,14 @@ run_tests() {
 echo "== optimised build"
 timed build configure_and_build "$OUT/release" all -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=ON "${UNITY[@]}"
 timed tests run_tests "$OUT/release"
+# Every benchmark once, for its exit code only: a benchmark that crashes,
+# on its way out too, fails the run. The figures mean nothing here.
+bench_smoke() {
+    "$OUT/release/bench/qv_bench" --benchmark_min_time=0 --benchmark_repetitions=1 >"$OUT/release/bench-smoke.log" 2>&1 ||
+        { echo "-- qv_bench FAILED"; tail -40 "$OUT/release/bench-smoke.log"; return 1; }
+    echo "-- $(grep -c '^BM_' "$OUT/release/bench-smoke.log") benchmarks ran once each"
+}
+timed bench bench_smoke
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 timed build configure_and_build "$OUT/asan" all -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \

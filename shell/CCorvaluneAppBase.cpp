@@ -353,7 +353,16 @@ CFile* CCorvaluneAppBase::OpenFile(const CString& name, const CString& kind, uns
     auto disk = std::make_unique<CFile>();
     // Only regular files: a FIFO named in a patch would block the UI thread.
     CFileException error(CFileException::none, CString());
-    if (disk->Open(MakeFullPath(name, kind), open_mode | CFile::modeRegularOnly, &error)) return disk.release();
+    const CString path = MakeFullPath(name, kind);
+    if (disk->Open(path, open_mode | CFile::modeRegularOnly, &error)) return disk.release();
+    // A missing file a patch names by an absolute path (of the machine it
+    // was made on) is looked for by its name in the module folder too.
+    const bool reading = (open_mode & (CFile::modeCreate | CFile::modeWrite | CFile::modeReadWrite)) == 0;
+    if (reading && error.m_cause == CFileException::fileNotFound && qv::is_native_absolute_path(path)) {
+        const CString here = MakeFullPath(path.Mid(std::max(path.ReverseFind('\\'), path.ReverseFind('/')) + 1), kind);
+        CFileException second(CFileException::none, CString());
+        if (here != path && disk->Open(here, open_mode | CFile::modeRegularOnly, &second)) return disk.release();
+    }
     if (refusal) {
         *refusal = error.refusal();
         if (refusal->path.IsEmpty()) refusal->path = name;

@@ -87,7 +87,13 @@ bool QvVst::construct(const CString& library_path) {
             own_top_ = std::make_unique<container_top_module>(c);
             top_ = own_top_.get();
         }
-    if (!top_) return false;
+    if (!top_) {
+        // Said once, so a host's refusal to list the plug-in has a reason.
+        qv::message_box("The patch holds no container to play: the plug-in plays the first container among its "
+                        "modules that is not switched off.",
+                        "Corvalune", qv::MB_OK | qv::MB_ICONWARNING);
+        return false;
+    }
 
     top_->SetCurrentPatch(0);
     numPrograms = top_->ReachesPatchSelect() ? doc->GetProgramCount() : 1;

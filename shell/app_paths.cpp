@@ -39,7 +39,11 @@ CString module_folder_of(const CString& library_path) {
 CString make_full_path(const CString& name, const CString& kind, const CString& module_folder) {
     CString path = name;
     if (file_extension(path).IsEmpty()) path += CString(".") + kind;
-    if (has_drive_letter(name) || (!name.IsEmpty() && name[0] == '/')) {
+    // A path of this system stays where it points, existing or not: a file
+    // chosen to be made there is made there. What may be written or loaded
+    // at all is decided where the file is opened.
+    if (qv::is_native_absolute_path(path)) return path;
+    if (has_drive_letter(name) || (!name.IsEmpty() && (name[0] == '/' || name[0] == '\\'))) {
         if (qv::probe_input(path) != qv::file_refusal::missing) return path;
         return combine_path(module_folder, last_component(path));
     }

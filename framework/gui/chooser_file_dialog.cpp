@@ -70,7 +70,11 @@ chooser_file_dialog::chooser_file_dialog(process_launcher& launcher, finder find
 std::vector<std::string> chooser_file_dialog::zenity_arguments(const std::string& program,
                                                                 const file_dialog_request& r) {
     std::vector<std::string> a{program, "--file-selection"};
-    if (!r.open) a.insert(a.end(), {"--save", "--confirm-overwrite"});
+    // Only zenity's save form takes a name that does not exist.
+    if (!r.open)
+        a.insert(a.end(), {"--save", "--confirm-overwrite"});
+    else if (r.any_name)
+        a.push_back("--save");
     if (!r.title.IsEmpty()) a.push_back("--title=" + r.title.str());
     if (!r.start.IsEmpty()) a.push_back("--filename=" + r.start.str());
     if (!r.patterns.empty()) {
@@ -85,7 +89,7 @@ std::vector<std::string> chooser_file_dialog::kdialog_arguments(const std::strin
                                                                  const file_dialog_request& r) {
     std::vector<std::string> a{program};
     if (!r.title.IsEmpty()) a.insert(a.end(), {"--title", r.title.str()});
-    a.push_back(r.open ? "--getopenfilename" : "--getsavefilename");
+    a.push_back(r.open && !r.any_name ? "--getopenfilename" : "--getsavefilename");
     // A start name that looks like an option is kept a name.
     std::string start = r.start.IsEmpty() ? "." : r.start.str();
     if (start[0] == '-') start = "./" + start;

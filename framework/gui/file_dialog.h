@@ -14,6 +14,7 @@ namespace qv::gui {
 
 struct file_dialog_request {
     bool open = true;    // an existing file to open, else a name to save to
+    bool any_name = false; // an open dialog that takes any name typed, existing or not
     CString title;
     CString start;       // the name or path it starts from; may be empty
     CString filter_name; // what the patterns are called ("Bank files")

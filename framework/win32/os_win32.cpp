@@ -153,4 +153,11 @@ bool is_foreign_absolute_path(const CString& p) {
     return p.GetLength() >= 2 && p[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
 }
 
+bool is_native_absolute_path(const CString& p) {
+    auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (p.GetLength() >= 2 && separator(p[0]) && separator(p[1])) return true;
+    const char c = p.GetLength() >= 3 ? p[0] : 0;
+    return p.GetLength() >= 3 && p[1] == ':' && separator(p[2]) && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+}
+
 } // namespace qv

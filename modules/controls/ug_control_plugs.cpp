@@ -42,7 +42,7 @@ void ug_control_plugs::open() {
         if (p->direction != DR_IN || p->datatype != DT_AUDIO) continue;
         auto e = std::make_unique<watch_entry>();
         e->samples = p->GetSamplePtr();
-        e->plug_index = i;
+        e->plug_index = reported_index(i);
         watched_.push_back(std::move(e));
     }
     post_function_event<&ug_control_plugs::check>(clock);
@@ -108,13 +108,20 @@ void ug_control_plugs::on_plug_state_change(uint32_t, connector* c, state_type) 
     stop_pending_ = false;
 }
 
+int32_t ug_control_plugs::reported_index(int plug) const {
+    // The document module's feature plugs have no plug here: its plug list
+    // is what the document side looks the index up in.
+    const int document_plug = document_plug_of(plug);
+    return document_plug >= 0 ? document_plug : plug;
+}
+
 void ug_control_plugs::send_text(const UPlug* plug) {
     lock_free_fifo* q = get_engine() ? get_engine()->GetDspToUiQueue() : nullptr;
     const auto* text = static_cast<const CString*>(plug->data);
     if (!q || !text) return;
     // Written whole or dropped whole.
     my_msg_que_output_stream s(*q, get_handle(), fourcc("updt"));
-    s.write_int(plug->GetIndex());
+    s.write_int(reported_index(plug->GetIndex()));
     s.write_string(*text);
     s.send();
 }

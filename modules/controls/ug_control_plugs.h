@@ -47,6 +47,8 @@ private:
     void smooth(int offset, int count);
     void check();
     void send_text(const UPlug* plug);
+    // A plug's place in the document module's plug list, which reports name.
+    int32_t reported_index(int plug) const;
 
     bool all_quiet_ = false;
     bool stop_pending_ = false;

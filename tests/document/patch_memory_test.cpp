@@ -416,17 +416,19 @@ TEST(PatchMemory, DamagedChunksChangeNothing) {
     }
 }
 
-TEST(PatchMemory, StoredValuesBeyondTheRangeAreKeptToIt) {
+TEST(PatchMemory, StoredValuesBeyondTheRangeAreTakenAsTheyAre) {
     rig a;
     a.f->SetProgramValue(3, 1e30f);
     a.f->SetProgramValue(4, -5.0f);
     a.f->SetProgramValue(5, 0.625f);
     rig b;
-    EXPECT_TRUE(b.set(a.get(false), false));
-    // The unbound parameter's range is 0..1.
-    EXPECT_EQ(b.f->GetProgramValue(3), 1.0f);
-    EXPECT_EQ(b.f->GetProgramValue(4), 0.0f);
+    const bytes chunk = a.get(false);
+    EXPECT_TRUE(b.set(chunk, false));
+    // Beyond the unbound parameter's range of 0..1, and back the same.
+    EXPECT_EQ(b.f->GetProgramValue(3), 1e30f);
+    EXPECT_EQ(b.f->GetProgramValue(4), -5.0f);
     EXPECT_EQ(b.f->GetProgramValue(5), 0.625f);
+    EXPECT_EQ(b.get(false), chunk);
 }
 
 TEST(PatchMemory, BytesAfterTheStreamAreIgnored) {

@@ -227,7 +227,7 @@ TEST(PatchParam, NormalisedValuesAndTexts) {
     EXPECT_EQ(i.GetValueText(), "4");
 }
 
-TEST(PatchParam, ValuesFromOutsideAreNumbersKeptToTheirRange) {
+TEST(PatchParam, NormalisedValuesFromOutsideAreNumbersKeptTo0To1) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     struct row {
         float in;
@@ -242,11 +242,6 @@ TEST(PatchParam, ValuesFromOutsideAreNumbersKeptToTheirRange) {
             EXPECT_EQ(n, r.out) << r.in;
         }
     }
-    float v = 1e30f;
-    EXPECT_TRUE(take_outside_stored(v, 10.0f, -10.0f)); // either order
-    EXPECT_EQ(v, 10.0f);
-    v = nan;
-    EXPECT_FALSE(take_outside_stored(v, 0.0f, 1.0f));
 
     // A value that is not a number leaves every kind as it was.
     PatchParameterFloat f(0.0f);

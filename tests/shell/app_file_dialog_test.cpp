@@ -1,11 +1,15 @@
 #include "shell/app_file_dialog.h"
 
+#include "document/CUG_with_patches.h"
 #include "engine/ModuleRegistry.h"
 #include "framework/gui/scripted_file_dialog.h"
 #include "framework/gui/window_manager.h"
 #include "../framework/gui/gui_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdlib.h>
 
 using qv::gui::test::gui_test;
 
@@ -73,4 +77,51 @@ TEST_F(app_dialog, BrowseForFileAnswersThroughTheLayersServiceInTheDocumentsForm
     EXPECT_TRUE(path.IsEmpty());
     EXPECT_TRUE(scripted.dialog.requests().at(3).patterns.empty());
     EXPECT_EQ(scripted.dialog.requests().at(3).start, "c:/samples/a.wav");
+}
+
+namespace {
+
+// A module whose bank is three bytes.
+struct bank_module : CUG_with_patches {
+    uint8_t chunk[3] = {1, 2, 3};
+    int32_t GetUniqueId() const override { return 0x41424344; }
+    int32_t GetFxVersion() const override { return 1; }
+    CString GetProgramName() const override { return "Init"; }
+    void SetProgramName(const CString&) override {}
+    int GetProgramCount() const override { return 1; }
+    size_t GetChunk(const uint8_t** data, bool) override {
+        *data = chunk;
+        return sizeof chunk;
+    }
+    int SetChunk(const uint8_t*, size_t, bool) override { return 0; }
+};
+
+} // namespace
+
+TEST_F(app_dialog, ABankSavedToANewFileInANewFolderLandsWhereItWasChosen) {
+    namespace fs = std::filesystem;
+    char t[] = "/tmp/qv_dialog_XXXXXX";
+    const fs::path scratch = mkdtemp(t);
+    const fs::path modules = scratch / "Organ", chosen = scratch / "new folder" / "pads.fxb";
+    fs::create_directories(modules);
+    CString module_folder = (modules.string() + "/").c_str();
+    module_folder.Replace('/', '\\');
+    app_file_dialog files{module_folder};
+
+    // Neither the file nor its folder exists yet: the path stays as given.
+    CString document = chosen.string().c_str();
+    document.Replace('/', '\\');
+    EXPECT_EQ(files.MakeFullPath(document, "fxb"), document);
+
+    // The dialog made the folder, as choosers do when asked for a new one.
+    fs::create_directories(chosen.parent_path());
+    bank_module m;
+    m.SetFileServices(&files);
+    scripted.dialog.choose(chosen.string().c_str());
+    m.SaveBankOrProgram(false, CString());
+    qv::gui::pump();
+    ASSERT_TRUE(fs::exists(chosen));
+    EXPECT_GT(fs::file_size(chosen), 3u);
+    EXPECT_TRUE(fs::is_empty(modules));
+    fs::remove_all(scratch);
 }

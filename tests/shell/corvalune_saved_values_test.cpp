@@ -164,10 +164,11 @@ TEST(CorvaluneSavedValues, ValuesFromOutsideAreNumbersWithinTheRange) {
     EXPECT_EQ(b.get_chunk(false), before);
     EXPECT_EQ(b.parameter_display(0), "0.75");
 
-    // One beyond the range restores as its top, and the rest with it.
-    b.set_chunk(with_float(bank, set_values[1][0], 1e30f), false);
+    // One beyond the range restores as it is (the host sees at most the
+    // top), and the rest with it.
+    b.set_chunk(with_float(bank, set_values[1][0], 2.5f), false);
     EXPECT_FLOAT_EQ(b.parameter(0), 1.0f);
-    EXPECT_EQ(b.parameter_display(0), "1.00");
+    EXPECT_EQ(b.parameter_display(0), "2.50");
     EXPECT_FLOAT_EQ(b.parameter(1), set_values[1][1]);
     b.set_program(2);
     EXPECT_FLOAT_EQ(b.parameter(0), set_values[2][0]);
@@ -287,5 +288,57 @@ TEST(CorvaluneSavedValues, BankChunksOfOlderBuildsRestore) {
             EXPECT_EQ(p.parameter_display(1), "1.00");
         }
         EXPECT_EQ(p.program_name(1), "Full");
+    }
+}
+
+namespace {
+
+// Two_levels at a version, with "First" above 1.0 in the document: its own
+// value, and in the programs too where the version stores program values;
+// and a panel control's value in every program.
+std::string levels_at(int version) {
+    std::string programs = R"([{"name": "Quiet"}, {"name": "Full"}, {"name": "Off"}])";
+    if (version > 95310)
+        programs = R"([{"name": "Quiet", "values": {"first": {"Level": "2.5"}, "second": {"Level": "0.5"}}},
+                       {"name": "Full", "values": {"first": {"Level": "7"}}}, {"name": "Off"}])";
+    return "{\"version\": " + std::to_string(version) + R"(,
+ "document": {"unique_id": "QvL2", "programs": 3, "flags": 2},
+ "patch": {"modules": [{"id": "levels", "type": "Container", "title": "Levels",
+   "modules": [
+     {"id": "tone", "type": "1 KHz Tone", "title": "Tone"},
+     {"id": "first", "type": "Test Level", "title": "First", "values": {"Level": "4"}},
+     {"id": "second", "type": "Test Level", "title": "Second"},
+     {"id": "select", "type": "Patch Select", "title": "Programs"},
+     {"id": "knob", "type": "Slider", "title": "Knob", "value": "7.5"}],
+   "wires": [{"from": ["tone", "Signal Out"], "to": ["first", "Signal"]},
+             {"from": ["first", "Out"], "to": ["second", "Signal"]},
+             {"from": ["second", "Out"], "to": ["io", "Out Left"]}],
+   "programs": )" + programs + "}]}}";
+}
+
+} // namespace
+
+// A stored value is the value: a bank or program chunk taken from a fresh
+// instance, handed to another and taken again, is the same bytes, whatever
+// version wrote the patch and however far the value lies from what a host
+// sees (which is at most 1).
+TEST(CorvaluneSavedValues, ChunksSurviveARoundTripFromTheFirstSaveAtEveryVersion) {
+    for (int version : {9100, 95000, 95310, 95311, 95320, 95321, 95390, 95391, 95400, 95401, 95600, 95601, 110000}) {
+        SCOPED_TRACE(version);
+        patch_library lib("Levels", levels_at(version));
+        host_context host;
+        for (bool preset : {false, true}) {
+            plugin_instance a(lib.path, host), b(lib.path, host);
+            a.open();
+            b.open();
+            a.set_program(1);
+            b.set_program(1);
+            const std::vector<uint8_t> first = a.get_chunk(preset);
+            ASSERT_FALSE(first.empty());
+            ASSERT_EQ(b.set_chunk(first, preset), 0);
+            EXPECT_EQ(b.get_chunk(preset), first) << (preset ? "preset" : "bank");
+            EXPECT_EQ(b.parameter_display(0), version > 95310 ? "7.00" : "4.00");
+            EXPECT_FLOAT_EQ(b.parameter(0), 1.0f) << "the host's view";
+        }
     }
 }

@@ -1,6 +1,7 @@
 // SoundFont banks through the plug-in's entry point: a "Soundfont Player"
 // of 64 voices in the patch, its bank embedded in the patch or installed on
-// the machine, rendered by the host tool's renderer.
+// the machine, and a "Soundfont Oscillator" gated and tuned by sliders,
+// rendered by the host tool's renderer.
 #include "tests/modules/files/smf_bytes_fixture.h"
 #include "tests/modules/soundfont/soundfont_bytes_fixture.h"
 #include "tests/shell/patch_library_fixture.h"
@@ -46,6 +47,22 @@ std::string player_patch(const std::string& value, const std::string& embedded) 
                 {"from": ["voices", "Right"], "to": ["io", "Right"]}]}]}})";
 }
 
+// 20 cycles of a 441 Hz sine, the middle 18 looping, recorded at key 69.
+bytes sine_bank() {
+    bank b;
+    sample s;
+    for (int i = 0; i < 2000; ++i) s.data.push_back(int16_t(std::lround(20000 * std::sin(2 * M_PI * i / 100.0))));
+    s.loop_start = 100, s.loop_end = 1900;
+    b.samples.push_back(s);
+    b.instruments.push_back({{zone{{SF_GEN_SAMPLE_MODES, 1}, {SF_GEN_SAMPLE, 0}}}});
+    b.presets.push_back({"Sine", 0, 0, {zone{{SF_GEN_INSTRUMENT, 0}}}});
+    return b.build();
+}
+
+std::string embedded_sine() {
+    return R"({"class": "imbedded_file", "name": "sine.sf2", "data": ")" + hex(sine_bank()) + R"("})";
+}
+
 qvhost::audio_buffer render(const std::string& library, const qvhost::midi_sequence& midi, double seconds) {
     qvhost::host_context host;
     qvhost::plugin_instance p(library, host);
@@ -77,16 +94,7 @@ std::string installed(const char* path) {
 } // namespace
 
 TEST(CorvaluneSoundFont, AnEmbeddedBankPlaysAMidiFileInTune) {
-    // 20 cycles of a 441 Hz sine, the middle 18 looping, recorded at key 69.
-    bank b;
-    sample s;
-    for (int i = 0; i < 2000; ++i) s.data.push_back(int16_t(std::lround(20000 * std::sin(2 * M_PI * i / 100.0))));
-    s.loop_start = 100, s.loop_end = 1900;
-    b.samples.push_back(s);
-    b.instruments.push_back({{zone{{SF_GEN_SAMPLE_MODES, 1}, {SF_GEN_SAMPLE, 0}}}});
-    b.presets.push_back({"Sine", 0, 0, {zone{{SF_GEN_INSTRUMENT, 0}}}});
-    patch_library lib("SoundFont", player_patch("sine.sf2", R"({"class": "imbedded_file", "name": "sine.sf2", "data": ")" +
-                                                               hex(b.build()) + R"("})"));
+    patch_library lib("SoundFont", player_patch("sine.sf2", embedded_sine()));
     // A MIDI file: key 76 for two quarters at 120 bpm, a second.
     const smf_bytes::bytes tune =
         smf_bytes::smf(1, 96, {smf_bytes::chunk("MTrk", {0, 0x90, 76, 100, 0x81, 0x40, 0x80, 76, 0, 0, 0xFF, 0x2F, 0})});
@@ -101,6 +109,23 @@ TEST(CorvaluneSoundFont, AnEmbeddedBankPlaysAMidiFileInTune) {
     float tail = 0.0f;
     for (size_t i = 48510; i < out.frames(); ++i) tail = std::max(tail, std::fabs(out.channels[0][i]));
     EXPECT_EQ(tail, 0.0f);
+}
+
+TEST(CorvaluneSoundFont, AnOscillatorGatedOpenPlaysItsSampleAtThePitchItIsGiven) {
+    // 6 V: an octave above middle A, the sample's key.
+    patch_library lib("SoundFontOsc", R"({"document": {"unique_id": "QvSo", "embedded_files": [)" + embedded_sine() +
+                                          R"js(]}, "patch": {"modules": [{"id": "top", "type": "Container",
+      "title": "SoundFont", "modules": [
+        {"id": "osc", "type": "Soundfont Oscillator", "value": "sine.sf2"},
+        {"id": "gate", "type": "Slider", "title": "Gate", "value": "10", "values": {"Lo Value": "0", "Hi Value": "10"}},
+        {"id": "pitch", "type": "Slider", "title": "Pitch", "value": "6", "values": {"Lo Value": "0", "Hi Value": "10"}}],
+      "wires": [{"from": ["gate", "Signal Out"], "to": ["osc", "Gate"]},
+                {"from": ["pitch", "Signal Out"], "to": ["osc", "Pitch"]},
+                {"from": ["osc", "Left (mono)"], "to": ["io", "Left"]}]}]}})js");
+    const qvhost::audio_buffer out = render(lib.path, qvhost::sequence_from_notes({}), 1.0);
+    ASSERT_FALSE(out.channels.empty());
+    const double got = frequency(out.channels[0], 4410, 39690, 44100.0);
+    EXPECT_NEAR(1200.0 * std::log2(got / 882.0), 0.0, 1.0) << got; // cents
 }
 
 TEST(CorvaluneSoundFont, InstalledGeneralMidiBanksPlayAnInvention) {

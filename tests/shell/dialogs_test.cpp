@@ -1,15 +1,20 @@
 // The shell's dialogs on the headless display: the about box (none for an
 // empty text, one per request, each with its own copy of the text, closed
-// by "OK" or with its owner) and the pattern-copy dialog (its proposal,
-// the range check, copies that leave it open, and a sequencer that goes).
+// by "OK" or with its owner), the pattern-copy dialog (its proposal, the
+// range check, copies that leave it open, and a sequencer that goes) and the
+// folder chooser's answers.
 #include "tests/framework/gui/gui_fixture.h"
 
 #include "engine/Notifier.h"
 #include "framework/gui/CEdit.h"
+#include "framework/gui/chooser_file_dialog.h"
+#include "framework/gui/scripted_file_dialog.h"
 #include "framework/gui/window_manager.h"
 #include "framework/message_box.h"
+#include "framework/os.h"
 #include "panel/panel_shell_hooks.h"
 #include "panel/pattern_copy_target.h"
+#include "shell/DirDialog.h"
 #include "shell/dlg_pattern_copy.h"
 #include "shell/dlg_vst_about.h"
 
@@ -129,4 +134,34 @@ TEST_F(gui_test, APatternCopyDialogClosesWhenItsSequencerGoesAndOpensThroughTheP
     }
     EXPECT_EQ(visible_roots(), 0);
     set_panel_shell_hooks(previous);
+}
+
+TEST_F(gui_test, TheFolderChooserAnswersTheFolderOfWhatWasChosenTypedOrNot) {
+    DirDialog d(nullptr, "Choose a folder", "\\home\\me\\samples\\");
+    const qv::gui::file_dialog_request& r = d.request();
+    EXPECT_TRUE(r.open);
+    EXPECT_TRUE(r.any_name);
+    EXPECT_TRUE(r.patterns.empty()) << "every file";
+    EXPECT_EQ(r.title, "Choose a folder");
+    EXPECT_EQ(r.start, qv::native_path("\\home\\me\\samples\\"));
+    // The chooser's save form is the one that takes a name that is not there.
+    EXPECT_EQ(qv::gui::chooser_file_dialog::zenity_arguments("z", r),
+              (std::vector<std::string>{"z", "--file-selection", "--save", "--title=Choose a folder",
+                                        "--filename=" + r.start.str()}));
+
+    qv::gui::scoped_file_dialog scripted;
+    std::vector<std::pair<bool, CString>> answers;
+    auto take = [&](bool chosen, const CString& folder) { answers.emplace_back(chosen, folder); };
+    scripted.dialog.choose("/home/me/samples/kick.wav");     // a file that is there
+    scripted.dialog.choose("/home/me/new folder/untitled"); // a typed name that is not
+    scripted.dialog.choose("untitled");                     // no separator at all
+    scripted.dialog.cancel();
+    for (int i = 0; i < 4; ++i) d.browse(take);
+    EXPECT_TRUE(answers.empty()) << "answers come from the pump";
+    qv::gui::pump();
+    EXPECT_EQ(answers, (std::vector<std::pair<bool, CString>>{{true, "\\home\\me\\samples\\"},
+                                                              {true, "\\home\\me\\new folder\\"},
+                                                              {true, ""},
+                                                              {false, ""}}));
+    EXPECT_EQ(DirDialog::folder_of("C:\\Samples\\Drums\\"), "C:\\Samples\\Drums\\");
 }

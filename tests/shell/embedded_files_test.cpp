@@ -243,6 +243,15 @@ TEST(ShellEmbeddedFiles, OpenFilePrefersTheDiskThenTheEmbeddedBytesWhateverTheCa
     f.reset(p.app.OpenFile("beat", "wav", CFile::modeRead));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Read(buf, sizeof buf), 8u);
+    // A path of this system that is missing, as a patch made elsewhere
+    // names it: its name in the module folder.
+#if defined(_WIN32)
+    f.reset(p.app.OpenFile("C:\\no such folder\\beat.wav", "wav", CFile::modeRead));
+#else
+    f.reset(p.app.OpenFile("/no such folder/beat.wav", "wav", CFile::modeRead));
+#endif
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Read(buf, sizeof buf), 8u);
 
     EXPECT_EQ(std::unique_ptr<CFile>(p.app.OpenFile("other.wav", "wav", CFile::modeRead)), nullptr);
     EXPECT_EQ(std::unique_ptr<CFile>(p.app.OpenFile("", "wav", CFile::modeRead)), nullptr);
@@ -274,11 +283,20 @@ TEST(ShellPaths, MakeFullPath) {
         {"kick", "wav", folder + "kick.wav"},
         {"sub\\kick.WAV", "wav", folder + "sub\\kick.WAV"},
         {"", "mid", folder + ".mid"},
+#if defined(_WIN32)
         {"\\kick.wav", "wav", folder + "kick.wav"},
         // Paths of another machine that do not exist here: their last
         // component in the module folder.
-        {"C:\\Samples\\kick", "wav", folder + "kick.wav"},
         {"/home/someone/kick.wav", "wav", folder + "kick.wav"},
+        // This system's paths stay, existing or not.
+        {"C:\\No Such Folder\\New\\take", "wav", "C:\\No Such Folder\\New\\take.wav"},
+#else
+        {"C:\\Samples\\kick", "wav", folder + "kick.wav"},
+        // This system's paths stay, existing or not (a dialog names them
+        // with backslashes).
+        {"/home/someone/kick.wav", "wav", "/home/someone/kick.wav"},
+        {"\\no such folder\\new\\take", "wav", "\\no such folder\\new\\take.wav"},
+#endif
         // A colon that is no drive letter: as it is.
         {"mem:kick.wav", "wav", "mem:kick.wav"},
     };

@@ -5,6 +5,7 @@
 #include "document/CLine2.h"
 #include "document/CPatchManager.h"
 #include "document/CPlug2.h"
+#include "document/CPortal.h"
 #include "document/PatchParameter.h"
 #include "document/document_file_version.h"
 #include "engine/InterfaceObject.h"
@@ -16,15 +17,19 @@
 #include "framework/CFile.h"
 #include "shell/CCorvaluneAppVST.h"
 #include "shell/CCorvaluneDocVST.h"
+#include "shell/shell_classes.h"
 #include "tools/patchbuilder/patch_builder.h"
 #include "tools/patchwriter/json.h"
 
 #include "tests/document/container_fixture.h"
 #include "tests/document/plugs_fixture.h"
 #include "tests/shell/shell_fixture.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -193,6 +198,9 @@ TEST(ToolPatchBuilder, MistakesNameTheirPlace) {
          R"({"patch": {"modules": [{"id": "o", "type": "Oscillator", "panel_rect": [1, 2, 3, 4]}]}})"},
         {"a panel group's values",
          R"({"patch": {"modules": [{"type": "Panel Group", "values": {"Title": "A"}}]}})"},
+        {"a sub panel's unknown scroll bars",
+         R"({"patch": {"modules": [{"type": "Sub Panel", "scroll_bars": "Fit"}]}})"},
+        {"a sub panel's title", R"({"patch": {"modules": [{"type": "Sub Panel", "title": "A"}]}})"},
         {"a member of no module",
          R"({"patch": {"modules": [{"type": "Paged Group", "members": [["nobody", 0]]}]}})"},
         {"a tab box among its own members",
@@ -205,6 +213,16 @@ TEST(ToolPatchBuilder, MistakesNameTheirPlace) {
             {"type": "Paged Group", "members": [["i", -1]]}]}})"},
         {"a control group child that is no panel object",
          R"({"patch": {"modules": [{"type": "Control Group", "children": [{"type": "Oscillator"}]}]}})"},
+        {"a watched plug without a name",
+         R"({"patch": {"modules": [{"type": "Control Plugs", "plugs": [{"datatype": "audio"}]}]}})"},
+        {"a watched plug of a data type it cannot watch",
+         R"({"patch": {"modules": [{"type": "Control Plugs", "plugs": [{"name": "M", "datatype": "midi"}]}]}})"},
+        {"a file filter on an audio watched plug",
+         R"({"patch": {"modules": [{"type": "Control Plugs", "plugs": [{"name": "L", "list": "*.wav"}]}]}})"},
+        {"two watched plugs of one name",
+         R"({"patch": {"modules": [{"type": "Control Plugs", "plugs": [{"name": "L"}, {"name": "L"}]}]}})"},
+        {"watched plugs on another module",
+         R"({"patch": {"modules": [{"type": "Oscillator", "plugs": [{"name": "L"}]}]}})"},
         {"a control group child's unknown key",
          R"({"patch": {"modules": [{"type": "Control Group", "children": [{"type": "Image", "id": "x"}]}]}})"},
     };
@@ -278,8 +296,12 @@ TEST(ToolPatchBuilder, MisspeltNamesGetTheNearestValidOnes) {
         {R"({"patch": {"modules": [{"id": "f", "type": "SV Filter"}],
             "wires": [{"from": ["f", "Lowpass"], "to": ["io", "Out"]}]}})",
          R"((did you mean "Low Pass"?))"},
-        {R"({"document": {"program_count": 4}, "patch": {}})", R"((did you mean "programs"?))"},
+        {R"({"document": {"program_count": 4}, "patch": {"modules": [{"type": "Container"}]}})",
+         R"((did you mean "programs"?))"},
         {R"({"pacth": {}})", R"((did you mean "patch"?))"},
+        {R"({"patch": {"modules": [{"type": "Container", "title": "Strings"},
+            {"type": "Sub Panel", "source": "Strigns"}]}})",
+         R"(titled "Strigns" in this container (did you mean "Strings"?))"},
     };
     for (const auto& r : rows) {
         try {
@@ -405,6 +427,42 @@ TEST(ToolPatchBuilder, PanelControlsKeepTheirValuesPerProgram) {
     EXPECT_EQ(top->GetPatchName(1), "Bright");
 }
 
+// "plugs" of a "Control Plugs" are its watched plugs, each with the feature
+// plug that hands on what it watches; a wire end that names both takes the
+// one the other end can be wired to.
+TEST(ToolPatchBuilder, WatchedPlugsAreMadeWithTheFeaturePlugsThatHandThemOn) {
+    std::unique_ptr<CContainer> root = load(R"({"patch": {"modules": [{"type": "Container", "title": "Top",
+      "modules": [
+        {"id": "volts", "type": "Fixed Values", "values": {"Spare Value": "5"}},
+        {"id": "watch", "type": "Control Plugs", "title": "Watch",
+         "plugs": [{"name": "Level"}, {"name": "File", "datatype": "text", "list": "*.wav", "value": "a.wav"},
+                   {"name": "Back", "direction": "out", "datatype": "float"}]},
+        {"id": "mem", "type": "PatchMemFloatIn"}],
+      "wires": [{"from": ["volts", "Spare Value"], "to": ["watch", "Level"]},
+                {"from": ["watch", "Level"], "to": ["mem", "Value"]}]}]}})");
+    ASSERT_TRUE(root);
+    CContainer* top = child_container(root.get(), "Top");
+    CUG* watch = child_module(top, "Watch");
+    ASSERT_NE(watch, nullptr);
+    std::vector<std::string> kinds;
+    for (CPlug2* p : watch->GetPlugs())
+        kinds.push_back(std::string(p->GetRuntimeClass()->m_lpszClassName) + " " + p->GetName().c_str() + " " +
+                        std::to_string(p->GetDirection()) + " " + std::to_string(p->GetDatatype()) + " " +
+                        std::to_string(p->GetLineCount()));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"CPlugFeature Level 1 6 1", "CPlugFeature File 1 1 0",
+                                               "CPlugFeature Back 0 6 0", "CPlugNameable  1 5 0",
+                                               "CPlugControled Level 0 5 1", "CPlugControled File 0 1 0",
+                                               "CPlugControled Back 1 6 0"}));
+    EXPECT_EQ(watch->FindPlug(DR_IN, DT_TEXT, 0)->GetValueText(), "a.wav");
+    EXPECT_EQ(watch->FindPlug(DR_IN, DT_TEXT, 0)->GetFileFilter(), "*.wav");
+    // The relay of "Level" is bound to the variable of "Value".
+    CUG* mem = child_module(top, "PatchMemFloatIn");
+    ASSERT_NE(mem, nullptr);
+    auto* relay = dynamic_cast<generic_control*>(watch->GetPlugs()[4]->GetValueHolder());
+    ASSERT_NE(relay, nullptr);
+    EXPECT_EQ(relay->GetFeature(), mem->FindPlugByName("Value")->GetFeatureVariable());
+}
+
 TEST(ToolPatchBuilder, MetersDisplaysConsolesAndWatchedPlugsAreWrittenAsTheirOwnClasses) {
     const struct {
         const char* type;
@@ -440,4 +498,95 @@ TEST(ToolPatchBuilder, MetersDisplaysConsolesAndWatchedPlugsAreWrittenAsTheirOwn
         }
         ++n;
     }
+}
+
+namespace {
+
+// The tool's own list of types, as a user reads it.
+std::string listed_modules_json() {
+    FILE* p = popen((std::string(QV_QVPATCH) + " --list-modules --json").c_str(), "r");
+    std::string out;
+    if (!p) return out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+// Every type the tool lists can be described: placed in a container, its
+// inputs given their defaults by name, and a plug of it wired (by its
+// number) through the container's wall; the patch then loads.
+TEST(ToolPatchBuilder, ASubPanelShowsTheContainerItNames) {
+    // The shown container comes after the sub panel in the description.
+    std::unique_ptr<CContainer> root = load(R"({"patch": {"modules": [
+        {"type": "Sub Panel", "source": "Strings", "scroll_bars": "None", "panel_rect": [10, 20, 310, 220]},
+        {"type": "Container", "title": "Strings"}]}})");
+    ASSERT_TRUE(root);
+    CPortal* sub_panel = nullptr;
+    for (CDocOb* d : root->GetChildren())
+        if (auto* p = dynamic_cast<CPortal*>(d)) sub_panel = p;
+    ASSERT_NE(sub_panel, nullptr);
+    ASSERT_NE(sub_panel->FindSubPanelSource(), nullptr);
+    EXPECT_EQ(sub_panel->FindSubPanelSource(), child_container(root.get(), "Strings"));
+    EXPECT_EQ(sub_panel->GetScrollBarsMode(), CPortal::SCROLL_NONE);
+    EXPECT_EQ(sub_panel->GetRect(VIEW_PANEL), CRect(10, 20, 310, 220));
+}
+
+TEST(ToolPatchBuilder, EveryListedTypeCanBePlacedWiredAndGivenValues) {
+    register_shell_classes(); // the hosted plug-in's class too
+    const qv::json::value doc = qv::json::parse(listed_modules_json());
+    const qv::json::value* modules = doc.is_object() ? doc.find("modules") : nullptr;
+    ASSERT_NE(modules, nullptr);
+    size_t wired = 0, valued = 0;
+    for (const qv::json::value& m : modules->as_array()) {
+        const std::string type = m.find("id")->as_string();
+        SCOPED_TRACE(type);
+        std::string values, wire;
+        std::set<std::string> seen;
+        const auto& plugs = m.find("plugs")->as_array();
+        for (size_t i = 0; i < plugs.size(); ++i) {
+            const std::string name = plugs[i].find("name")->as_string();
+            const std::string direction = plugs[i].find("direction")->as_string();
+            const std::string fallback = plugs[i].find("default")->as_string();
+            const bool input = direction == "in" || direction == "parameter";
+            if (input && !name.empty() && seen.insert(name).second && !fallback.empty())
+                values += (values.empty() ? "" : ", ") + quoted(name) + ": " + quoted(fallback);
+            if (!wire.empty() || (direction != "in" && direction != "out") || plugs[i].find("datatype")->as_string() == "vst param")
+                continue;
+            const std::string here = "[\"m\", " + std::to_string(i) + "]", wall = "[\"io\", \"Wall\"]";
+            wire = "{\"from\": " + (direction == "in" ? wall : here) + ", \"to\": " + (direction == "in" ? here : wall) + "}";
+        }
+        const std::string json = R"({"patch": {"modules": [{"id": "top", "type": "Container", "title": "Top",
+            "modules": [{"id": "m", "type": )" + quoted(type) + (values.empty() ? "" : ", \"values\": {" + values + "}") +
+                                 "}], \"wires\": [" + wire + "]}]}}";
+        std::unique_ptr<CContainer> root;
+        try {
+            root = load(json);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what() << "\n" << json;
+            continue;
+        }
+        ASSERT_TRUE(root);
+        CContainer* top = child_container(root.get(), "Top");
+        ASSERT_NE(top, nullptr);
+        bool found = false;
+        for (CDocOb* d : top->GetChildren())
+            if (d->GetModuleType() && d->GetModuleType()->GetUniqueId() == type.c_str()) found = true;
+        EXPECT_TRUE(found) << json;
+        wired += !wire.empty();
+        valued += !values.empty();
+    }
+    EXPECT_GT(wired, 100u);
+    EXPECT_GT(valued, 100u);
 }

@@ -1,10 +1,10 @@
 // qvhost editor: the editor test plug-ins' panels on their headless
 // display (the test knob's in a panel group beside a tab box, the
-// library's "Slider" as a knob, meters and consoles on a tone, and image
-// knobs on the patch-memory bridges), the golden pictures, a scripted knob
-// drag heard as automation and measured in a render, a page chosen by a
-// list entry, meters heard by the host as they move, the script's mistakes
-// and an effect without an editor.
+// library's "Slider" as a knob, shown also through a sub panel beside one
+// as a track bar, meters and consoles on a tone, and image knobs on the
+// patch-memory bridges), the golden pictures, a scripted knob drag heard as automation and measured
+// in a render, a page chosen by a list entry, meters heard by the host as
+// they move, the script's mistakes and an effect without an editor.
 #include "tests/framework/gui/gui_fixture.h"
 
 #include "framework/gui/CBitmap.h"
@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -153,6 +154,49 @@ TEST(QvhostEditor, TheSlidersKnobShowsAsItsGoldenPictureAndADragIsHeardAndRender
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
 }
 
+TEST(QvhostEditor, ASubPanelShowsTheContainerBesideItsKnobWhereItSitsAndADragIsHeard) {
+    const std::string png = temp_path("subpanel_dragged.png"), snap = temp_path("subpanel_before.png");
+    // The knob sits at the inner panel's corner, which the sub panel shows
+    // at 30, 20: its centre, up 60 pixels.
+    const std::string script =
+        write_script("subpanel_drag.txt", "snapshot " + snap + "\ndrag 51 50 51 -10 6\nidle 3\nrender 0.1\n");
+    const run_result r = run_tool({"editor", QV_CORVALUNE_SUBPANEL, "--script", script, "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("automate 0 0.800000\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("channel 1 peak 0.800000 last 0.800000 channel 2 peak 0.000000 last 0.000000"),
+              std::string::npos)
+        << r.out;
+    const CBitmap before = read_picture(snap), after = read_picture(png);
+    ASSERT_EQ(before.GetSize(), after.GetSize());
+    const CRect changed = changed_area(before, after);
+    EXPECT_FALSE(changed.IsRectEmpty());
+    EXPECT_TRUE(inside(changed, CRect(30, 20, 110, 104)))
+        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
+}
+
+TEST(QvhostEditor, APlainSlidersTrackBarThumbDraggedUpIsHeardAndRendered) {
+    const std::string png = temp_path("track_dragged.png"), snap = temp_path("track_before.png");
+    // The thumb at the foot of the track (the value 0), up 24 pixels.
+    const std::string script =
+        write_script("track_drag.txt", "snapshot " + snap + "\ndrag 14 60 14 36 4\nidle 3\nrender 0.1\n");
+    const run_result r = run_tool({"editor", QV_CORVALUNE_SUBPANEL, "--script", script, "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("automate 1 0.620000\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("channel 1 peak 0.500000 last 0.500000 channel 2 peak 0.620000 last 0.620000"),
+              std::string::npos)
+        << r.out;
+    // The track bar and its readout (a little wider than the track bar)
+    // change; the knob of the sub panel beside them stays.
+    const CBitmap before = read_picture(snap), after = read_picture(png);
+    ASSERT_EQ(before.GetSize(), after.GetSize());
+    const CRect changed = changed_area(before, after);
+    EXPECT_FALSE(changed.IsRectEmpty());
+    EXPECT_TRUE(inside(changed, CRect(0, 0, 40, 118)))
+        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
+}
+
 TEST(QvhostEditor, MetersOnAToneShowTheirReadingsAndTheHostHearsThemMove) {
     // The parameters: the analyser, GenProg, the two consoles and the
     // sequencer (its face sits beside the editor's panel), then the meters
@@ -257,6 +301,33 @@ TEST(QvhostEditor, TheBridgesKnobDraggedTo0point2PlaysTwoTenthsOfTheTonesPeak) {
     const double tone_peak = peaks[0] / 0.5; // "Half" plays half of it
     EXPECT_NEAR(tone_peak, 0.5, 0.01);
     EXPECT_NEAR(peaks[2], 0.2 * tone_peak, 1e-4) << r.out;
+    for (const std::string& f : {png, script}) std::filesystem::remove(f);
+}
+
+// "Control Plugs" hands what it watches to what its plugs are wired to: a
+// fixed 5 V, averaged as it arrives, reaches "Level" (0 to 1) and a text
+// entry's "7.5" reaches "Read" (0 to 10) through "Text To Float"; the host
+// hears both as automation once the panel's idle calls take them.
+TEST(QvhostEditor, WatchedPlugsHandTheirSignalAndTextToWhatTheyAreWiredTo) {
+    const std::string png = temp_path("watched.png");
+    const std::string script = write_script("watched.txt", "idle 2\nplay 0.3\nidle 3\nplay 0.3\nidle 3\n");
+    const run_result r = run_tool({"editor", QV_CORVALUNE_WATCHED, "--script", script, "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::map<int, std::vector<double>> automated;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        int index = -1;
+        double value = 0;
+        if (words >> word && word == "automate" && words >> index >> value) automated[index].push_back(value);
+    }
+    ASSERT_EQ(automated[1].size(), 1u) << r.out;
+    EXPECT_DOUBLE_EQ(automated[1][0], 0.75) << "7.5 of 0 to 10";
+    ASSERT_FALSE(automated[0].empty()) << r.out;
+    EXPECT_GT(automated[0].back(), 0.45) << "the average of 5 V nearly settled";
+    EXPECT_LE(automated[0].back(), 0.5);
+    EXPECT_NE(r.out.find("play 0.3 s: channel 1 peak 0.4999"), std::string::npos) << "the tone plays on";
     for (const std::string& f : {png, script}) std::filesystem::remove(f);
 }
 

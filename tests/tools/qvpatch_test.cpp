@@ -1,9 +1,12 @@
 // The patch tool's commands as a user meets them: the module reference,
 // the answers to mistakes, and the files it writes.
 #include "tools/patchwriter/json.h"
+#include "tools/patchwriter/patch_writer.h"
 #include "tools/qvpatch/player_marker.h"
+#include "tools/qvhost/audio_measure.h"
 #include "tools/qvhost/host_context.h"
 #include "tools/qvhost/plugin_instance.h"
+#include "tools/qvhost/sound_file.h"
 #include "tools/qvpatch/qvpatch_command.h"
 #include "test_paths.h"
 
@@ -103,7 +106,7 @@ TEST(ModuleReference, JsonFormNamesEveryPlugWithItsTypeAndDefault) {
     EXPECT_TRUE(found);
 }
 
-TEST(ModuleReference, FeatureListTypesShowThePlugsANewModuleGets) {
+TEST(ModuleReference, EveryTypeShowsThePlugsANewModuleGetsItsFeaturesIncluded) {
     const tool_run r = run_tool("--list-modules --json");
     ASSERT_EQ(r.code, 0) << r.out;
     const qv::json::value doc = qv::json::parse(r.out);
@@ -118,6 +121,11 @@ TEST(ModuleReference, FeatureListTypesShowThePlugsANewModuleGets) {
         {"Spring", "Normalised Value:out:float:;Mouse Down:out:bool:;Reset Value:in:float:;"},
         {"Image",
          "Animation Position:out:float:;Filename:in:text:bmp;Mouse Down:in:bool:;Frame Count:out:int:;"},
+        // Features beside pins, numbered as wire ends number them.
+        {"Paged Group", "Page:in:enum:Page 1,Page 2;Page Names:in:text:;"},
+        {"Container", "Controls on Parent:in:bool:;Controls on Module:in:bool:;Ignore Program Change:in:bool:;"
+                      "Spare:container io:audio:;Polyphony:parameter:enum:range 1,128;MIDI Automation:parameter:bool:;"
+                      "Show Controls:parameter:enum:Off,On Panel,On Module;"},
     };
     for (const auto& row : rows) {
         std::string plugs = "(no such type)";
@@ -306,4 +314,109 @@ TEST(PatchToolPlugin, MakesAMissingFolderAndSaysWhatTheVendorAndProductFieldsDo)
     const tool_run quiet = run_tool(description + " " + folder.file("mine.dat"));
     EXPECT_EQ(quiet.code, 0) << quiet.out;
     EXPECT_EQ(quiet.out, "");
+}
+
+namespace {
+
+// A tone through the gain test module into the left output, straight into
+// the right one; the module library embedded when asked for.
+std::string gain_description(const std::string& type, const std::string& in_plug, bool embedded) {
+    std::string files;
+    if (embedded) {
+        const std::string bytes = read_text(std::string(QV_BINARY_DIR) + "/tests/plugins/gain_module.qvm");
+        static const char digits[] = "0123456789abcdef";
+        std::string hex;
+        for (unsigned char c : bytes) hex += {digits[c >> 4], digits[c & 15]};
+        files = R"(, "embedded_files": [{"class": "imbedded_file", "name": "gain_module.qvm", "data": ")" + hex + "\"}]";
+    }
+    return R"({"version": 110000, "document": {"unique_id": "QvGm", "programs": 1, "flags": 2)" + files +
+           R"(}, "patch": {"modules": [{"id": "top", "type": "Container", "title": "Gain",
+        "modules": [{"id": "tone", "type": "1 KHz Tone"},
+                    {"id": "gain", "type": ")" + type + R"(", "values": {"Gain": "0.25"}}],
+        "wires": [{"from": ["tone", "Signal Out"], "to": ["gain", ")" + in_plug + R"("]},
+                  {"from": ["gain", "Signal Out"], "to": ["io", "Out Left"]},
+                  {"from": ["tone", "Signal Out"], "to": ["io", "Out Right"]}]}]}})";
+}
+
+} // namespace
+
+// The module libraries a description embeds, or those of a folder named on
+// the command line, are the tool's as its own types are: their ids, plugs
+// and wires are checked, a misspelt one gets the nearest; and the plug-in
+// made plays the module.
+TEST(PatchToolPlugin, ModulesOfTheLibrariesADescriptionEmbedsOrAFolderHoldsAreCheckedAndPlay) {
+    plugin_folder folder("libraries");
+    const std::string modules = folder.file("modules");
+    std::filesystem::create_directories(modules);
+    std::filesystem::copy_file(std::string(QV_BINARY_DIR) + "/tests/plugins/gain_module.qvm",
+                               modules + "/gain_module.qvm");
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(folder.file(name)) << text;
+        return folder.file(name);
+    };
+    const std::string plain = write("plain.json", gain_description("test.gain", "Signal In", false));
+    tool_run r = run_tool(plain + " " + folder.file("out.dat"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("no module type \"test.gain\""), std::string::npos) << r.out;
+    r = run_tool(plain + " " + folder.file("out.dat") + " --modules " + modules);
+    EXPECT_EQ(r.code, 0) << r.out;
+    r = run_tool(write("typo.json", gain_description("test.gian", "Signal In", false)) + " " +
+                 folder.file("out.dat") + " --modules " + modules);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("(did you mean \"test.gain\"?)"), std::string::npos) << r.out;
+    r = run_tool(write("plug.json", gain_description("test.gain", "Signal Inn", true)) + " " + folder.file("out.dat"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("has no plug \"Signal Inn\" (did you mean \"Signal In\""), std::string::npos) << r.out;
+    r = run_tool("--list-modules --modules " + modules);
+    EXPECT_NE(r.out.find("\n## test.gain\n"), std::string::npos);
+
+    // Embedded: the plug-in made plays it once its patch file is trusted.
+    r = run_tool("plugin " + write("Gain.json", gain_description("test.gain", "Signal In", true)) + " " +
+                 folder.file("plugin"));
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::string env = "XDG_CONFIG_HOME=" + folder.file("config") + " ";
+    ASSERT_EQ(std::system((env + QV_QVPATCH + " trust " + folder.file("plugin/Gain.dat") + " >/dev/null").c_str()), 0);
+    const std::string wav = folder.file("out.wav");
+    ASSERT_EQ(std::system((env + QV_QVHOST + " render " + folder.file("plugin/Gain.so") + " -o " + wav +
+                           " -s 0.3 -q >/dev/null 2>&1").c_str()),
+              0);
+    const qvhost::audio_buffer audio = qvhost::read_sound_file(wav);
+    const double left = qvhost::peak_level(qvhost::channel_span(audio, 0, 0.1, 0.15));
+    const double right = qvhost::peak_level(qvhost::channel_span(audio, 1, 0.1, 0.15));
+    EXPECT_GT(right, 0.4);
+    EXPECT_NEAR(left / right, 0.25, 1e-4);
+}
+
+// The plug-in plays the first container among the root's modules: a
+// description with modules wired straight to the root's "io" has none, and
+// the tool says so; a patch file without one makes the player say why it
+// refuses to open.
+TEST(PatchToolPlugin, APatchWithoutAContainerToPlayIsRefusedWithTheReason) {
+    plugin_folder folder("no_top");
+    const std::string description = folder.file("Root.json");
+    std::ofstream(description) << R"({"document": {"unique_id": "QvRt"}, "patch": {
+        "modules": [{"id": "osc", "type": "Oscillator"},
+                    {"id": "off", "type": "Container", "switched_off": true}],
+        "wires": [{"from": ["osc", "Audio Out"], "to": ["io", "Left"]}]}})";
+    tool_run r = run_tool("plugin " + description + " " + folder.path);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("line 1, column 46: the plug-in plays the first \"Container\" among the patch's modules "
+                         "that is not switched off, and this patch has none"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Root.dat")));
+
+    std::filesystem::copy_file(QV_PLAYER, folder.file("Root.so"));
+    const std::vector<uint8_t> patch = qv::patch::write_patch(R"({"version": 110000, "document": {
+        "unique_id": "QvRt", "root": {"class": "CContainer", "type": "Container", "title": "Main"}}})");
+    std::ofstream(folder.file("Root.dat"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(patch.data()), static_cast<std::streamsize>(patch.size()));
+    FILE* p = popen((std::string(QV_QVHOST) + " info " + folder.file("Root.so") + " 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int status = pclose(p);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 5) << out;
+    EXPECT_NE(out.find("The patch holds no container to play"), std::string::npos) << out;
 }

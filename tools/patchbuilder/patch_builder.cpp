@@ -7,6 +7,7 @@
 #include "document/CPlugFeature.h"
 #include "document/CPlugIO2.h"
 #include "document/CPlugNameable.h"
+#include "document/CPortal.h"
 #include "document/CUG.h"
 #include "engine/ModuleRegistry.h"
 #include "document/document_services.h"
@@ -18,6 +19,7 @@
 #include "shell/build_error_text.h"
 #include "engine/Module_Info.h"
 #include "framework/number_text.h"
+#include "panel_modules/CControlPlugs.h"
 #include "panel_modules/CDrumSeq.h"
 #include "panel_modules/CPanelBox2.h"
 #include "panel_modules/CStepSeq2.h"
@@ -80,6 +82,7 @@ constexpr int first_version_with_skin = 48;
 constexpr int first_version_with_names = 50;        // program names, in the container ...
 constexpr int first_version_with_manager = 95270;   // ... then in its patch manager
 constexpr int first_version_with_values = 95311;    // the manager keeps per-program values
+constexpr int last_version_without_parameter_names = 95390;
 constexpr int first_version_with_panel_rect = 94951;
 constexpr int first_version_with_io_datatype = 94962;
 constexpr int first_version_with_extra_flags = 95162;
@@ -139,12 +142,18 @@ struct pending_members {
 };
 
 // What the modules of one container are known by while it is built.
+struct pending_source {
+    CPortal* sub_panel;
+    const value* source;
+};
+
 struct container_scope {
     std::map<std::string, CUG*> ids;         // modules, for wires and programs
     std::map<std::string, CDocOb*> objects;  // every object with an id
     std::vector<pending_control> controls;
     std::vector<pending_value> outputs;
     std::vector<pending_members> boxes;
+    std::vector<pending_source> sources;
 };
 
 class document_builder {
@@ -191,6 +200,7 @@ private:
             for (auto it = list.rbegin(); it != list.rend(); ++it) add_module(c, *it, s);
         }
         for (const pending_members& b : s.boxes) add_members(b, s);
+        for (const pending_source& p : s.sources) check_source(p);
         if (const value* wires = body.take("wires"))
             for (const value& w : wires->as_array()) add_wire(c, w, s.ids);
         for (const pending_value& v : s.outputs) v.plug->SetValueText(v.text);
@@ -221,6 +231,34 @@ private:
             const int64_t page = pair[1].as_int();
             if (page < 0 || page >= CTabBox::max_pages) pair[1].fail("a page from 0");
             b.box->AddMember(it->second, static_cast<int>(page));
+        }
+    }
+
+    // A "Sub Panel" shows a container or hosted plug-in of its own container.
+    static void check_source(const pending_source& p) {
+        if (p.sub_panel->FindSubPanelSource()) return;
+        std::vector<std::string> titles;
+        const std::string list = p.sub_panel->GetSubPanelList().c_str();
+        for (size_t at = list.find(','); at != std::string::npos;) {
+            const size_t next = list.find(',', at + 1);
+            titles.push_back(list.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+            at = next;
+        }
+        p.source->fail("no container or \"VST Plugin\" titled \"" + p.source->as_string() +
+                       "\" in this container" + did_you_mean(p.source->as_string(), titles));
+    }
+
+    // "source" and "scroll_bars" of a "Sub Panel".
+    static void set_sub_panel_fields(CPortal* p, const value& node, container_scope& s) {
+        if (const value* source = node.take("source")) {
+            p->SetSourceName(CString(std::string_view(source->as_string())));
+            if (!source->as_string().empty()) s.sources.push_back({p, source});
+        }
+        if (const value* mode = node.take("scroll_bars")) {
+            static const char* const modes[] = {"Auto", "None", "Enable"};
+            const auto* it = std::find(std::begin(modes), std::end(modes), mode->as_string());
+            if (it == std::end(modes)) mode->fail("scroll bars are \"Auto\", \"None\" or \"Enable\"");
+            p->SetScrollBarsMode(static_cast<int>(it - std::begin(modes)));
         }
     }
 
@@ -346,13 +384,19 @@ private:
         if (id) paths_[made] = prefix + id->as_string();
         nodes_[made] = &node;
         if (!m) {
-            // A document object of the panel alone (a "Panel Group").
-            if (const value* t = node.take("title")) made->SetTitle(CString(std::string_view(t->as_string())));
+            // A document object of the panel alone (a "Panel Group", a
+            // "Sub Panel").
+            if (auto* sub_panel = dynamic_cast<CPortal*>(made))
+                set_sub_panel_fields(sub_panel, node, s);
+            else if (const value* t = node.take("title"))
+                made->SetTitle(CString(std::string_view(t->as_string())));
             set_panel_rect(made, node);
             if (!id) paths_[made] = prefix + "(" + made->GetTitle().c_str() + ")";
             refuse_unused(node, "a module");
             return;
         }
+        if (auto* watcher = dynamic_cast<CControlPlugs*>(m))
+            if (const value* plugs = node.take("plugs")) add_watched_plugs(watcher, *plugs);
         auto* control = dynamic_cast<CControl*>(m);
         if (auto* nested = dynamic_cast<CContainer*>(m)) {
             fill_container(nested, node);
@@ -379,6 +423,43 @@ private:
         if (!id) paths_[m] = prefix + "(" + m->GetTitle().c_str() + ")";
         // A control's keys are read once its container is wired.
         if (!control) refuse_unused(node, "a module");
+    }
+
+    // "plugs" of a "Control Plugs": its watched plugs (as stored patches hold
+    // them), and for each the feature plug through which what it watches
+    // reaches what that plug is wired to.
+    static void add_watched_plugs(CControlPlugs* m, const value& list) {
+        for (const value& p : list.as_array()) {
+            if (!p.is_object())
+                p.fail("a watched plug is {\"name\", \"direction\", \"datatype\", \"list\", \"value\"}");
+            const value* name = p.take("name");
+            if (!name || name->as_string().empty()) p.fail("a watched plug needs a \"name\"");
+            const CString plug_name(std::string_view(name->as_string()));
+            if (m->FindPlugByName(plug_name)) name->fail("two plugs named \"" + name->as_string() + "\"");
+            int direction = DR_IN;
+            if (const value* d = p.take("direction")) {
+                if (d->as_string() != "in" && d->as_string() != "out")
+                    d->fail("a watched plug's direction is \"in\" or \"out\"");
+                direction = d->as_string() == "in" ? DR_IN : DR_OUT;
+            }
+            int datatype = DT_AUDIO;
+            if (const value* t = p.take("datatype")) {
+                const std::string& kind = t->as_string();
+                if (kind != "audio" && kind != "float" && kind != "text")
+                    t->fail("a watched plug's data type is \"audio\", \"float\" or \"text\"");
+                datatype = kind == "audio" ? DT_AUDIO : kind == "float" ? DT_FLOAT : DT_TEXT;
+            }
+            CString filter;
+            if (const value* l = p.take("list")) {
+                if (datatype != DT_TEXT) l->fail("only a text plug has a list (its file filter)");
+                filter = CString(std::string_view(l->as_string()));
+            }
+            CString initial = datatype == DT_TEXT ? CString() : CString("0");
+            if (const value* v = p.take("value")) initial = CString(std::string_view(v->as_string()));
+            m->AddPlug(new CPlugControled(m, plug_name, direction, datatype, filter, initial));
+            refuse_unused(p, "a watched plug");
+        }
+        m->UpdateFeaturePlugs();
     }
 
     // A "Paged Group"'s "members" (once the container's modules are made)
@@ -419,6 +500,9 @@ private:
         CUG* module = nullptr;
         CPlug2* plug = nullptr;
         CString wall_name; // a new wall plug pair gets this name
+        // Further plugs of the same name (a watched plug of "Control Plugs"
+        // and the feature plug through which it is handed on).
+        std::vector<CPlug2*> namesakes;
     };
 
     static end find_end(CContainer* c, const value& v, const std::map<std::string, CUG*>& ids) {
@@ -464,6 +548,9 @@ private:
         if (!e.plug)
             a[1].fail("the module \"" + id + "\" has no plug \"" + a[1].as_string() + "\"" +
                       did_you_mean(a[1].as_string(), plug_names(e.module)));
+        if (e.wall_name.IsEmpty())
+            for (CPlug2* p : e.module->GetPlugs())
+                if (p != e.plug && p->GetName() == name && !p->IsUnusedSpare()) e.namesakes.push_back(p);
         return e;
     }
 
@@ -475,8 +562,22 @@ private:
         end a = find_end(c, *from, ids);
         end b = find_end(c, *to, ids);
         CString why;
-        if (!a.plug->CanConnect(b.plug, why))
-            node.fail("these plugs cannot be wired: " + std::string(why.c_str()));
+        if (!a.plug->CanConnect(b.plug, why)) {
+            // Of plugs that share a name, the pair that can be wired.
+            bool found = false;
+            a.namesakes.insert(a.namesakes.begin(), a.plug);
+            b.namesakes.insert(b.namesakes.begin(), b.plug);
+            for (CPlug2* x : a.namesakes)
+                for (CPlug2* y : b.namesakes) {
+                    CString other;
+                    if (!found && (x != a.plug || y != b.plug) && x->CanConnect(y, other)) {
+                        a.plug = x;
+                        b.plug = y;
+                        found = true;
+                    }
+                }
+            if (!found) node.fail("these plugs cannot be wired: " + std::string(why.c_str()));
+        }
         if (!a.plug->ConnectTo(b.plug)) node.fail("these plugs cannot be wired");
         for (const end* e : {&a, &b})
             if (!e->wall_name.IsEmpty()) e->plug->SetName(e->wall_name);
@@ -620,8 +721,8 @@ private:
             r.set("type", value::make_int(parameter_type(p->GetDatatype()), at_));
             r.set("key", value::make_int(++key, at_));
             r.set("plug", ref(id_of(p)));
-            // The name the loader would give it.
-            r.set("name", text(p->GetOwner()->GetTitle()));
+            // The name the loader would give it, where the record holds one.
+            if (v_ > last_version_without_parameter_names) r.set("name", text(p->GetOwner()->GetTitle()));
             value values = value::make_array(at_);
             for (int program = 0; program < program_count; ++program) {
                 std::string t = p->GetStoredValueText().c_str();
@@ -735,6 +836,7 @@ private:
         // records are a control's.
         if (control && default_class_writers().find(cls)) return control_node(control, cls.data());
         if (auto* group = dynamic_cast<CPanelBox2*>(d)) return panel_group_node(group);
+        if (auto* sub_panel = dynamic_cast<CPortal*>(d)) return sub_panel_node(sub_panel);
         if (auto* box = dynamic_cast<CTabBox*>(d)) return tab_box_node(box);
         if (auto* group = dynamic_cast<control_group_ob*>(d)) return control_group_node(group);
         if (auto* object = dynamic_cast<control_ob*>(d); object && default_class_writers().find(cls))
@@ -820,6 +922,15 @@ private:
         if (v_ > 40) docob(n, g);
         n.set("title", text(g->GetTitle()));
         n.set("panel_rect", rect(g->GetRect(VIEW_PANEL)));
+        return n;
+    }
+
+    value sub_panel_node(CPortal* p) {
+        value n = class_node("CPortal", id_of(p));
+        docob(n, p);
+        n.set("source", text(p->GetSourceName()));
+        n.set("rect", rect(p->GetRect(VIEW_PANEL)));
+        if (v_ >= 68) n.set("scroll_bars", value::make_int(p->GetScrollBarsMode(), at_));
         return n;
     }
 
@@ -1046,6 +1157,17 @@ private:
     bool is_member(const CDocOb* d) const { return std::find(members_.begin(), members_.end(), d) != members_.end(); }
 };
 
+// A plug-in plays the first container among the root's modules that is not
+// switched off (its top module) and refuses to open without one: a
+// description of a plug-in patch without one is refused here, saying why.
+void refuse_without_top_module(CContainer* root, const value& body) {
+    for (CDocOb* d : root->GetChildren())
+        if (auto* c = dynamic_cast<CContainer*>(d); c && !c->IsSwitchedOff()) return;
+    body.fail("the plug-in plays the first \"Container\" among the patch's modules that is not switched off, "
+              "and this patch has none, so the plug-in would refuse to open: put the modules, and their wires "
+              "to [\"io\", ...], inside a \"Container\"");
+}
+
 // The plug-in document's header flag that brings the document's own vendor
 // text to the host (and drops the product suffix from the effect name).
 constexpr int64_t own_branding_flag = 4;
@@ -1103,6 +1225,7 @@ value build_description(std::string_view json_text, std::vector<std::string>* no
     value root_node =
         node_maker(*body, builder.programs(), builder.stored_classes(), builder.plugin_fields(), version).container(root.get());
     if (const value* settings = doc.take("document")) {
+        refuse_without_top_module(root.get(), *body);
         // The header goes through the "document" form, with this root.
         value form = header_form(*settings, notes);
         form.set("root", std::move(root_node));

@@ -29,7 +29,7 @@
 //            takes from the input its first wire drives (title, range,
 //            value). Every module with a place of its own on the panel
 //            (panel controls, panel objects such as "Image", "Paged
-//            Group", "Panel Group", the "KeyBoard", a module of an
+//            Group", "Panel Group", "Sub Panel", the "KeyBoard", a module of an
 //            external library that has a face) takes "panel_rect"
 //            [l, t, r, b], its
 //            place on the container's panel; a module without one refuses
@@ -37,14 +37,25 @@
 //            of "Fixed Values") are set after the wires, which would else
 //            give them the value of the input they drive.
 //            A "Panel Group" (a document object without plugs) takes
-//            "id", "title" and "panel_rect" only. A "Paged Group" takes
+//            "id", "title" and "panel_rect" only; a "Sub Panel" "id",
+//            "source" (the title of a container or "VST Plugin" of the
+//            same container, whose panel it shows), "scroll_bars" ("Auto",
+//            "None", "Enable") and "panel_rect". A "Paged Group" takes
 //            "members": [[module id, page], ...], modules of the same
 //            container placed relative to the box (a box never holds
 //            itself, directly or through another). A "Control Group"
 //            takes "children": panel-object modules ({"type", "title",
 //            "values", "panel_rect"}) it owns; they cannot be wired.
+//            A "Control Plugs" takes "plugs": its watched plugs,
+//            [{"name", "direction": "in" (default) or "out", "datatype":
+//            "audio" (default), "float" or "text", "list" (a text plug's
+//            file filter), "value"}, ...]; each gets the feature plug of
+//            the same name through which what it watches is handed to
+//            what that plug is wired to.
 // WIRE:      {"from": ["osc", "Audio Out"], "to": ["filter", "Signal"]}
-//            An end is [module id, plug name] or [module id, plug index].
+//            An end is [module id, plug name] or [module id, plug index];
+//            of plugs that share the name (a watched plug and its feature
+//            plug), the one the other end can be wired to.
 //            Module ids are those of the same container; "io" is the
 //            container's I/O module. A module's spare input named again
 //            once wired (its wire came from a wall plug, so it kept the
@@ -94,7 +105,9 @@
 // The module types come from the process's module registry: the caller
 // installs the module binders first. Modules of external module libraries
 // are those of the libraries the registry holds (the builder loads none
-// itself; a patch that uses them embeds the library for the loader).
+// itself: qvpatch loads those a description embeds or a folder holds,
+// tools/qvpatch/module_libraries.h; a patch that uses them embeds the
+// library for the loader).
 
 #include "tools/patchwriter/json.h"
 

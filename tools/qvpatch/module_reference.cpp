@@ -101,38 +101,43 @@ struct reference_plug_row {
 
 using reference_plug_rows = std::vector<reference_plug_row>;
 
+reference_plug_row reference_row_of(const InterfaceObject& p) {
+    return {p.GetName().c_str(), p.GetDirection(), p.GetDatatype(), p.GetFlags(),
+            p.GetDefault().c_str(), p.GetRangeText().c_str(), p.GetHint().c_str()};
+}
+
 reference_plug_rows reference_rows_of(const InterfaceObjectArray& pins) {
     reference_plug_rows rows;
-    for (size_t i = 0; i < pins.size(); ++i) {
-        const InterfaceObject& p = pins[i];
-        rows.push_back({p.GetName().c_str(), p.GetDirection(), p.GetDatatype(), p.GetFlags(),
-                        p.GetDefault().c_str(), p.GetRangeText().c_str(), p.GetHint().c_str()});
-    }
+    for (const InterfaceObject& p : pins) rows.push_back(reference_row_of(p));
     return rows;
 }
 
-// A type described by a feature list (a GUI-thread module, a panel object
-// mirroring its widget) has no pins: its plugs are those a new module
-// gets, made as an edit makes it.
-reference_plug_rows reference_new_module_plugs(const std::string& id) {
+// The plugs a new module of the type gets, made as an edit makes it, in the
+// order a description numbers them: a pin's plug as its pin describes it,
+// a plug of a feature (a GUI-thread module's, a panel object's mirroring
+// its widget, a tab box's pages) as the plug itself says. A type that makes
+// no module shows its pins.
+reference_plug_rows reference_plugs_of(const std::string& id, const Module_Info& type) {
+    const InterfaceObjectArray& pins = type.GetPinList();
     std::unique_ptr<CDocOb> made(CDocOb::CreateModuleByName(CString(std::string_view(id))));
     auto* m = dynamic_cast<CUG*>(made.get());
-    if (!dynamic_cast<CUG_ui*>(m) && !dynamic_cast<control_ob*>(m)) return {};
+    if (!m) return reference_rows_of(pins);
     m->Setup(false);
     reference_plug_rows rows;
     for (CPlug2* p : m->GetPlugs()) {
-        const int32_t type = p->GetDatatype();
-        const CString range = type == DT_ENUM   ? p->GetEnumList()
-                              : type == DT_TEXT ? p->GetFileFilter()
-                                                : CString();
-        rows.push_back({p->GetName().c_str(), p->GetDirection(), type, p->GetFlags(),
+        const int pin = p->GetPinIndex();
+        if (pin >= 0 && static_cast<size_t>(pin) < pins.size()) {
+            rows.push_back(reference_row_of(pins[static_cast<size_t>(pin)]));
+            continue;
+        }
+        const int32_t datatype = p->GetDatatype();
+        const CString range = datatype == DT_ENUM   ? p->GetEnumList()
+                              : datatype == DT_TEXT ? p->GetFileFilter()
+                                                    : CString();
+        rows.push_back({p->GetName().c_str(), p->GetDirection(), datatype, p->GetFlags(),
                         p->GetValueText().c_str(), range.c_str(), p->GetHint().c_str()});
     }
     return rows;
-}
-
-reference_plug_rows reference_plugs_of(const std::string& id, const Module_Info& type) {
-    return type.GetPinList().empty() ? reference_new_module_plugs(id) : reference_rows_of(type.GetPinList());
 }
 
 const InterfaceObjectArray* gui_pins(const Module_Info& type) {
@@ -178,8 +183,9 @@ std::string module_reference_markdown(const ModuleRegistry& registry) {
         "hold the value of an entry of their list. An audio plug's range is four numbers (the last two\n"
         "are a slider's top and bottom); a text plug's is a file filter or empty. Types marked hidden\n"
         "are made by the system itself or kept for old patches; \"no DSP class\" marks types without\n"
-        "an engine side here: they load, but take no part in the sound. A type described by a feature\n"
-        "list shows the plugs a new module gets (a patch may store others).\n";
+        "an engine side here: they load, but take no part in the sound. Each type shows the plugs a\n"
+        "new module of it gets, in the order a description numbers them: its pins, and the plugs of\n"
+        "its features among them (a patch may store others).\n";
     for (const auto& [id, type] : registry.Types()) {
         out += "\n## " + cell(id) + "\n\n";
         std::string facts;

@@ -4,6 +4,7 @@
 #include "tools/common/replacing_file.h"
 #include "tools/patchbuilder/patch_builder.h"
 #include "tools/patchwriter/json.h"
+#include "tools/qvpatch/module_libraries.h"
 #include "tools/qvpatch/player_marker.h"
 
 #include <algorithm>
@@ -142,6 +143,7 @@ int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& 
     try {
         text = read_text(request.description);
         check_plugin_description(text);
+        const module_libraries libraries(json::parse(text), request.modules, &notes);
         patch = build_patch(text, std::filesystem::path(request.description).parent_path().string(), &notes);
         look_for_trusted_content(json::parse(text), trusted);
     } catch (const std::exception& e) {

@@ -19,6 +19,7 @@ struct plugin_request {
     std::string folder;
     std::string name;   // default: the description's file name without ".json"
     std::string player; // default: found beside the tool (player_library_candidates)
+    std::string modules; // a folder of module libraries the description's modules may come from
     bool force = false;
 };
 

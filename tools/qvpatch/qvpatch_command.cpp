@@ -3,6 +3,7 @@
 #include "engine/ModuleRegistry.h"
 #include "tools/common/replacing_file.h"
 #include "tools/patchbuilder/patch_builder.h"
+#include "tools/qvpatch/module_libraries.h"
 #include "tools/qvpatch/module_reference.h"
 #include "tools/qvpatch/plugin_maker.h"
 #include "tools/qvpatch/trust_command.h"
@@ -17,9 +18,9 @@ namespace qv::patch {
 
 namespace {
 
-const char* const usage = R"(usage: qvpatch DESCRIPTION.json PATCH-FILE
-       qvpatch plugin DESCRIPTION.json FOLDER [--name NAME] [--force] [--player FILE]
-       qvpatch --list-modules [--json] [FILE]
+const char* const usage = R"(usage: qvpatch DESCRIPTION.json PATCH-FILE [--modules FOLDER]
+       qvpatch plugin DESCRIPTION.json FOLDER [--name NAME] [--force] [--player FILE] [--modules FOLDER]
+       qvpatch --list-modules [--json] [--modules FOLDER] [FILE]
        qvpatch trust PATCH-FILE
        qvpatch --help
   DESCRIPTION.json PATCH-FILE  turn a patch description into a patch file
@@ -33,6 +34,9 @@ const char* const usage = R"(usage: qvpatch DESCRIPTION.json PATCH-FILE
                                JSON with --json), to FILE when given
   trust                        let this patch file, as it is now, run its module libraries
                                and commands: its SHA-256 joins your list of trusted patches
+  --modules FOLDER             load the module libraries (*.qvm, *.qvp) of FOLDER, beside
+                               those the description embeds, so that their modules can be
+                               described and listed (loading runs their code)
 exit codes: 0 done, 1 failed, 2 bad command line
 )";
 
@@ -50,17 +54,26 @@ std::string read_description(const std::string& path) {
 
 int list_modules(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     bool json = false;
-    std::string file;
+    std::string file, modules;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--json")
             json = true;
+        else if (args[i] == "--modules" && i + 1 < args.size())
+            modules = args[++i];
         else if (file.empty() && !args[i].empty() && args[i][0] != '-')
             file = args[i];
         else
-            throw bad_command_line("--list-modules takes --json and a file, not '" + args[i] + "'");
+            throw bad_command_line("--list-modules takes --json, --modules FOLDER and a file, not '" + args[i] + "'");
     }
-    const ModuleRegistry& registry = ModuleRegistry::Instance();
-    const std::string text = json ? module_reference_json(registry) : module_reference_markdown(registry);
+    std::string text;
+    try {
+        const module_libraries libraries(json::parse("{}"), modules);
+        const ModuleRegistry& registry = ModuleRegistry::Instance();
+        text = json ? module_reference_json(registry) : module_reference_markdown(registry);
+    } catch (const std::exception& e) {
+        err << "qvpatch: " << e.what() << "\n";
+        return 1;
+    }
     if (file.empty()) {
         out << text;
         return 0;
@@ -87,6 +100,8 @@ int plugin(const std::vector<std::string>& args, std::ostream& out, std::ostream
             request.name = value();
         else if (a == "--player")
             request.player = value();
+        else if (a == "--modules")
+            request.modules = value();
         else if (a == "--force")
             request.force = true;
         else if (!a.empty() && a[0] == '-')
@@ -100,13 +115,14 @@ int plugin(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return make_plugin(request, out, err);
 }
 
-int make_patch(const std::string& description, const std::string& patch_file, std::ostream& out,
-               std::ostream& err) {
+int make_patch(const std::string& description, const std::string& patch_file, const std::string& modules,
+               std::ostream& out, std::ostream& err) {
     std::vector<uint8_t> bytes;
     std::vector<std::string> notes;
     try {
-        bytes = build_patch(read_description(description),
-                            std::filesystem::path(description).parent_path().string(), &notes);
+        const std::string text = read_description(description);
+        const module_libraries libraries(json::parse(text), modules, &notes);
+        bytes = build_patch(text, std::filesystem::path(description).parent_path().string(), &notes);
     } catch (const std::exception& e) {
         err << "qvpatch: " << description << ": " << e.what() << "\n";
         return 1;
@@ -133,9 +149,19 @@ int run_qvpatch(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!args.empty() && args[0] == "plugin") return plugin(args, out, err);
         if (!args.empty() && args[0] == "trust")
             return trust_command(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
-        if (args.size() != 2 || args[0].empty() || args[0][0] == '-')
+        std::vector<std::string> positional;
+        std::string modules;
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--modules") {
+                if (i + 1 >= args.size()) throw bad_command_line("option --modules needs a value");
+                modules = args[++i];
+            } else {
+                positional.push_back(args[i]);
+            }
+        }
+        if (positional.size() != 2 || positional[0].empty() || positional[0][0] == '-')
             throw bad_command_line(args.empty() ? "no description given" : "expected a description and a patch file");
-        return make_patch(args[0], args[1], out, err);
+        return make_patch(positional[0], positional[1], modules, out, err);
     } catch (const bad_command_line& e) {
         err << "qvpatch: " << e.what() << "\n" << usage;
         return 2;
