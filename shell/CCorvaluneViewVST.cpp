@@ -83,6 +83,12 @@ void CCorvaluneViewVST::route_key(UINT message, unsigned key, unsigned repeat, u
     else target->OnKeyUp(key, repeat, flags);
 }
 
+bool CCorvaluneViewVST::TakesKeys() {
+    if (State().key_target) return true;
+    CWnd* f = CWnd::GetFocus();
+    return f && f != this && IsChild(f);
+}
+
 void CCorvaluneViewVST::OnPaint() {
     CPaintDC dc(this);
     PaintBuffered(&dc);

@@ -32,6 +32,9 @@ public:
     void AddChild(CVisualOb* child, bool at_front) override;
 
     bool HasWindow() const { return GetSafeHwnd() != 0; }
+    // Something of the panel takes keys: a key target, or a window of the
+    // panel's own (an edit box) with the keyboard focus.
+    bool TakesKeys();
 
     LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override;
 
