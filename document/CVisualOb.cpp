@@ -46,7 +46,7 @@ CVisualOb::shared_state::~shared_state() {
 }
 
 void CVisualOb::shared_state::forget(const CVisualOb* ob) {
-    for (CVisualOb** p : {&focus, &key_target, &capture, &menu_target, &last_click_object})
+    for (CVisualOb** p : {&focus, &key_target, &capture, &menu_target, &menu_panel, &last_click_object})
         if (*p == ob) *p = nullptr;
 }
 

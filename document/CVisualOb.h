@@ -18,6 +18,7 @@
 #include "framework/geometry.h"
 
 #include <cstdint>
+#include <vector>
 
 class CDC;
 class CDocOb;
@@ -43,6 +44,10 @@ public:
         CVisualOb* key_target = nullptr;
         CVisualOb* capture = nullptr;
         CVisualOb* menu_target = nullptr;
+        // The panel whose own items follow a module's in the open menu, and
+        // their commands, which go to it rather than to the menu target.
+        CVisualOb* menu_panel = nullptr;
+        std::vector<int> menu_panel_commands;
         CVisualOb* last_click_object = nullptr; // a double click needs the same object
         uint32_t last_click_ms = 0;
         CPoint drag_point; // window coordinates

@@ -6,6 +6,7 @@
 #include "framework/input_bounds.h"
 #include "framework/input_file.h"
 #include "framework/os.h"
+#include "panel/png_images.h"
 
 #include <algorithm>
 #include <cctype>
@@ -120,6 +121,29 @@ bool CAnimBitmap::LoadWithMetadata(const CString& path, qv::file_refusal* why) {
         std::fclose(f);
     }
     if (LoadFile(path, key_x, key_y, why)) return true;
+    set_frames(frame_given);
+    return false;
+}
+
+bool CAnimBitmap::LoadFromMemory(const void* png, size_t length, std::string_view metadata) {
+    bool frame_given = false;
+    int key_x = -1, key_y = -1;
+    while (!metadata.empty()) {
+        const size_t end = metadata.find('\n');
+        ApplyMetadataLine(metadata.substr(0, end), frame_given, key_x, key_y);
+        metadata.remove_prefix(end == std::string_view::npos ? metadata.size() : end + 1);
+    }
+    Free();
+    int w = 0, h = 0;
+    png_read_memory(png, length, w, h, pixels, kind == 1);
+    width = pixels.empty() ? 0 : w;
+    height = pixels.empty() ? 0 : h;
+    if (pixels.empty()) return true;
+    set_frames(frame_given);
+    return false;
+}
+
+void CAnimBitmap::set_frames(bool frame_given) {
     if (frame_given) {
         last_frame = frame_height > 0 ? height / frame_height - 1 : 0;
     } else {
@@ -128,7 +152,6 @@ bool CAnimBitmap::LoadWithMetadata(const CString& path, qv::file_refusal* why) {
         last_frame = 0;
     }
     KeepGeometryInside();
-    return false;
 }
 
 void CAnimBitmap::Serialize(CArchive& ar) {

@@ -24,6 +24,9 @@ public:
     // A metadata file that is not a regular file counts as none; one
     // beyond qv::max_skin_text_bytes is read no further.
     bool LoadWithMetadata(const CString& path, qv::file_refusal* why = nullptr);
+    // The same from a PNG in memory and its metadata's lines; true when it
+    // gives no pixels.
+    bool LoadFromMemory(const void* png, size_t length, std::string_view metadata);
     // One metadata line; tells whether it gave the frame size and where
     // the key-colour pixel lies.
     void ApplyMetadataLine(std::string_view line, bool& frame_given, int& key_x, int& key_y);
@@ -54,6 +57,10 @@ public:
 
 protected:
     void OnDecoded() override { KeepGeometryInside(); }
+
+private:
+    // After the pixels: the frames the metadata gave, else the whole image.
+    void set_frames(bool frame_given);
 };
 
 // Makes CSkinBitmap and CAnimBitmap known to archives by their stored

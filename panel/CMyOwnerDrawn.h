@@ -20,6 +20,8 @@ public:
     void OnKeyDown(unsigned key, unsigned repeat, unsigned flags) override;
     void OnKeyUp(unsigned key, unsigned repeat, unsigned flags) override;
     void FillContextMenu(CMenu* menu, int x, int y) override;
+    // Found under the pointer, so that a right click reaches its owner's menu.
+    bool AcceptsMouse() override { return true; }
     void Close() override;
     // Makes the window inside the nearest window ancestor's.
     void Open() override;

@@ -226,6 +226,8 @@ void CWndOb::OnCaptureLost() {
 void CWndOb::ShowContextMenu(CPoint client, CPoint screen) {
     shared_state& s = State();
     s.drag_point = client;
+    s.menu_panel = nullptr;
+    s.menu_panel_commands.clear();
     CVisualOb* target = child_at(client);
     if (!target) return;
     s.menu_target = target;
@@ -237,13 +239,47 @@ void CWndOb::ShowContextMenu(CPoint client, CPoint screen) {
         menu.CreatePopupMenu();
         const CPoint q = to_child(target, client);
         target->FillContextMenu(&menu, q.x, q.y);
+        if (target->IsDoomed()) return;
     }
+    add_panel_items(menu, client);
     s.menu_pending = menu.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, GetOwnerWnd());
+}
+
+void CWndOb::add_panel_items(CMenu& menu, CPoint client) {
+    shared_state& s = State();
+    CVisualOb* owner = s.menu_target;
+    if (!owner || owner->PanelRole() == panel_role::view) return;
+    CVisualOb* panel = owner->GetParent();
+    while (panel && panel->PanelRole() != panel_role::view) panel = panel->GetParent();
+    if (!panel) return;
+    CMenu own;
+    own.CreatePopupMenu();
+    {
+        handler_guard keep(panel);
+        const CPoint q = to_child(panel, client);
+        panel->FillContextMenu(&own, q.x, q.y);
+    }
+    // The module's items stay the menu's; the panel's commands go back to it.
+    s.menu_target = owner;
+    if (own.items().empty()) return;
+    if (menu.GetMenuItemCount() > 0) menu.AppendMenu(MF_SEPARATOR);
+    for (const CMenu::item& i : own.items()) {
+        menu.AppendMenu(i.flags, i.id, i.text.c_str());
+        if (!(i.flags & MF_SEPARATOR)) s.menu_panel_commands.push_back(int(i.id));
+    }
+    s.menu_panel = panel;
+}
+
+CVisualOb* CWndOb::MenuCommandTarget(int id) {
+    shared_state& s = State();
+    const auto& own = s.menu_panel_commands;
+    if (s.menu_panel && std::find(own.begin(), own.end(), id) != own.end()) return s.menu_panel;
+    return s.menu_target;
 }
 
 void CWndOb::RouteMenuCommand(int id) {
     shared_state& s = State();
-    CVisualOb* t = s.menu_target;
+    CVisualOb* t = MenuCommandTarget(id);
     if (!t) return;
     handler_guard keep(t);
     const CPoint q = to_child(t, s.drag_point);

@@ -10,6 +10,7 @@
 
 #include "framework/gui/CWnd.h"
 
+class CMenu;
 struct NMTTDISPINFO;
 struct TOOLINFO;
 class CBitmap;
@@ -59,6 +60,9 @@ public:
     // A command chosen in a popup menu: to the context-menu target, with the
     // drag point mapped to it.
     void RouteMenuCommand(int id);
+    // Who a command of the open context menu goes to: the panel for the
+    // panel's own items that follow a module's, else the menu target.
+    CVisualOb* MenuCommandTarget(int id);
     INT_PTR ToolHitTest(CPoint p, TOOLINFO* info);
     // False declines the request.
     bool OnToolTipNeedText(NMTTDISPINFO* info);
@@ -79,6 +83,8 @@ private:
     // A child's point from a client point of this window.
     CPoint to_child(CVisualOb* child, CPoint client);
     CVisualOb* child_at(CPoint client);
+    // After a module's items, the items of the panel it lies on.
+    void add_panel_items(CMenu& menu, CPoint client);
 
     shared_state state_;
 };

@@ -7,6 +7,7 @@
 #include "panel/FontCache.h"
 #include "panel/SkinFontInfo.h"
 #include "panel/SkinRegistry.h"
+#include "panel/built_in_pictures.h"
 #include "panel/skin_paths.h"
 
 QV_IMPLEMENT_DYNAMIC(SkinInfo, CObject)
@@ -24,7 +25,16 @@ SkinInfo::~SkinInfo() {
 }
 
 std::unique_ptr<SkinInfo> SkinInfo::MakeBuiltIn(SkinRegistry* registry) {
-    auto s = std::make_unique<SkinInfo>(registry, "default", 0, decltype(categories_)());
+    // The face and size of the default category, the text dark: a panel
+    // without a background picture is white. "tty" stays white, for the
+    // faces that draw it on black.
+    decltype(categories_) categories;
+    for (const char* name : {"control_label", "switch_label", "selector_text", "panel_group", "normal", "heading 1",
+                             "heading 2", "heading 3", "user 1", "user 2", "user 3"}) {
+        const SkinFontInfo& d = SkinFontInfo::Default();
+        categories.push_back(std::make_unique<SkinFontInfo>(name, d.family, d.size, built_in_text_colour));
+    }
+    auto s = std::make_unique<SkinInfo>(registry, "default", 0, std::move(categories));
     s->built_in_ = true;
     return s;
 }
@@ -72,7 +82,8 @@ SkinBitmapRef SkinInfo::GetBitmap(const CString& name, int kind) {
         return SkinBitmapRef();
     }
     SkinBitmapRef image(new CAnimBitmap(key, kind));
-    if (!built_in_) load_image(*image.get(), name);
+    if (built_in_) load_built_in_picture(*image.get(), key);
+    else load_image(*image.get(), name);
     images_.push_back(image);
     return image->HasPixels() ? image : SkinBitmapRef();
 }
@@ -102,6 +113,7 @@ void SkinInfo::load_image(CAnimBitmap& image, const CString& name) const {
     // the default skin's stands in for it; a missing one only when nothing
     // was found at all.
     qv::file_refusal refused;
+    bool found = false;
     while (true) {
         CString skin_folder;
         const bool skin_ok = skin == "global" || skin_relative_path(skin, skin_folder);
@@ -114,15 +126,20 @@ void SkinInfo::load_image(CAnimBitmap& image, const CString& name) const {
             const bool failed = image.LoadWithMetadata(file, &why);
             if (why.why != qv::file_refusal::none && why.why != qv::file_refusal::missing && !refused)
                 refused = why;
-            if (!failed) break;
+            if (!failed) {
+                found = true;
+                break;
+            }
             tried = file;
         }
         if (skin == "default") break;
         skin = "default";
     }
+    // Last, the built-in skin's picture of that name, when it has one.
+    const bool built_in = !found && load_built_in_picture(image, strip_extension(name));
     if (refused)
         say_unusable(refused.text());
-    else if (!image.HasPixels())
+    else if (!built_in && !image.HasPixels())
         qv::message_box(CString::Formatted("Error Loading Image.  Check this file exists: %s", tried.c_str()),
                         "Corvalune", qv::MB_OK);
 }

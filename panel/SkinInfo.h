@@ -37,11 +37,13 @@ public:
 
     // The image of that name (its extension dropped) and kind (0 colour, 1
     // grey): from the images the patch carries, else from the skin's folder
-    // in the skins folder, else from "default"'s; empty when it cannot be
-    // loaded, which is said once ("Error Loading Image.  Check this file
-    // exists: ..."), as is, with why, a file or stored image there that
-    // cannot be used (not a regular file, beyond the picture bounds, not
-    // decoded: "Error Loading Image.  PATH: why").
+    // in the skins folder, else from "default"'s, else the built-in skin's
+    // picture of that name (panel/built_in_pictures.h); empty when it
+    // cannot be loaded, which is said once ("Error Loading Image.  Check
+    // this file exists: ..."), as is, with why, a file or stored image
+    // there that cannot be used (not a regular file, beyond the picture
+    // bounds, not decoded: "Error Loading Image.  PATH: why"), even when
+    // the built-in picture stands in for it.
     SkinBitmapRef GetBitmap(const CString& name, int kind);
 
     // The first category of exactly that name, else the default category.
@@ -57,8 +59,14 @@ public:
     // Images of every name and kind asked for or stored, failed ones too.
     int GetImageCount() const;
 
-    // The skin of an empty registry: no images, no categories, no files.
+    // The skin of an empty registry, "default": the built-in pictures, the
+    // text categories of labels, switches, list selectors, panel groups
+    // and text modules ("control_label", "switch_label", "selector_text",
+    // "panel_group", "normal", "heading 1..3", "user 1..3") in the default
+    // category's face and size but dark
+    // (built_in_text_colour), no files.
     static std::unique_ptr<SkinInfo> MakeBuiltIn(SkinRegistry* registry);
+    static constexpr int32_t built_in_text_colour = 0x281E1A; // RGB(26, 30, 40)
 
 private:
     // Loads a new image from the skins folder; one that cannot be found,

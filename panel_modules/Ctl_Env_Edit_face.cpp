@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 const unsigned char env_zoom_png[] = {
@@ -87,11 +89,42 @@ void Ctl_Env_Edit::Paint(CVisualOb* widget, CDC* dc) {
     dc->LineTo(w / 2, h);
 
     const float f = static_cast<float>(w) / span_;
+    // The level labels first, kept whole inside the face and clear of each
+    // other (at a small height the ones of -5 and 5 give way), each on
+    // black so that no axis line runs through it.
+    std::vector<std::pair<CRect, CString>> levels;
+    {
+        SkinFontSelection font(widget->GetSkin(), dc, "tty");
+        const int font_h = dc->GetTextExtent("0").cy;
+        for (int volts : {10, 0, -10, 5, -5}) {
+            const CString text = CString::Formatted("%2.1f", static_cast<double>(volts));
+            const int y = mid - volts * h / 20;
+            const int top = std::max(0, std::min(y - font_h / 2, h - font_h));
+            const CRect box(w / 2 + 2, top, w / 2 + 2 + dc->GetTextExtent(text).cx, top + font_h);
+            CRect clash;
+            const bool clear = std::none_of(levels.begin(), levels.end(), [&](const auto& l) {
+                return clash.IntersectRect(box, l.first);
+            });
+            if (clear) levels.emplace_back(box, text);
+        }
+        font.Restore();
+    }
     {
         SkinFontSelection font(widget->GetSkin(), dc, "tty", TA_CENTER);
         const int font_h = dc->GetTextExtent("0").cy;
         const time_scale scale = TimeScale(w, span_);
         const char* format = scale.step < 0.05f ? "%2.2f" : "%2.1f";
+        // A time label stays whole inside the face; one that would cross
+        // the level axis, touch a level label or the zoom buttons is left
+        // out.
+        const CRect zoom_buttons(w - 25, 1, w - 1, 12);
+        auto readable = [&](const CRect& box) {
+            CRect clash;
+            if (box.left <= w / 2 && box.right > w / 2) return false;
+            if (clash.IntersectRect(box, zoom_buttons)) return false;
+            return std::none_of(levels.begin(), levels.end(),
+                                [&](const auto& l) { return clash.IntersectRect(box, l.first); });
+        };
         // Ticks left of the widget are skipped, keeping their numbers.
         const double first = std::ceil(-static_cast<double>(scroll_) / scale.step);
         const int n0 = first > 0.0 ? static_cast<int>(std::min(first, 1.0e9)) : 0;
@@ -101,18 +134,21 @@ void Ctl_Env_Edit::Paint(CVisualOb* widget, CDC* dc) {
             const int ix = static_cast<int>(x), half = n % 10 == 0 ? 4 : 2;
             dc->MoveTo(ix, mid - half);
             dc->LineTo(ix, mid + half + 1);
-            if (n % scale.label_every == 0)
-                dc->TextOut(ix, mid - half - font_h,
-                            CString::Formatted(format, static_cast<double>(n) * scale.step));
+            if (n % scale.label_every != 0) continue;
+            const CString text = CString::Formatted(format, static_cast<double>(n) * scale.step);
+            const int tw = dc->GetTextExtent(text).cx;
+            const int centre = std::max(tw / 2, std::min(ix, w - (tw - tw / 2)));
+            const int top = std::max(0, mid - half - font_h);
+            if (readable(CRect(centre - tw / 2, top, centre - tw / 2 + tw, top + font_h)))
+                dc->TextOut(centre, top, text);
         }
         font.Restore();
     }
     {
         SkinFontSelection font(widget->GetSkin(), dc, "tty");
-        const int font_h = dc->GetTextExtent("0").cy;
-        for (int volts : {-10, -5, 0, 5, 10}) {
-            const int y = mid - volts * h / 20;
-            dc->TextOut(w / 2 + 2, y - font_h / 2, CString::Formatted("%2.1f", static_cast<double>(volts)));
+        for (const auto& [box, text] : levels) {
+            dc->FillSolidRect(box, RGB(0, 0, 0));
+            dc->TextOut(box.left, box.top, text);
         }
         font.Restore();
     }

@@ -83,20 +83,34 @@ void Ctl_FreqAn::Paint(CVisualOb* widget, CDC* dc) {
     CPen grid(PS_SOLID, 1, freqan_grid_colour);
     CPen trace(PS_SOLID, 1, freqan_trace_colour);
     CPen* before = dc->SelectObject(&grid);
-    PaintGrid(widget, dc, w, h);
+    PaintGrid(dc, w, h);
     PaintAxis(widget, dc, w, h);
+    // Over the frequency ticks, which would cover the lowest one.
+    PaintGridLabels(widget, dc, h);
     dc->SelectObject(&trace);
     PaintTrace(dc, w, h);
     dc->SelectObject(before);
 }
 
-void Ctl_FreqAn::PaintGrid(CVisualOb* widget, CDC* dc, int w, int h) {
-    SkinFontSelection font(widget->GetSkin(), dc, "tty");
+int Ctl_FreqAn::LevelLineY(int k, int h) {
+    return (5 * h + k * 20 * h + 37) / 75;
+}
+
+void Ctl_FreqAn::PaintGrid(CDC* dc, int w, int h) {
     for (int k = 0; k < 4; ++k) {
-        const int y = (5 * h + k * 20 * h + 37) / 75;
+        const int y = LevelLineY(k, h);
         dc->MoveTo(15, y);
         dc->LineTo(w, y);
-        dc->TextOut(5, y - 5, CString::Formatted("%d", -20 * k));
+    }
+}
+
+void Ctl_FreqAn::PaintGridLabels(CVisualOb* widget, CDC* dc, int h) {
+    // Kept whole inside the face.
+    SkinFontSelection font(widget->GetSkin(), dc, "tty");
+    const int font_h = dc->GetTextExtent("0").cy;
+    for (int k = 0; k < 4; ++k) {
+        const int top = std::max(0, std::min(LevelLineY(k, h) - 5, h - font_h));
+        dc->TextOut(5, top, CString::Formatted("%d", -20 * k));
     }
     font.Restore();
 }
@@ -117,7 +131,10 @@ void Ctl_FreqAn::PaintAxis(CVisualOb* widget, CDC* dc, int w, int h) {
             const CString text = FormatFrequency(f);
             const CSize size = dc->GetTextExtent(text);
             dc->LineTo(x, size.cy);
-            dc->TextOut(x, 0, text);
+            // Whole inside the face (which labels show stays as their
+            // ticks give it).
+            const int centre = std::max(size.cx / 2, std::min(x, w - (size.cx - size.cx / 2)));
+            dc->TextOut(centre, 0, text);
             limit = x - size.cx / 2 - size.cx;
         } else {
             dc->LineTo(x, h - 8);

@@ -51,7 +51,11 @@ public:
     void SetBand(int i, float level) { bands_.set(static_cast<size_t>(i), level); }
 
 private:
-    void PaintGrid(CVisualOb* widget, CDC* dc, int w, int h);
+    void PaintGrid(CDC* dc, int w, int h);
+    // The level lines' labels, kept whole inside the face.
+    void PaintGridLabels(CVisualOb* widget, CDC* dc, int h);
+    // Where the level line k (0 dB, -20, -40, -60) lies.
+    static int LevelLineY(int k, int h);
     void PaintAxis(CVisualOb* widget, CDC* dc, int w, int h);
     void PaintTrace(CDC* dc, int w, int h);
 

@@ -142,7 +142,7 @@ void Ctl_Keyboard2::Release(int note) {
 
 void Ctl_Keyboard2::OnLButtonDown(CVisualOb* widget, unsigned, int x, int y) {
     if (!widget) return;
-    // Keys reach an owner-drawn face only as its root's key target.
+    // Of several keyboards the one clicked last plays the keys.
     widget->SetKeyTarget(widget);
     if (x > latch_box || y > latch_box) {
         widget->SetCapture();
@@ -180,6 +180,11 @@ void Ctl_Keyboard2::OnKeyDown(CVisualOb*, unsigned key, unsigned, unsigned flags
 void Ctl_Keyboard2::OnKeyUp(CVisualOb*, unsigned key, unsigned, unsigned) {
     if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0) return;
     if (!latch_) Release(NoteOfKey(key));
+}
+
+void Ctl_Keyboard2::OnWidgetOpened(CVisualOb* widget) {
+    // The panel's keys play the keyboard from the start, whatever holds the focus.
+    if (widget) widget->SetKeyTarget(widget);
 }
 
 void Ctl_Keyboard2::OnWidgetClosed(CVisualOb* widget) {

@@ -48,6 +48,8 @@ public:
     void OnKeyDown(CVisualOb* widget, unsigned key, unsigned repeat, unsigned flags) override;
     void OnKeyUp(CVisualOb* widget, unsigned key, unsigned repeat, unsigned flags) override;
     void Paint(CVisualOb* widget, CDC* dc) override;
+    // The widget is the panel's key target while it is open.
+    void OnWidgetOpened(CVisualOb* widget) override;
     void OnWidgetClosed(CVisualOb* widget) override;
     CSize GetSize() override { return face_size; }
 

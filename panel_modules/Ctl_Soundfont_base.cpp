@@ -110,6 +110,9 @@ void Ctl_Soundfont_base::Unload() {
     // The bank goes first: the empty text must not apply a default table to
     // the bank the DSP modules still play.
     ReleaseBank();
+    // The players let go of it too (the slot is empty now): what the face
+    // says is what plays.
+    if (GetDspObject()) NotifyDspClones(dsp_new_bank, 0);
     loaded_name_ = CString();
     SetSlotText(-1, CString());
     CDocOb::Notify(NOTIFY_CONTENTS_CHANGED);

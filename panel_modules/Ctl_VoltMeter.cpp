@@ -22,6 +22,8 @@ void Ctl_VoltMeter::PopulateVisual(CVisualOb* visual) {
     auto* label = new CMyTextLabel(CString(), CRect(), false);
     label->SetFlags(VF_FILL_CELL_WIDTH, true);
     label->SetBackgroundColor(RGB(0, 0, 0));
+    // On black, in the category of the other faces' text on black.
+    label->SetFontCategory("tty");
     label->Watch(this);
     visual->AdoptChild(label, false);
 }

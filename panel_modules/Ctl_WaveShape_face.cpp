@@ -32,17 +32,23 @@ void Ctl_WaveShape::PaintGrid(CVisualOb* widget, CDC* dc, double scale) {
         dc->MoveTo(x, h / 2 - len);
         dc->LineTo(x, h / 2 + len + 1);
     }
+    // The labels stay whole inside the face.
     SkinFontSelection font(widget->GetSkin(), dc, "tty");
     const int font_h = dc->GetTextExtent("0").cy;
+    auto label = [&](int left, int top, const CString& text) {
+        left = std::max(0, std::min(left, w - dc->GetTextExtent(text).cx));
+        top = std::max(0, std::min(top, h - font_h));
+        dc->TextOut(left, top, text);
+    };
     for (int v : {-5, -3, 1, 3, 5})
-        dc->TextOut(w / 2 + 5, Pixel(half_h - font_h / 2 - v * half_h * scale * 0.2),
-                    CString::Formatted("%2.0f", static_cast<double>(v)));
+        label(w / 2 + 5, Pixel(half_h - font_h / 2 - v * half_h * scale * 0.2),
+              CString::Formatted("%2.0f", static_cast<double>(v)));
+    for (int v : {-4, -2, 0, 2, 4}) {
+        const CString text = CString::Formatted("%2.0f", static_cast<double>(v));
+        const int cx = dc->GetTextExtent(text).cx;
+        label(Pixel(half_w + v * half_w * scale * 0.2) - cx / 2, h / 2 + 5, text);
+    }
     font.Restore();
-    SkinFontSelection centred(widget->GetSkin(), dc, "tty", TA_CENTER);
-    for (int v : {-4, -2, 0, 2, 4})
-        dc->TextOut(Pixel(half_w + v * half_w * scale * 0.2), h / 2 + 5,
-                    CString::Formatted("%2.0f", static_cast<double>(v)));
-    centred.Restore();
 }
 
 void Ctl_WaveShape::Paint(CVisualOb* widget, CDC* dc) {

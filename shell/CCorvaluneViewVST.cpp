@@ -11,7 +11,7 @@ constexpr uint32_t view_flags = VF_NO_SCROLLER;
 } // namespace
 
 bool CCorvaluneViewVST::IsPanelCommand(int id) {
-    return (id >= 34909 && id <= 34912) || (id >= 34915 && id <= 34924) || (id >= 34927 && id <= 35127);
+    return (id >= 34909 && id <= 34912) || (id >= 34915 && id <= 34924) || (id >= 34926 && id <= 35127);
 }
 
 CCorvaluneViewVST::CCorvaluneViewVST(UndoManager* undo) : CCorvaluneViewBase(VIEW_PANEL), undo_(undo) {
@@ -83,6 +83,12 @@ void CCorvaluneViewVST::route_key(UINT message, unsigned key, unsigned repeat, u
     else target->OnKeyUp(key, repeat, flags);
 }
 
+bool CCorvaluneViewVST::TakesKeys() {
+    if (State().key_target) return true;
+    CWnd* f = CWnd::GetFocus();
+    return f && f != this && IsChild(f);
+}
+
 void CCorvaluneViewVST::OnPaint() {
     CPaintDC dc(this);
     PaintBuffered(&dc);
@@ -129,7 +135,7 @@ bool CCorvaluneViewVST::OnCommand(WPARAM w, LPARAM l) {
 void CCorvaluneViewVST::on_panel_command(int id) {
     shared_state& s = State();
     s.menu_pending = false;
-    CVisualOb* target = s.menu_target;
+    CVisualOb* target = MenuCommandTarget(id);
     if (!target) return;
     const CPoint at = MapPointTo(target, s.drag_point) - target->GetScrollOffset();
     {
@@ -139,4 +145,5 @@ void CCorvaluneViewVST::on_panel_command(int id) {
     }
     // The target may have gone with its command.
     State().menu_target = nullptr;
+    State().menu_panel = nullptr;
 }

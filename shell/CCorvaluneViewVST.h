@@ -14,7 +14,8 @@ class UndoManager;
 class CCorvaluneViewVST : public CWnd, public CCorvaluneViewBase {
 public:
     // The commands of panel menus the view delivers: the document objects'
-    // (34909..34912, 34915..34924) and a module's programs (34927..35127).
+    // (34909..34912, 34915..34924, 34926) and a module's programs
+    // (34927..35127).
     static bool IsPanelCommand(int id);
 
     explicit CCorvaluneViewVST(UndoManager* undo = nullptr);
@@ -32,6 +33,9 @@ public:
     void AddChild(CVisualOb* child, bool at_front) override;
 
     bool HasWindow() const { return GetSafeHwnd() != 0; }
+    // Something of the panel takes keys: a key target, or a window of the
+    // panel's own (an edit box) with the keyboard focus.
+    bool TakesKeys();
 
     LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override;
 

@@ -4,6 +4,7 @@
 #include "framework/gui/window_manager.h"
 #include "shell/CCorvaluneAppBase.h"
 #include "shell/CCorvaluneViewVST.h"
+#include "shell/host_key_code.h"
 #include "shell/ui_call_lock.h"
 
 #include <algorithm>
@@ -59,6 +60,16 @@ bool qv_vst_editor::show_panel() {
     if (top_) top_->PopulateView(view_.get());
     view_->Open();
     return view_->IsOpen();
+}
+
+VstInt32 qv_vst_editor::host_key(const VstKeyCode& key, bool down) {
+    ui_call_lock lock;
+    if (!view_flag_8() || !view_->HasWindow()) return 0;
+    const host_key_code k = host_key_from_vst(key);
+    if (!k.vk && !k.character) return 0;
+    const bool used = view_->TakesKeys();
+    if (!qv::gui::send_host_key(view_->GetSafeHwnd(), down, k.vk, k.character, k.shift, k.control)) return 0;
+    return used ? 1 : 0;
 }
 
 void qv_vst_editor::close() {

@@ -45,9 +45,12 @@ public:
     void close() override;
     bool isOpen() const override { return view_flag_8(); }
     void idle() override;
-    // Keys reach the panel as window messages: not used here.
-    VstInt32 onKeyDown(VstKeyCode&) override { return 0; }
-    VstInt32 onKeyUp(VstKeyCode&) override { return 0; }
+    // Keys the host passes on go where the display's keys go (the focus
+    // holder, else the panel's key target); 1 when something on the panel
+    // takes keys (an edit box with the focus, a key target), 0 else and
+    // while closed, so that the host acts on the key itself.
+    VstInt32 onKeyDown(VstKeyCode& key) override { return host_key(key, true); }
+    VstInt32 onKeyUp(VstKeyCode& key) override { return host_key(key, false); }
 
     // The view is open (its visual-object flag 8).
     bool view_flag_8() const;
@@ -57,6 +60,7 @@ public:
 private:
     // The view in the host's window, once the display knows that window.
     bool show_panel();
+    VstInt32 host_key(const VstKeyCode& key, bool down);
 
     CCorvaluneAppBase& app_;
     CDocOb* top_;

@@ -6,7 +6,8 @@
 background.png      the 16-voice panel: a header with the name and three
                     wells for the knobs (their places are those of
                     default_instrument.json)
-background_64.png   the 64-voice variant's panel: the header alone
+background_64.png   the 64-voice variant's panel: the same with "64 VOICES"
+                    (its knobs are at the same places)
 filter_background.png  the filter effect's panel: a header with the effect's
                     name and two wells for its knobs (places of
                     filter_effect.json)
@@ -218,7 +219,7 @@ def main():
     # Three wells of 100 x 98 at 120-pixel steps: the knobs' faces sit in them.
     wells = [(10 + 120 * i, 42, 110 + 120 * i, 140) for i in range(3)]
     write_png(os.path.join(HERE, "background.png"), 360, 150, draw_panel(360, 150, wells, "16 VOICES"))
-    write_png(os.path.join(HERE, "background_64.png"), 360, 60, draw_panel(360, 60, [], "64 VOICES"))
+    write_png(os.path.join(HERE, "background_64.png"), 360, 150, draw_panel(360, 150, wells, "64 VOICES"))
     write_png(os.path.join(HERE, "filter_background.png"), 240, 150,
               draw_panel(240, 150, wells[:2], "CORVALUNE", left_text="FILTER"))
     strip = []

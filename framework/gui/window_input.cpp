@@ -114,8 +114,17 @@ void window_system::route_mouse(UINT message, const input_event& e) {
     relay_to_tool_tip(grab_ ? 0 : target, message, e.screen);
     window_node* n = find(target);
     if (!n) return;
-    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN)
-        backend_->focus_requested(root_of(n)->id);
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN) {
+        window_node* root = root_of(n);
+        backend_->focus_requested(root->id);
+        // A window embedded in a host's takes the keys once it is clicked,
+        // as an editor does, unless one of its own windows has them.
+        window_node* f = find(focus_);
+        if (!grab_ && root->native_parent && (!f || root_of(f) != root)) {
+            set_focus(root->id);
+            if (!(n = find(target))) return;
+        }
+    }
     if (message == WM_MOUSEMOVE && !capture_) {
         send(target, WM_SETCURSOR, WPARAM(target), MAKELPARAM(hit, message));
         if (!(n = find(target))) return;
@@ -181,7 +190,7 @@ void window_system::release_grab(HWND popup) {
     if (window_node* n = find(popup)) backend_->pointer_grab(root_of(n)->id, false);
 }
 
-void window_system::route_key(const input_event& e) {
+void window_system::route_key(const input_event& e, HWND to) {
     if (e.kind == input_event::type::key_down || e.kind == input_event::type::key_up) {
         uint8_t& k = keys_[e.key & 0xFF];
         bool down = e.kind == input_event::type::key_down;
@@ -194,7 +203,7 @@ void window_system::route_key(const input_event& e) {
         if (down) relay_to_tool_tip(0, WM_KEYDOWN, CPoint());
         // An open popup takes the keys; else the focus window, after it and
         // its ancestors had the chance to translate them (dialog keys).
-        HWND dest = grab_ ? grab_ : focus_;
+        HWND dest = grab_ ? grab_ : to ? to : focus_;
         if (!dest) return;
         int repeat = e.repeat < 1 ? 1 : e.repeat > 0xFFFF ? 0xFFFF : e.repeat;
         UINT message = down ? WM_KEYDOWN : WM_KEYUP;
@@ -204,7 +213,7 @@ void window_system::route_key(const input_event& e) {
         send(dest, message, e.key, l);
         return;
     }
-    HWND dest = grab_ ? grab_ : focus_;
+    HWND dest = grab_ ? grab_ : to ? to : focus_;
     if (!dest) return;
     LPARAM l = LPARAM(e.repeat < 1 ? 1 : e.repeat);
     if (!grab_ && pre_translate(dest, WM_CHAR, e.code_point, l)) return;
@@ -258,6 +267,32 @@ void window_system::deliver(const input_event& e) {
         }
         break;
     }
+}
+
+bool window_system::host_key(HWND root, bool down, UINT vk, uint32_t character, bool shift, bool control) {
+    window_node* r = find(root);
+    if (!r || !r->is_root() || current_thread_id() != ui_thread_) return false;
+    window_node* f = find(focus_);
+    const HWND dest = f && root_of(f) == r ? focus_ : root;
+    // The host's modifiers count while the key is handled, and only then.
+    const uint8_t shift_was = keys_[VK_SHIFT], control_was = keys_[VK_CONTROL];
+    keys_[VK_SHIFT] = uint8_t((shift_was & 1) | (shift ? 0x80 : 0));
+    keys_[VK_CONTROL] = uint8_t((control_was & 1) | (control ? 0x80 : 0));
+    input_event e;
+    if (vk) {
+        e.kind = down ? input_event::type::key_down : input_event::type::key_up;
+        e.key = vk;
+        route_key(e, dest);
+    }
+    if (down && character >= 0x20 && character != 0x7F && !control && find(dest)) {
+        e.kind = input_event::type::character;
+        e.code_point = character;
+        route_key(e, dest);
+    }
+    keys_[VK_SHIFT] = shift_was;
+    keys_[VK_CONTROL] = control_was;
+    run_posted();
+    return true;
 }
 
 HWND window_system::set_focus(HWND h) {

@@ -40,6 +40,11 @@ CSize screen_size() {
     return b ? b->screen_size() : CSize(1024, 768);
 }
 
+bool send_host_key(HWND root, bool down, UINT vk, uint32_t character, bool shift, bool control) {
+    window_system* s = window_system::get();
+    return s && s->host_key(root, down, vk, character, shift, control);
+}
+
 HWND focus_window() { return window_system::get() ? window_system::get()->focus() : 0; }
 HWND capture_window() { return window_system::get() ? window_system::get()->capture() : 0; }
 HWND window_from_point(CPoint screen) { return window_system::get() ? window_system::get()->window_at(screen) : 0; }

@@ -29,6 +29,13 @@ void pump();
 uint32_t clock_ms();
 CSize screen_size();
 
+// A key the host hands its editor rather than the display: to the focus
+// window when it lies in that root window, else to the root, as if typed
+// (the character too, on a press), with Shift and Ctrl held as given
+// while it is handled. False without the layer, for a window that is no
+// root, or off the layer's thread.
+bool send_host_key(HWND root, bool down, UINT vk, uint32_t character, bool shift, bool control);
+
 // Queries.
 HWND focus_window();
 HWND capture_window();

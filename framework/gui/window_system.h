@@ -117,6 +117,11 @@ public:
     CPoint pointer() const { return pointer_; } // the screen point of the last pointer event
     HWND capture() const { return capture_; }
     HWND set_focus(HWND h);
+    // A key handed to an editor by its host rather than the display: to
+    // the focus window when it lies in the root, else to the root, with
+    // Shift and Ctrl as given while it is handled. False for a window that
+    // is no root, or off the layer's thread.
+    bool host_key(HWND root, bool down, UINT vk, uint32_t character, bool shift, bool control);
     HWND set_capture(HWND h);
     void release_capture();
     short key_state(int vk) const;
@@ -151,7 +156,8 @@ private:
     void insert_in_order(window_node* n, const CWnd* after);
     std::vector<window_node*>& siblings(window_node* n);
     void route_mouse(UINT message, const input_event& e);
-    void route_key(const input_event& e);
+    // To the grab, else `to` when given, else the focus window.
+    void route_key(const input_event& e, HWND to = 0);
     UINT mouse_flags() const;
     void run_timers();
     void run_posted();

@@ -80,9 +80,50 @@ TEST(SkinRegistry, FindSkinFallsBackToTheLastDefaultThenTheFirstSkinThenTheBuilt
     EXPECT_EQ(built_in->GetName(), "default");
     EXPECT_EQ(empty.GetSkinByIndex(0), built_in);
     EXPECT_EQ(empty.GetSkinCount(), 0);
-    EXPECT_EQ(built_in->GetCategoryCount(), 0);
+    // Dark labels for the white panel, in the default face and size;
+    // "tty" stays the default's white.
+    ASSERT_EQ(built_in->GetCategoryCount(), 11);
+    for (const char* name : {"control_label", "switch_label", "selector_text", "panel_group", "normal", "heading 3",
+                             "user 1"}) {
+        const SkinFontInfo& c = built_in->GetFontInfo(name);
+        EXPECT_EQ(c.name, name);
+        EXPECT_EQ(c.colour, SkinInfo::built_in_text_colour) << name;
+        EXPECT_EQ(c.family, SkinFontInfo::Default().family);
+        EXPECT_EQ(c.size, SkinFontInfo::Default().size);
+    }
+    EXPECT_EQ(&built_in->GetFontInfo("tty"), &SkinFontInfo::Default());
     qv::scoped_capture boxes;
     EXPECT_FALSE(built_in->GetBitmap("knob", 0));
+    // Its pictures, with their geometry: a lamp of two frames for display
+    // only, a latch of two, a knob strip, a slider and a bar graph.
+    SkinBitmapRef led = built_in->GetBitmap("led", 0);
+    ASSERT_TRUE(led);
+    EXPECT_EQ(led->frame_width, 12);
+    EXPECT_EQ(led->last_frame, 1);
+    EXPECT_EQ(led->mode, -1);
+    SkinBitmapRef button = built_in->GetBitmap("button.png", 0);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->type, 1);
+    EXPECT_EQ(button->mode, 2);
+    EXPECT_EQ(button->last_frame, 1);
+    ASSERT_TRUE(built_in->GetBitmap("button_sm", 0));
+    EXPECT_EQ(built_in->GetBitmap("knob_med", 0)->last_frame, 40);
+    SkinBitmapRef slider = built_in->GetBitmap("vslider_med", 0);
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->type, 0);
+    EXPECT_EQ(slider->handle_rect, CRect(0, 60, 14, 70));
+    EXPECT_EQ(slider->GetRange(), std::make_pair(0, 50));
+    SkinBitmapRef bar = built_in->GetBitmap("bar_graph1", 0);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->type, 3);
+    EXPECT_EQ(bar->frame_height, 60);
+    SkinBitmapRef grey = built_in->GetBitmap("led", 1);
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->kind, 1);
+    EXPECT_EQ(grey->Pixels().size(), size_t(12 * 24 + 4));
+    for (const char* name : {"arrow_left", "arrow_right", "drop_down", "knob_sm", "switch_rotary", "hslider_med",
+                             "lines"})
+        EXPECT_TRUE(built_in->GetBitmap(name, 0)) << name;
     EXPECT_EQ(boxes.sink.count(), 0u);
 }
 
@@ -119,6 +160,13 @@ TEST(SkinRegistry, ImagesComeFromTheSkinThenDefaultAndAMissingOneIsSaidOnce) {
     EXPECT_EQ(boxes.sink.at(0).flags, qv::MB_OK);
     EXPECT_FALSE(mine->GetBitmap("nothing", 1)); // another kind is another image
     EXPECT_EQ(boxes.sink.count(), 2u);
+
+    // A picture neither folder has but the built-in skin does: that one,
+    // nothing said.
+    SkinBitmapRef led = mine->GetBitmap("led", 0);
+    ASSERT_TRUE(led);
+    EXPECT_EQ(led->frame_width, 12);
+    EXPECT_EQ(boxes.sink.count(), 2u);
 }
 
 TEST(SkinRegistry, FilesThatCannotBeUsedAreSaidOnceWithWhy) {
@@ -128,7 +176,7 @@ TEST(SkinRegistry, FilesThatCannotBeUsedAreSaidOnceWithWhy) {
     write_file(s.disk.file_path("mine/huge.png"), qv::test::make_header_only_png(30000, 30000));
     s.disk.text("default/global.txt", "FONT_CATEGORY normal\nfont-size 20\n");
     fs::create_directories(s.disk.folder.path / "mine");
-    for (const char* pipe : {"mine/pipe.png", "mine/global.txt"})
+    for (const char* pipe : {"mine/pipe.png", "mine/led.png", "mine/global.txt"})
         ASSERT_EQ(::mkfifo(s.disk.file_path(pipe).c_str(), 0600), 0);
     CString folder = s.disk.path();
     folder.Replace('/', '\\');
@@ -147,10 +195,11 @@ TEST(SkinRegistry, FilesThatCannotBeUsedAreSaidOnceWithWhy) {
 
     const struct {
         const char* name;
-        bool found; // "default"'s picture stands in
+        bool found; // "default"'s picture, or the built-in one, stands in
         CString said;
     } cases[] = {
         {"pipe", true, folder + "mine\\pipe.png: not a regular file"},
+        {"led", true, folder + "mine\\led.png: not a regular file"},
         {"huge", false, folder + "mine\\huge.png: 30000 x 30000 pixels, above the limit of 16777216 pixels"},
         {"broken.png", false, folder + "mine\\broken.png: not a PNG picture, or damaged (Not a PNG file)"},
     };

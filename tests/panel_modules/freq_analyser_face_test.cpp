@@ -111,9 +111,11 @@ TEST_F(FreqAnFace, BeforeAnyAnalysisTheTraceLiesBelowTheBottomEdge) {
         const CBitmap b = paint(128, 50);
         EXPECT_EQ(count(b, analyser_trace, CRect(0, 0, 128, 50)), 0);
         // The level grid: 0, -20, -40 and -60 dB from x = 15 to the right
-        // edge (the labels of the axis cover the top line's right part).
+        // edge (the labels of the axis cover the top line's right part, and
+        // the -60 label, kept whole inside the face, the bottom line's
+        // start).
         for (int y : {3, 17, 30, 43}) {
-            EXPECT_EQ(b.GetPixel(15, y), analyser_grid) << y;
+            EXPECT_EQ(b.GetPixel(y == 43 ? 40 : 15, y), analyser_grid) << y;
             if (y > 3) {
                 EXPECT_EQ(b.GetPixel(127, y), analyser_grid) << y;
             }

@@ -183,14 +183,15 @@ TEST(SoundFontDocument, ChoicesReachABankTheEngineHoldsOnlyThroughTheEngine) {
     s.m->Refresh();
     EXPECT_EQ(s.plug_value("Patch"), "0");
 
-    // Unloading leaves the engine its bank.
+    // Unloading takes the bank from the engine too, at its next block,
+    // with no default table applied to it first.
     SoundFontBank* held = dsp->bank();
     s.m->DoCommand(nullptr, Ctl_Soundfont_base::cmd_unload);
     EXPECT_EQ(s.m->GetBank(), nullptr);
     EXPECT_EQ(dsp->bank(), held);
     EXPECT_EQ(held->GetChannelSelection(0).preset, 0);
     s.d.rig.run(16);
-    EXPECT_EQ(held->GetChannelSelection(0).preset, 0);
+    EXPECT_EQ(dsp->bank(), nullptr);
     s.d.rig.engine.SetRunning(false);
 }
 

@@ -1,7 +1,10 @@
 // The drawn editors in the editor, through the entry point
 // (tests/plugins/corvalune/drawn_editors_patch.json): a held note through
 // "Multistage Env" and a steady 2 V through "WaveShaper" play what the
-// faces show, and drags on the faces change what plays.
+// faces show, drags on the faces change what plays, and a breakpoint's
+// menu, with the panel's own item after the envelope's, deletes it.
+#include "tests/framework/gui/gui_fixture.h"
+#include "framework/gui/window_constants.h"
 #include "tools/qvhost/editor_display.h"
 #include "tools/qvhost/host_context.h"
 #include "tools/qvhost/plugin_instance.h"
@@ -66,6 +69,13 @@ std::pair<float, float> held_levels(plugin_instance& p) {
     return {a.channels[0].back(), a.channels[1].back()};
 }
 
+bool press_key(editor_display& display, uint32_t vk) {
+    qv::test_display::input_request r;
+    r.kind = qv::test_display::input_request::key_press;
+    r.key = vk;
+    return display.input(r);
+}
+
 bool drag(editor_display& display, int x, int y, int to_x, int to_y) {
     qv::test_display::input_request r;
     r.kind = qv::test_display::input_request::drag;
@@ -109,5 +119,37 @@ TEST(EditorDrawn, DragsOnTheEnvelopeAndTheShaperChangeWhatPlays) {
     std::tie(sustain, shaped) = held_levels(p);
     EXPECT_NEAR(sustain, 0.6f, 1e-4f);
     EXPECT_NEAR(shaped, 0.3f, 1e-4f);
+    p.dispatch(effEditClose);
+}
+
+TEST(EditorDrawn, ABreakpointsMenuOffersTheEnvelopesItemsThenThePanelsAndDeletingTheSustainEndsTheHold) {
+    host_context host;
+    plugin_instance p(QV_CORVALUNE_DRAWN_EDITORS, host);
+    p.open();
+    editor_display display(p);
+    ASSERT_TRUE(display.start(width, height, pinned_fonts_file()));
+    ASSERT_EQ(p.dispatch(effEditOpen, 0, 0, display.host_window()), 1);
+    p.idle();
+    const face_rect env = find_face(display.picture(), 0, 170);
+    ASSERT_EQ(env.h, 50);
+
+    // The sustain breakpoint (0.4 s, 8 V), right-clicked.
+    qv::test_display::input_request right;
+    right.kind = qv::test_display::input_request::click;
+    right.button = 2;
+    right.x = env.left + static_cast<int>(std::lround(0.4 * env.w / 3.0));
+    right.y = env.top + env.h / 2 - static_cast<int>(std::lround(0.8 * env.h / 2));
+    ASSERT_TRUE(display.input(right));
+    p.idle();
+    const std::string png = ::testing::TempDir() + "env_menu.png";
+    ASSERT_TRUE(display.write_png(png));
+    qv::gui::test::expect_golden(qv::gui::test::read_picture(png), "env_edit_menu_plugin");
+
+    // The first item, "Del Segment": the envelope falls from 10 V at
+    // 0.1 s to 0 at 1 s with no hold, a third of the way down at 0.7 s.
+    ASSERT_TRUE(press_key(display, VK_DOWN));
+    ASSERT_TRUE(press_key(display, VK_RETURN));
+    p.idle();
+    EXPECT_NEAR(held_levels(p).first, 1.0f / 3.0f, 1e-3f);
     p.dispatch(effEditClose);
 }

@@ -3,7 +3,8 @@
 // in the patch), through the entry point with its editor on the headless
 // display: clicks on the keyboard sound in the render that runs, the
 // player's preset menu changes what sounds, a program change shows on the
-// face; and the same patch naming a bank it does not hold.
+// face, unloading the bank from the face's menu silences it; and the same
+// patch naming a bank it does not hold.
 #include "tests/framework/gui/gui_fixture.h"
 #include "tests/modules/soundfont/soundfont_bytes_fixture.h"
 #include "tests/shell/entry_player_fixture.h"
@@ -179,6 +180,57 @@ TEST(EditorKeyboard, ClicksPlayTheBankThroughTheEditorAndTheFaceFollowsProgramCh
     EXPECT_EQ(peak(left, 1.0, 1.3), 0.0f) << "the second key falls silent";
     EXPECT_NE(loud_face, soft_face) << "the menu's preset shows";
     EXPECT_EQ(after_program_change, soft_face) << "the program change's preset shows";
+    p.dispatch(effEditClose);
+}
+
+TEST(EditorKeyboard, UnloadingTheBankFromTheFacesMenuShowsOnTheFaceAndSilencesTheNextNotes) {
+    keys_plugin made;
+    ASSERT_TRUE(made.made);
+    host_context host;
+    plugin_instance p(made.path(), host);
+    p.open();
+    editor_display display(p);
+    // A host window wider than the editor, so that the menu shows whole.
+    ASSERT_TRUE(display.start(width + 120, height, pinned_fonts_file()));
+    ASSERT_EQ(p.dispatch(effEditOpen, 0, 0, display.host_window()), 1);
+    p.idle();
+
+    auto golden = [&](const char* name) {
+        const std::string png = made.folder.file(std::string(name) + ".png");
+        ASSERT_TRUE(display.write_png(png));
+        qv::gui::test::expect_golden(qv::gui::test::read_picture(png), name);
+    };
+    std::vector<std::pair<double, std::function<void()>>> script = {
+        {0.1, [&] {
+             display.input(click_at(keys_x + 2, keys_y + 2)); // latch
+             display.input(click_at(keys_x + 1, keys_y + 15)); // C, note 36
+         }},
+        {0.3, [&] { display.input(click_at(keys_x + 1, keys_y + 15)); }},
+        {0.4, [&] {
+             qv::test_display::input_request right = click_at(face_x + 50, face_y + 30);
+             right.button = 2;
+             display.input(right);
+             p.idle();
+             golden("soundfont_menu_plugin");
+             display.input(key(VK_DOWN)); // "Unload Soundfont"
+             display.input(key(VK_RETURN));
+             p.idle();
+             golden("soundfont_unloaded_plugin");
+             display.input(click_at(keys_x + 13, keys_y + 15)); // E, note 40
+         }},
+        {0.7, [&] { display.input(click_at(keys_x + 13, keys_y + 15)); }},
+    };
+    size_t next = 0;
+    render_options o;
+    o.seconds = 0.8;
+    o.audio_thread = false;
+    o.progress = [&](int64_t done, int64_t) {
+        while (next < script.size() && double(done) >= script[next].first * rate) script[next++].second();
+    };
+    const audio_buffer a = render(p, sequence_from_notes({}), o);
+    ASSERT_EQ(next, script.size());
+    EXPECT_GT(peak(a.channels[0], 0.15, 0.3), 0.01f) << "the bank plays before";
+    EXPECT_EQ(peak(a.channels[0], 0.45, 0.8), 0.0f) << "and not after it was unloaded";
     p.dispatch(effEditClose);
 }
 

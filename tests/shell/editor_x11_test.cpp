@@ -3,9 +3,12 @@
 // what its headless display shows, and a drag on its knob reaches the
 // host as automation; also when the host works as some do, with a GUI
 // thread of its own and a window on its own connection that it sends to
-// the server only after the editor's open returned.
+// the server only after the editor's open returned. The keyboard test
+// plug-in's editor takes the keyboard when clicked, so that keys typed
+// while the host's window has the keys play its keyboard.
 #include "tests/framework/gui/x11/xvfb_fixture.h"
 #include "tests/shell/host_gui_thread_fixture.h"
+#include "tests/shell/keyboard_notes_fixture.h"
 
 #include "tools/qvhost/editor_display.h"
 #include "tools/qvhost/host_context.h"
@@ -18,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include <X11/keysym.h>
 
 using namespace qvhost;
 using qv::gui::test::x_host;
@@ -150,5 +155,51 @@ TEST(EditorX11, OnTheHostsGuiThreadInAWindowSentAfterTheOpenItShowsItsPictureAnd
     gui.run([&] { plugin.dispatch(effEditClose); });
     host.sync();
     EXPECT_EQ(host.children_of(parent), 0);
+    host.destroy_window(parent);
+}
+
+TEST(EditorX11, AClickOnTheKeyboardTakesTheKeysTheHostsWindowHadAndTheyPlayIt) {
+    qv::gui::test::xvfb_server server;
+    if (!server.start()) GTEST_SKIP() << "no X server (Xvfb) starts here";
+    x_host host;
+    if (!host.ok()) GTEST_SKIP() << "the X server " << server.display() << " does not answer";
+
+    host_context context;
+    plugin_instance plugin(QV_CORVALUNE_KEYBOARD, context);
+    plugin.open();
+    piecewise_player player(plugin);
+    player.play(0.02);
+    // The host's window is larger than the editor (200 x 60) and has the keys.
+    const unsigned long parent = host.make_window(50, 40, 320, 160);
+    host.focus(parent);
+    ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parent))), 1);
+    ASSERT_TRUE(pump_until(plugin, [&] {
+        host.sync();
+        return host.read(parent, 12, 40, 1, 1).at(0, 0) == 0xFFFFFF; // a white key shows
+    }));
+
+    // Plays until the effect has sent that many notes.
+    auto notes_after = [&](size_t n) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (sent_notes(context).size() < n && std::chrono::steady_clock::now() < end) player.play(0.01);
+        return sent_notes(context);
+    };
+    host.click(50 + 12, 40 + 40); // note 36
+    ASSERT_EQ(notes_after(2), (std::vector<std::string>{"on 36", "off 36"}));
+
+    // The pointer on the host's own part: the keys reach the editor because
+    // it took the keyboard, not because the pointer is over it.
+    host.move(50 + 280, 40 + 130);
+    host.key(XK_q);
+    host.key(XK_z);
+    host.key(XK_q, true); // with Shift: nothing
+    host.key(XK_2);
+    host.hold_key(XK_w, 250); // repeats sound once
+    notes_after(10);
+    player.play(0.05);
+    EXPECT_EQ(sent_notes(context), (std::vector<std::string>{"on 36", "off 36", "on 60", "off 60", "on 48", "off 48",
+                                                         "on 61", "off 61", "on 62", "off 62"}));
+
+    plugin.dispatch(effEditClose);
     host.destroy_window(parent);
 }

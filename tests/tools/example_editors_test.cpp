@@ -107,7 +107,7 @@ TEST_P(ExampleEditor, OpensWithoutAMessageAndShowsItsPanel) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleEditor,
                          ::testing::Values(example_editor{QV_CORVALUNE_PLUGIN, "360 x 150", "default_instrument_panel"},
-                                           example_editor{QV_CORVALUNE_64, "360 x 60", "default_instrument_64_panel"},
+                                           example_editor{QV_CORVALUNE_64, "360 x 150", "default_instrument_64_panel"},
                                            example_editor{QV_CORVALUNE_EFFECT, "240 x 150", "filter_effect_panel"}),
                          [](const ::testing::TestParamInfo<example_editor>& info) {
                              return std::string(info.param.golden);

@@ -331,6 +331,31 @@ TEST(QvhostEditor, WatchedPlugsHandTheirSignalAndTextToWhatTheyAreWiredTo) {
     for (const std::string& f : {png, script}) std::filesystem::remove(f);
 }
 
+TEST(QvhostEditor, KeysTypedAfterAClickOnTheKeyboardSendTheirNotesOnceEachAndEndThemAtKeyUp) {
+    const std::string png = temp_path("keys.png");
+    // The first play starts the engine; the click plays the keyboard's
+    // lowest key (36); then three keys with no click between them.
+    const std::string script = write_script("keys.txt", "play 0.02\nclick 12 40\nkey Q\nkey Z\nkey 2\nplay 0.02\n");
+    const run_result r =
+        run_tool({"editor", QV_CORVALUNE_KEYBOARD, "--script", script, "--png", png, "--midi-list", "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // "FRAME SECONDS STATUS DATA1 DATA2" lines, in hex.
+    std::vector<std::string> notes;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string frame, seconds, status, key, velocity;
+        if (!(words >> frame >> seconds >> status >> key >> velocity) || frame[0] == '#') continue;
+        const int note = std::stoi(key, nullptr, 16);
+        const bool on = status[0] == '9' && std::stoi(velocity, nullptr, 16) > 0;
+        if (status[0] == '8' || status[0] == '9') notes.push_back((on ? "on " : "off ") + std::to_string(note));
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{"on 36", "off 36", "on 60", "off 60", "on 48", "off 48", "on 61",
+                                               "off 61"}))
+        << r.out;
+    for (const std::string& f : {png, script}) std::filesystem::remove(f);
+}
+
 TEST(QvhostEditor, MistakesAndEffectsWithoutAnEditorGetTheirExitCodes) {
     const std::string png = temp_path("never.png");
     struct {

@@ -65,10 +65,14 @@ bool choose_menu_item(headless_backend* hl, UINT_PTR id) {
 }
 
 CBitmap screen_part(headless_backend* hl, const CRect& r) {
-    CBitmap screen = hl->snapshot_screen(), part;
+    return picture_part(hl->snapshot_screen(), r);
+}
+
+CBitmap picture_part(const CBitmap& picture, const CRect& r) {
+    CBitmap part;
     part.CreateSection(r.Width(), r.Height());
     for (int y = 0; y < r.Height(); ++y)
-        for (int x = 0; x < r.Width(); ++x) part.SetPixel(x, y, screen.GetPixel(r.left + x, r.top + y));
+        for (int x = 0; x < r.Width(); ++x) part.SetPixel(x, y, picture.GetPixel(r.left + x, r.top + y));
     return part;
 }
 

@@ -67,5 +67,7 @@ bool choose_menu_item(headless_backend* hl, UINT_PTR id);
 
 // A part of the screen as the user would see it.
 CBitmap screen_part(headless_backend* hl, const CRect& r);
+// A part of a picture (inside it).
+CBitmap picture_part(const CBitmap& picture, const CRect& r);
 
 } // namespace qv::gui::test

@@ -160,6 +160,11 @@ void x_host::key(unsigned long keysym, bool shift) {
     sync();
 }
 
+void x_host::focus(unsigned long window) {
+    XSetInputFocus(dpy(display_), window, RevertToParent, CurrentTime);
+    sync();
+}
+
 void x_host::hold_key(unsigned long keysym, int ms) {
     Display* d = dpy(display_);
     XkbSetAutoRepeatRate(d, XkbUseCoreKbd, 40, 20); // repeats soon and often

@@ -62,6 +62,9 @@ public:
     void hold_key(unsigned long keysym, int ms);
     void sync();
     void flush();
+    // The keyboard focus to a window, as a window manager gives it to the
+    // host's window it activates.
+    void focus(unsigned long window);
 
     // Resources the server holds for the client that owns a window: all of
     // them, and pixmaps alone; -1 when the X-Resource extension is missing.
