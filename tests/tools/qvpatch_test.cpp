@@ -2,6 +2,7 @@
 // the answers to mistakes, and the files it writes.
 #include "tools/patchwriter/json.h"
 #include "tools/patchwriter/patch_writer.h"
+#include "tools/qvpatch/module_notes.h"
 #include "tools/qvpatch/player_marker.h"
 #include "tools/qvhost/audio_measure.h"
 #include "tools/qvhost/host_context.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -104,6 +106,26 @@ TEST(ModuleReference, JsonFormNamesEveryPlugWithItsTypeAndDefault) {
             EXPECT_EQ(p.find("datatype")->as_string(), "audio");
         }
     EXPECT_TRUE(found);
+}
+
+// A note whose type was renamed would fall silent: each names a type the
+// tool lists, and shows under it.
+TEST(ModuleReference, EveryNoteNamesAListedTypeAndShowsWithIt) {
+    const tool_run r = run_tool("--list-modules --json");
+    ASSERT_EQ(r.code, 0) << r.out;
+    const qv::json::value doc = qv::json::parse(r.out);
+    std::map<std::string, std::string> listed;
+    for (const qv::json::value& m : doc.find("modules")->as_array()) {
+        const qv::json::value* note = m.find("note");
+        listed[m.find("id")->as_string()] = note ? note->as_string() : "";
+    }
+    ASSERT_FALSE(qv::patch::module_note_ids().empty());
+    for (const std::string_view id : qv::patch::module_note_ids()) {
+        const auto it = listed.find(std::string(id));
+        ASSERT_NE(it, listed.end()) << id;
+        EXPECT_EQ(it->second, qv::patch::module_note(id)) << id;
+    }
+    EXPECT_TRUE(qv::patch::module_note("Oscillator").empty());
 }
 
 TEST(ModuleReference, EveryTypeShowsThePlugsANewModuleGetsItsFeaturesIncluded) {

@@ -7,6 +7,7 @@
 #include "framework/number_text.h"
 #include "panel_modules/CUG_ui.h"
 #include "panel_modules/control_ob.h"
+#include "tools/qvpatch/module_notes.h"
 
 #include <memory>
 #include <string_view>
@@ -198,6 +199,7 @@ std::string module_reference_markdown(const ModuleRegistry& registry) {
         if (type->GetFlags() & MT_HIDDEN) facts += ", hidden";
         if (!type->HasDspFactory()) facts += ", no DSP class";
         out += facts + "\n\n";
+        if (const std::string_view note = module_note(id); !note.empty()) out += std::string(note) + "\n\n";
         const reference_plug_rows plugs = reference_plugs_of(id, *type);
         if (plugs.empty())
             out += "No plugs.\n";
@@ -221,7 +223,10 @@ std::string module_reference_json(const ModuleRegistry& registry) {
                ", \"group\": " + json_text(type->GetGroupName().c_str()) +
                ", \"flags\": " + std::to_string(type->GetFlags()) +
                ", \"old_number\": " + std::to_string(type->GetOldNumericId()) +
-               ", \"dsp\": " + (type->HasDspFactory() ? "true" : "false") + ",\n   \"plugs\": ";
+               ", \"dsp\": " + (type->HasDspFactory() ? "true" : "false");
+        if (const std::string_view note = module_note(id); !note.empty())
+            out += ", \"note\": " + json_text(note);
+        out += ",\n   \"plugs\": ";
         json_pins(out, reference_plugs_of(id, *type));
         if (const InterfaceObjectArray* gui = gui_pins(*type)) {
             out += ",\n   \"panel_plugs\": ";
