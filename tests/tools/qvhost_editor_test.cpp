@@ -3,8 +3,9 @@
 // library's "Slider" as a knob, shown also through a sub panel beside one
 // as a track bar, meters and consoles on a tone, and image knobs on the
 // patch-memory bridges), the golden pictures, a scripted knob drag heard as automation and measured
-// in a render, a page chosen by a list entry, meters heard by the host as
-// they move, the script's mistakes and an effect without an editor.
+// in a render, a page chosen by a list entry, a sub panel's programs
+// stepped by its strip's arrows, meters heard by the host as they move,
+// the script's mistakes and an effect without an editor.
 #include "tests/framework/gui/gui_fixture.h"
 
 #include "framework/gui/CBitmap.h"
@@ -25,6 +26,7 @@
 #include <vector>
 
 using namespace qvhost;
+using qv::gui::test::picture_part;
 using qv::gui::test::read_picture;
 
 namespace {
@@ -195,6 +197,38 @@ TEST(QvhostEditor, APlainSlidersTrackBarThumbDraggedUpIsHeardAndRendered) {
     EXPECT_TRUE(inside(changed, CRect(0, 0, 40, 118)))
         << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
+}
+
+// The sub panel (the whole editor) shows the container "Sound" 4 pixels
+// in, its program strip on top: the arrows at 4..16 and 16..28 across,
+// 10..22 down, the program's name beside them; the knob below.
+TEST(QvhostEditor, ASubPanelsProgramArrowsStepItsContainersProgramsAndTheToneFollows) {
+    const std::string png = temp_path("strip_back.png"), snap = temp_path("strip_low.png"),
+                      mid = temp_path("strip_mid.png");
+    const std::string next = "click 22 16\nidle 3\nrender 0.05\n", previous = "click 10 16\nidle 3\nrender 0.05\n";
+    // Up to "High", back down, and once more at the first program.
+    const std::string script = write_script("strip.txt", "render 0.05\nsnapshot " + snap + "\n" + next + "snapshot " +
+                                                             mid + "\n" + next + previous + previous + previous);
+    const run_result r = run_tool({"editor", QV_CORVALUNE_SUBPANEL_PROGRAMS, "--script", script, "--png", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("editor 240 x 130 in a window of 240 x 130"), std::string::npos) << r.out;
+    EXPECT_EQ(left_peaks(r.out), (std::vector<double>{0.2, 0.5, 0.8, 0.5, 0.2, 0.2})) << r.out;
+    // A program's values are refreshed on the panel, not automation.
+    EXPECT_EQ(r.out.find("automate"), std::string::npos) << r.out;
+
+    const CBitmap low = read_picture(snap), at_mid = read_picture(mid), back = read_picture(png);
+    ASSERT_EQ(low.GetSize(), at_mid.GetSize());
+    qv::gui::test::expect_golden(picture_part(at_mid, CRect(4, 4, 236, 23)), "subpanel_programs_strip");
+    // The name and the knob with its readout show "Mid"; the arrows are
+    // released again.
+    const CRect changed = changed_area(low, at_mid);
+    EXPECT_FALSE(changed.IsRectEmpty());
+    EXPECT_TRUE(inside(changed, CRect(4, 4, 150, 116)))
+        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    const CRect arrows(4, 10, 28, 22);
+    EXPECT_TRUE(changed_area(picture_part(low, arrows), picture_part(at_mid, arrows)).IsRectEmpty());
+    EXPECT_TRUE(changed_area(low, back).IsRectEmpty()) << "back at the first program";
+    for (const std::string& f : {png, snap, mid, script}) std::filesystem::remove(f);
 }
 
 TEST(QvhostEditor, MetersOnAToneShowTheirReadingsAndTheHostHearsThemMove) {
