@@ -115,7 +115,7 @@ void ug_wave_out::open() {
     }
     start_time_ = std::chrono::steady_clock::now();
     const double limit = std::trunc(get_engine()->GetSampleRate() * seconds_);
-    // A limit below one sample stops at once (the Part's arithmetic would
+    // A limit below one sample stops at once (plain unsigned arithmetic would
     // wrap round to never).
     const auto samples = static_cast<uint32_t>(std::clamp(limit, 1.0, 4294967294.0));
     if (mode == 2) {
