@@ -22,9 +22,10 @@ WINE=${QV_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 WINESERVER=${QV_WINESERVER:-$(dirname "$WINE")/wineserver}
 [ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver
 # The system DLLs the plug-ins may import: the kernel, the C runtime, COM
-# for the imaging component that decodes PNG, and the windows and GDI of
-# the editor.
-ALLOWED_IMPORTS="KERNEL32.dll msvcrt.dll ole32.dll USER32.dll GDI32.dll"
+# for the imaging component that decodes PNG, the windows and GDI of the
+# editor, the shell that opens documents and the multimedia library that
+# plays sound files.
+ALLOWED_IMPORTS="KERNEL32.dll msvcrt.dll ole32.dll USER32.dll GDI32.dll SHELL32.dll WINMM.dll"
 # Tests of the suites that cannot pass on Windows: a FIFO; a file replaced
 # while another holds it open (Windows refuses that) and a link planted
 # (Wine makes none); Linux's nm (check_dll does it here); qvhost's editor
@@ -33,9 +34,10 @@ LEFT_OUT_TESTS="ShellEmbeddedFiles.OpenFileTakesOnlyRegularFilesFromDisk"
 LEFT_OUT_TESTS+=":ShellEmbeddedFiles.ACopyHoldingOtherBytesIsReplacedByARenameAndAnEqualOneIsLeftAlone"
 LEFT_OUT_TESTS+=":ShellLibrary.ExportsOnlyTheEntryPoints"
 LEFT_OUT_TESTS+=":CorvaluneOldDocuments.AVersion9PatchWithAnOldPanelBoxLoadsRunsAndOpensItsEditor"
-# The suites of the editor on the system's windows, which want a display:
-# they run apart, on an X server (run_display_suites).
-DISPLAY_SUITES="Win32Display.*:EditorWin32*:VstEditorWin32*"
+# The suites of the editor on the system's windows and of the system's
+# shell and sound player, which want a display: they run apart, on an X
+# server (run_display_suites).
+DISPLAY_SUITES="Win32Display.*:EditorWin32*:VstEditorWin32*:SystemServicesWin32.*"
 
 timed() {
     local label=$1 TIMEFORMAT
@@ -195,17 +197,24 @@ run_suites() {
 }
 
 # The editor suites in one run of the test program, on an X server of their
-# own that Wine's windows show on (a free display number; gone after).
+# own that Wine's windows show on (a free display number; gone after). The
+# system's default sound device (ALSA's, which Wine plays to) writes what
+# it is given into a file of the run's, for the test of the sound player
+# to read back.
 run_display_suites() {
-    local log="$OUT/win64/tests/qv_display_tests.log" number=86 server status=0
+    local log="$OUT/win64/tests/qv_display_tests.log" number=86 server status=0 sound="$OUT/win64/tests/sound"
+    rm -rf "$sound" && mkdir -p "$sound"
+    printf 'pcm.!default {\n    type file\n    slave.pcm "null"\n    file "%s"\n    format "raw"\n}\n' \
+        "$sound/played.raw" >"$sound/.asoundrc"
     while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
     Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     server=$!
     for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.05; done
     # Wine's desktop of the runs before, made without a display, goes first.
     "$WINESERVER" -w
-    DISPLAY=":$number" wine_run "$OUT/win64/tests/qv_tests.exe" --gtest_brief=1 --gtest_filter="$DISPLAY_SUITES" \
-        >"$log" 2>&1 || status=$?
+    HOME="$sound" QV_SOUND_CAPTURE="$(win "$sound/played.raw")" DISPLAY=":$number" \
+        wine_run "$OUT/win64/tests/qv_tests.exe" --gtest_brief=1 --gtest_filter="$DISPLAY_SUITES" >"$log" 2>&1 ||
+        status=$?
     kill "$server" 2>/dev/null
     wait "$server" 2>/dev/null || true
     if [ $status -ne 0 ]; then
