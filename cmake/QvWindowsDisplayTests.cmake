@@ -1,6 +1,7 @@
 # The Windows test program's tests of the editor on the system's windows
-# (cmake/QvWindowsTests.cmake includes this): tests/win32/, run under Wine
-# on an X server by scripts/windows-build.sh, with the host stand-in that
+# and of the system's shell and sound player (cmake/QvWindowsTests.cmake
+# includes this): tests/win32/, run under Wine on an X server by
+# scripts/windows-build.sh, with the host stand-in that
 # makes windows of the system (it includes <windows.h>), the window tests'
 # helpers and the host tool's editor display, each compiled alone: they
 # join after the program's units were made. Their plug-ins: the editor test
@@ -19,6 +20,14 @@ target_sources(qv_tests PRIVATE ${qv_display_tests} ${CMAKE_CURRENT_SOURCE_DIR}/
                                 ${CMAKE_CURRENT_SOURCE_DIR}/hosting/nested_plugin_fixture.cpp
                                 ${PROJECT_SOURCE_DIR}/tools/qvhost/editor_display.cpp)
 target_link_libraries(qv_tests PRIVATE user32 gdi32)
+# The shell's and sound player's tests: a file type whose verbs start the
+# shell probe, registered by the test.
+add_executable(qv_shell_probe ${CMAKE_CURRENT_SOURCE_DIR}/win32/shell_probe.cpp)
+target_link_libraries(qv_shell_probe PRIVATE shell32)
+target_sources(qv_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/win32/probe_file_type.cpp)
+target_link_libraries(qv_tests PRIVATE advapi32)
+qv_test_path(QV_SHELL_PROBE "$<TARGET_FILE:qv_shell_probe>")
+add_dependencies(qv_tests qv_shell_probe)
 qv_test_path(QV_PINNED_FONTS "${PROJECT_SOURCE_DIR}/framework/gui/fonts/pinned-fonts.conf")
 
 set(qv_editor_plugin ${PROJECT_SOURCE_DIR}/tests/plugins/corvalune)

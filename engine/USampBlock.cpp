@@ -5,18 +5,21 @@
 #include <new>
 #include <stdexcept>
 
-// Plain new already gives 16 bytes here, without the aligned road's cost.
-static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "sample blocks are 16-byte aligned");
+namespace {
+// Asked for, not assumed: 32-bit Windows's C runtime gives 8 bytes where
+// the compiler's default says 16.
+constexpr std::align_val_t sample_block_alignment{16};
+} // namespace
 
 USampBlock::USampBlock(int sub_block_size) : size_(sub_block_size) {
     if (sub_block_size < 1) throw std::invalid_argument("USampBlock: sub-block size below 1");
     const size_t n = static_cast<size_t>(sub_block_size + spare);
-    buffer_ = static_cast<float*>(::operator new(n * sizeof(float)));
+    buffer_ = static_cast<float*>(::operator new(n * sizeof(float), sample_block_alignment));
     std::memset(buffer_, 0, n * sizeof(float));
 }
 
 USampBlock::~USampBlock() {
-    ::operator delete(buffer_);
+    ::operator delete(buffer_, sample_block_alignment);
 }
 
 void USampBlock::FillRange(int start, int count, float v) {

@@ -9,6 +9,7 @@
 #include "framework/message_box.h"
 #include "framework/os.h"
 #include "framework/process_launcher.h"
+#include "framework/system_shell.h"
 #include "framework/utf8_path.h"
 
 #include <algorithm>
@@ -68,9 +69,9 @@ bool ui_system_command::MayOpenFiles() {
     if (!origin) {
         log_system_command("nobody said where the patch came from: nothing is opened");
     } else if (origin->first_report(patch_origin::opened_files)) {
-        qv::message_box(
-            origin->refusal(CString(opener_program) + " on the files its \"System Command2\" modules name"),
-            "Corvalune", qv::MB_OK | qv::MB_ICONWARNING);
+        const CString opener = Shell() ? CString("the shell") : CString(opener_program);
+        qv::message_box(origin->refusal(opener + " on the files its \"System Command2\" modules name"),
+                        "Corvalune", qv::MB_OK | qv::MB_ICONWARNING);
     }
     return false;
 }
@@ -103,8 +104,16 @@ CString ui_system_command::Verb() const {
     return it.find_value(command_.GetValue()) ? it.CurrentItem()->text : CString();
 }
 
+qv::system_shell* ui_system_command::Shell() const {
+    return shell_chosen_ ? shell_ : qv::os_system_shell();
+}
+
 void ui_system_command::Release() {
     const CString verb = Verb();
+    if (qv::system_shell* shell = Shell()) {
+        Execute(*shell, verb);
+        return;
+    }
     const system_command_use use = system_command_use_of(verb);
     if (use == system_command_use::none) {
         log_system_command("\"" + verb + "\" has no program here: \"" + filename_.GetValue() +
@@ -117,6 +126,16 @@ void ui_system_command::Release() {
     if (use == system_command_use::folder && !std::filesystem::is_directory(qv::utf8_path(path)))
         path = qv::utf8_text(qv::utf8_path(path).parent_path());
     Start({opener_program, path});
+}
+
+// The shell takes every verb; what it cannot do with one it says itself.
+void ui_system_command::Execute(qv::system_shell& shell, const CString& verb) {
+    if (!MayOpenFiles()) return;
+    const std::string path = ResolvedPath();
+    if (path.empty()) return;
+    CString error;
+    if (!shell.execute(verb, CString(path), qv::shell_show_maximized, error))
+        log_system_command("the shell did not open \"" + CString(path) + "\" (" + error + ")");
 }
 
 void ui_system_command::Start(const std::vector<std::string>& argv) {

@@ -20,6 +20,16 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 
 PACKAGES="cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev ccache clang libclang-rt-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsndfile1-dev libx11-dev libxext-dev libxtst-dev libxres-dev xvfb xauth timgm6mb-soundfont chuck-data lld dragonfly-reverb-vst dpf-plugins-vst lsp-plugins-vst zynaddsubfx-vst"
 
+# add_architecture ARCH: lets apt install ARCH's packages too (the next
+# install_missing that finds one missing reads the package lists again).
+add_architecture() {
+    dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+    echo "Adding the architecture $1"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo dpkg --add-architecture "$1"
+}
+
 install_missing() {
     local missing=""
     for p in $PACKAGES; do
@@ -29,8 +39,9 @@ install_missing() {
     echo "Installing:$missing"
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
+    # Waits for another apt run rather than failing beside it.
+    $sudo apt-get -o DPkg::Lock::Timeout=1200 update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=1200 install -y -qq $missing >/dev/null
 }
 
 # configure DIR [cmake options...]

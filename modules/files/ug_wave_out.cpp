@@ -5,8 +5,9 @@
 #include "engine/file_worker.h"
 #include "engine/file_write_stream.h"
 #include "framework/message_box.h"
-#include "framework/process_launcher.h"
 #include "framework/os.h"
+#include "framework/process_launcher.h"
+#include "framework/sound_player.h"
 
 #include <algorithm>
 #include <atomic>
@@ -286,6 +287,13 @@ void ug_wave_out::complete_file(uint64_t data, bool ok) noexcept {
 }
 
 void ug_wave_out::play_file() {
+    if (qv::sound_player* player = sound_player_chosen_ ? sound_player_ : qv::os_sound_player()) {
+        CString error;
+        if (!player->play(qv::native_path(path_), error) && !missing_player_logged.exchange(true))
+            qv::message_box("Play Wavefile: could not play " + qv::native_path(path_) + ": " + error,
+                            "Corvalune", qv::MB_OK | qv::MB_ICONWARNING);
+        return;
+    }
     qv::process_launcher& launcher = launcher_ ? *launcher_ : qv::os_process_launcher();
     std::string error;
     // No shell: the path is one argument whatever it holds.

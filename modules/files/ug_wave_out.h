@@ -15,8 +15,9 @@
 // The file is a plain file of the "wav" folder (QvAudioMaster::OpenFile),
 // and the data stops short of 4 GiB, which the header cannot count past.
 //
-// "Play Wavefile" plays the finished file with the system's player (no
-// shell; after close, never on the audio thread).
+// "Play Wavefile" plays the finished file with the system's sound player
+// where there is one (qv::sound_player), else with a player program
+// started without a shell; after close, never on the audio thread.
 //
 // Threads: open, close and destruction on the build thread; the writers,
 // flushes and the stop on the audio thread.
@@ -31,6 +32,7 @@
 
 namespace qv {
 class process_launcher;
+class sound_player;
 }
 
 class ug_wave_out : public ug_soundcard_out_base, private file_write_completion {
@@ -67,6 +69,13 @@ public:
     // Before close: "Play Wavefile" starts the player through this launcher
     // (tests); it must outlive the module.
     void use_launcher(qv::process_launcher& launcher) { launcher_ = &launcher; }
+    // Before close: plays through this player (tests; it must outlive the
+    // module), or with none through the player program, as on a system
+    // without a player of its own.
+    void use_sound_player(qv::sound_player* player) {
+        sound_player_ = player;
+        sound_player_chosen_ = true;
+    }
     int channels() const { return channels_; }
     uint64_t frames_written() const { return frames_written_; }
     // The time limit (or the header's limit) ended the recording.
@@ -122,6 +131,8 @@ private:
     uint32_t rate_ = 44100;
     bool header_ok_ = true; // complete_file's; read after the stream finished
     qv::process_launcher* launcher_ = nullptr;
+    qv::sound_player* sound_player_ = nullptr;
+    bool sound_player_chosen_ = false;
 };
 
 class ug_wave_recorder : public ug_wave_out {

@@ -10,6 +10,7 @@
 #include "framework/process_launcher.h"
 #include "modules/signal/command_runner.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -50,7 +51,7 @@ void ug_system_command::use_launcher(qv::process_launcher& launcher, const CStri
 
 CString ug_system_command::library_folder() {
     CString path = qv::library_path();
-    const int cut = path.ReverseFind('/');
+    const int cut = std::max(path.ReverseFind('/'), path.ReverseFind(qv::native_separator));
     return cut < 0 ? CString() : path.Left(cut + 1);
 }
 

@@ -3,6 +3,8 @@
 // its folder), the verbs without a program here, names made full in the
 // module folder, missing files, patches that may not start programs, a
 // patch being read, and the reaping of finished openers from idle calls.
+// With a recording shell, as on a system that has one: one call per
+// release with the verb, the absolute path and a maximised window.
 #include "tests/panel_modules/gui_thread_modules_fixture.h"
 
 #include "engine/patch_origin.h"
@@ -11,6 +13,7 @@
 #include "panel_modules/ui_system_command.h"
 #include "shell/app_file_dialog.h"
 #include "tests/framework/recording_launcher.h"
+#include "tests/framework/recording_system_services.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,7 @@ protected:
         m = add_as<ui_system_command>("System Command2");
         ASSERT_NE(m, nullptr);
         m->UseLauncher(launcher);
+        m->UseShell(nullptr);
     }
     void TearDown() override {
         gui_module_rig::TearDown();
@@ -178,6 +182,80 @@ TEST_F(SystemCommand, FinishedOpenersAreReapedFromIdleCalls) {
     EXPECT_EQ(m->RunningChildren(), 0u);
     ASSERT_EQ(log.count(), 1u);
     EXPECT_NE(log.at(0).Find("xdg-open: No such file"), -1) << log.at(0).c_str();
+}
+
+class SystemCommandThroughTheShell : public SystemCommand {
+protected:
+    void SetUp() override {
+        SystemCommand::SetUp();
+        m->UseShell(&shell);
+    }
+    std::string full(const fs::path& p) const {
+        return qv::utf8_text(fs::absolute(folder / p).lexically_normal());
+    }
+
+    qv::test::recording_shell shell;
+};
+
+TEST_F(SystemCommandThroughTheShell, EachReleaseHandsTheVerbAndTheFullPathToTheShell) {
+    const struct {
+        short command;
+        const char* name;
+        const char* verb;
+        const char* path;
+    } rows[] = {
+        {0, "notes.txt", "", "notes.txt"},
+        {1, "notes.txt", "edit", "notes.txt"},
+        {2, "docs", "explore", "docs"},
+        {3, "docs\\manual.pdf", "find", "docs/manual.pdf"},
+        {4, "readme", "open", "readme"},
+        {5, "notes.txt", "print", "notes.txt"},
+        {6, "docs\\..\\notes.txt", "properties", "notes.txt"},
+        {9, "notes.txt", "", "notes.txt"}, // no entry: the default action
+    };
+    for (const auto& r : rows) {
+        shell.calls.clear();
+        m->Filename().SetValue(r.name);
+        m->Command().SetValue(r.command);
+        m->Trigger().SetValue(true);
+        EXPECT_TRUE(shell.calls.empty()) << "a press hands over nothing";
+        m->Trigger().SetValue(false);
+        ASSERT_EQ(shell.calls.size(), 1u) << "command " << r.command;
+        EXPECT_EQ(shell.calls[0].verb, r.verb);
+        EXPECT_EQ(shell.calls[0].path, full(r.path)) << "command " << r.command;
+        EXPECT_EQ(shell.calls[0].show, 3) << "a maximised window";
+    }
+    EXPECT_TRUE(launcher.calls.empty()) << "no opener program beside the shell";
+}
+
+TEST_F(SystemCommandThroughTheShell, NothingReachesTheShellUntrustedMissingOrWhileAPatchIsRead) {
+    origin.set_file("C:\\songs\\song.dat", "ab12", false);
+    qv::scoped_capture boxes;
+    open("notes.txt");
+    open("notes.txt");
+    EXPECT_TRUE(shell.calls.empty());
+    ASSERT_EQ(boxes.sink.count(), 1u);
+    EXPECT_NE(boxes.sink.at(0).text.Find("the shell"), -1) << boxes.sink.at(0).text.c_str();
+
+    origin.set_file("C:\\songs\\song.dat", "ab12", true);
+    for (const char* missing : {"gone.txt", ""}) {
+        qv::scoped_log_capture log;
+        open(missing);
+        EXPECT_EQ(log.count(), 1u) << missing;
+    }
+    m->Filename().SetValue("notes.txt");
+    m->Trigger().SetValue(true);
+    doc.loaded = false;
+    m->Trigger().SetValue(false);
+    doc.loaded = true;
+    EXPECT_TRUE(shell.calls.empty());
+
+    shell.refuse = "no program is associated";
+    qv::scoped_log_capture log;
+    open("notes.txt", 5);
+    ASSERT_EQ(shell.calls.size(), 1u) << "a trusted patch's release";
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.at(0).Find("no program is associated"), -1) << log.at(0).c_str();
 }
 
 } // namespace

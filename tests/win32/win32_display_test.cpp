@@ -171,10 +171,13 @@ TEST_F(Win32Display, PointerKeysAndTheWheelReachTheRightWindow) {
     ASSERT_TRUE(field.make(&editor, CRect(40, 30, 140, 60), WS_CHILD | WS_VISIBLE, 5));
     settle();
 
-    // Screen (100+40+7, 80+30+9) is the field's client point (7, 9).
+    // Screen (100+40+7, 80+30+9) is the field's client point (7, 9). The
+    // press gives the editor the keys first, as a click into an editor
+    // does; the field then takes them.
     host.click(147, 119);
-    ASSERT_TRUE(pump_until([&] { return log.size() >= 3; }));
-    EXPECT_EQ(log, (win32_log{"field:down 7,9 1", "field:set focus from none", "field:up 7,9 0"}));
+    ASSERT_TRUE(pump_until([&] { return log.size() >= 5; }));
+    EXPECT_EQ(log, (win32_log{"editor:set focus from none", "field:down 7,9 1", "editor:kill focus to field",
+                              "field:set focus from editor", "field:up 7,9 0"}));
 
     log.clear();
     host.key(vk_a);

@@ -21,7 +21,13 @@ namespace qv::patch {
 
 namespace {
 
-constexpr const char* player_file_name = "corvalune_player.so";
+// The system's library names: the player and the copies made of it.
+#if defined(_WIN32)
+constexpr const char* library_suffix = ".dll";
+#else
+constexpr const char* library_suffix = ".so";
+#endif
+const std::string player_file_name = std::string("corvalune_player") + library_suffix;
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -60,7 +66,8 @@ bool is_player_copy(const std::string& path) {
 }
 
 std::string base_name(const std::string& path) {
-    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    const size_t slash = path.find_last_of(std::string("/") + qv::native_separator);
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     const std::string json = ".json";
     if (name.size() > json.size() && name.compare(name.size() - json.size(), json.size(), json) == 0)
         name.resize(name.size() - json.size());
@@ -132,7 +139,8 @@ std::string find_player_library() {
 
 int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& err) {
     const std::string name = request.name.empty() ? base_name(request.description) : request.name;
-    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') {
+    if (name.empty() || name.find_first_of(std::string("/") + qv::native_separator) != std::string::npos ||
+        name[0] == '.') {
         err << "qvpatch: '" << name << "' cannot name a plug-in (a file name without '/', not starting with '.')\n";
         return 2;
     }
@@ -167,7 +175,8 @@ int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& 
         }
         out << "made the folder " << request.folder << "\n";
     }
-    const std::string so = request.folder + "/" + name + ".so", dat = request.folder + "/" + name + ".dat";
+    const std::string so = request.folder + "/" + name + library_suffix,
+                      dat = request.folder + "/" + name + ".dat";
     const bool ours = exists(so) && is_player_copy(so);
     if (!request.force) {
         for (const std::string& file : {so, dat})

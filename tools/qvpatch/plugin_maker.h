@@ -2,7 +2,7 @@
 // The plug-in form of qvpatch: a ready plug-in from a description, without
 // a build. It writes FOLDER/NAME.dat (the patch, with its plug-in document
 // header) and copies the patch player library, which plays the ".dat" file
-// named after it, to FOLDER/NAME.so.
+// named after it, to FOLDER/NAME.so (NAME.dll on Windows).
 //
 // An existing NAME.so is replaced only when it is a copy of the player (it
 // carries the player's marker), and an existing NAME.dat only beside such a

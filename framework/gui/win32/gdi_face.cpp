@@ -21,11 +21,11 @@ public:
         m_ = m;
     }
 
-    int text_width(std::string_view utf8) override { return gdi::text_width(wanted_, wide_text(utf8)); }
+    int text_width(std::string_view utf8) override { return gdi::text_width(wanted_, code_points(utf8)); }
 
     void draw(const text_target& t, int x, int baseline, std::string_view utf8, uint32_t colour,
               int mnemonic) override {
-        gdi::draw_text(wanted_, t, x, baseline, wide_text(utf8), colour, m_.ascent, m_.descent);
+        gdi::draw_text(wanted_, t, x, baseline, code_points(utf8), colour, m_.ascent, m_.descent);
         if (mnemonic < 0 || size_t(mnemonic) >= utf8.size()) return;
         size_t end = size_t(mnemonic);
         next_code_point(utf8, end);
@@ -37,20 +37,13 @@ public:
     }
 
 private:
-    // UTF-16 without the control characters, which take no room here.
-    static std::wstring wide_text(std::string_view utf8) {
-        std::wstring out;
+    // Without the control characters, which take no room here.
+    static std::u32string code_points(std::string_view utf8) {
+        std::u32string out;
         out.reserve(utf8.size());
         for (size_t i = 0; i < utf8.size();) {
-            uint32_t cp = next_code_point(utf8, i);
-            if (cp < 0x20 || cp == 0x7F) continue;
-            if (cp >= 0x10000) {
-                cp -= 0x10000;
-                out.push_back(wchar_t(0xD800 + (cp >> 10)));
-                out.push_back(wchar_t(0xDC00 + (cp & 0x3FF)));
-            } else {
-                out.push_back(wchar_t(cp));
-            }
+            const uint32_t cp = next_code_point(utf8, i);
+            if (cp >= 0x20 && cp != 0x7F) out.push_back(char32_t(cp));
         }
         return out;
     }

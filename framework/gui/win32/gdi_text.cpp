@@ -1,5 +1,6 @@
-// The GDI side of the Windows text engine: a memory DC, a DIB section it
-// draws into and the fonts, kept until released.
+// The GDI side of the Windows text engine: a memory DC, the fonts and the
+// glyphs GDI rendered in greys, kept until released; a DIB section for the
+// lines of fonts that have no outlines.
 
 #include <windows.h>
 
@@ -21,6 +22,16 @@ using win32::handle_ledger;
 // Fonts kept at most; the oldest made goes first.
 constexpr size_t kept_fonts = 64;
 
+// One glyph as GDI renders it in greys: its advance, and its coverage
+// (0 to 255) in a box whose top left lies left and top from the pen on
+// the baseline. none: GDI has no outline of it.
+struct gdi_glyph {
+    bool none = false;
+    int advance = 0;
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<uint8_t> coverage;
+};
+
 struct text_state {
     HDC dc = nullptr;
     HGDIOBJ first_bitmap = nullptr, first_font = nullptr; // what the DC came with
@@ -28,6 +39,7 @@ struct text_state {
     uint32_t* bits = nullptr;
     int width = 0, height = 0;
     std::map<font_request, HFONT> fonts;
+    std::map<font_request, std::map<uint32_t, gdi_glyph>> glyphs;
     std::vector<font_request> made_order;
 };
 
@@ -73,6 +85,7 @@ HFONT font_of(const font_request& wanted) {
         SelectObject(s.dc, s.first_font);
         handle_ledger::delete_object(s.fonts[oldest]);
         s.fonts.erase(oldest);
+        s.glyphs.erase(oldest);
     }
     s.fonts[wanted] = f;
     s.made_order.push_back(wanted);
@@ -120,6 +133,109 @@ CRect drawn_area(const text_target& t, const CRect& line) {
     return area;
 }
 
+// The glyph of a code point in the selected font: grey coverage from the
+// glyph's hinted outline, as the Linux engine renders its faces, whatever
+// greys or none the font asks ExtTextOutW for at its size (fonts ask for
+// none at the skins' small sizes, where hinted black glyphs meet). Code
+// points beyond 16 bits, which the call takes none of, are the font's
+// missing glyph.
+const gdi_glyph& glyph_of(const font_request& wanted, HDC dc, uint32_t cp) {
+    std::map<uint32_t, gdi_glyph>& cache = engine_state().glyphs[wanted];
+    if (auto it = cache.find(cp); it != cache.end()) return it->second;
+    gdi_glyph& g = cache[cp];
+    const MAT2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    const UINT format = GGO_GRAY8_BITMAP | (cp > 0xFFFF ? GGO_GLYPH_INDEX : 0);
+    const UINT code = cp > 0xFFFF ? 0 : cp;
+    GLYPHMETRICS gm{};
+    const DWORD size = GetGlyphOutlineW(dc, code, format, &gm, 0, nullptr, &identity);
+    if (size == GDI_ERROR) {
+        g.none = true;
+        return g;
+    }
+    g.advance = gm.gmCellIncX;
+    if (size == 0) return g; // a blank: its advance only
+    std::vector<uint8_t> levels(size);
+    if (GetGlyphOutlineW(dc, code, format, &gm, size, levels.data(), &identity) == GDI_ERROR) return g;
+    g.left = gm.gmptGlyphOrigin.x;
+    g.top = gm.gmptGlyphOrigin.y;
+    g.width = int(gm.gmBlackBoxX);
+    g.height = int(gm.gmBlackBoxY);
+    const size_t pitch = (size_t(g.width) + 3) / 4 * 4; // rows of whole double words
+    if (pitch * size_t(g.height) > levels.size()) {
+        g.width = g.height = 0;
+        return g;
+    }
+    g.coverage.resize(size_t(g.width) * size_t(g.height));
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) {
+            const unsigned level = std::min<unsigned>(levels[size_t(y) * pitch + size_t(x)], 64);
+            g.coverage[size_t(y) * size_t(g.width) + size_t(x)] = uint8_t((level * 255 + 32) / 64);
+        }
+    return g;
+}
+
+uint32_t blend_gdi_pixel(uint32_t dst, uint32_t src, uint32_t a) {
+    uint32_t out = 0;
+    for (int sh = 0; sh <= 16; sh += 8) {
+        const uint32_t from = (src >> sh) & 0xFF, to = (dst >> sh) & 0xFF;
+        out |= ((from * a + to * (255 - a) + 127) / 255) << sh;
+    }
+    return out;
+}
+
+// The glyphs of the line, or false when one has no outline.
+bool glyphs_of(const font_request& wanted, HDC dc, const std::u32string& text,
+               std::vector<const gdi_glyph*>& out) {
+    out.clear();
+    for (char32_t cp : text) {
+        const gdi_glyph& g = glyph_of(wanted, dc, uint32_t(cp));
+        if (g.none) return false;
+        out.push_back(&g);
+    }
+    return true;
+}
+
+std::wstring utf16_of(const std::u32string& text) {
+    std::wstring out;
+    for (char32_t cp : text) {
+        if (cp >= 0x10000) {
+            out.push_back(wchar_t(0xD800 + ((cp - 0x10000) >> 10)));
+            out.push_back(wchar_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(wchar_t(cp));
+        }
+    }
+    return out;
+}
+
+// Fonts without outlines: the line as ExtTextOutW draws it.
+void draw_line_as_gdi_draws_it(HDC dc, const text_target& t, int x, int baseline, const std::wstring& text,
+                               uint32_t colour, int ascent, int descent) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    // Overhangs of italics and of the first and last glyphs' bearings.
+    const int margin = ascent / 2 + 2;
+    const CRect area =
+        drawn_area(t, CRect(x - margin, baseline - ascent - 1, x + size.cx + margin, baseline + descent + 1));
+    if (area.IsRectEmpty() || !section_for(area.Width(), area.Height())) return;
+    text_state& s = engine_state();
+    for (int y = area.top; y < area.bottom; ++y)
+        std::copy_n(t.at(area.left, y), area.Width(), s.bits + size_t(y - area.top) * size_t(s.width));
+    SetTextColor(dc, RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+    ExtTextOutW(dc, x - area.left, baseline - area.top, 0, nullptr, text.c_str(), UINT(text.size()), nullptr);
+    GdiFlush();
+    for (const CRect& c : *t.clip) {
+        CRect part;
+        if (!part.IntersectRect(c, area)) continue;
+        for (int y = part.top; y < part.bottom; ++y) {
+            const uint32_t* from =
+                s.bits + size_t(y - area.top) * size_t(s.width) + size_t(part.left - area.left);
+            uint32_t* to = t.at(part.left, y);
+            for (int k = 0; k < part.Width(); ++k) to[k] = from[k] & 0xFFFFFF;
+        }
+    }
+}
+
 } // namespace
 
 bool font_metrics(const font_request& wanted, face_metrics& m) {
@@ -152,40 +268,51 @@ bool font_metrics(const font_request& wanted, face_metrics& m) {
     return true;
 }
 
-int text_width(const font_request& wanted, const std::wstring& text) {
+int text_width(const font_request& wanted, const std::u32string& text) {
     if (text.empty()) return 0;
     HDC dc = select(wanted);
+    if (!dc) return 0;
+    std::vector<const gdi_glyph*> glyphs;
+    if (glyphs_of(wanted, dc, text, glyphs)) {
+        int width = 0;
+        for (const gdi_glyph* g : glyphs) width += g->advance;
+        return width;
+    }
+    const std::wstring wide = utf16_of(text);
     SIZE size{};
-    if (!dc || !GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size)) return 0;
+    if (!GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size)) return 0;
     return size.cx;
 }
 
 void draw_text(const font_request& wanted, const text_target& t, int x, int baseline,
-               const std::wstring& text, uint32_t colour, int ascent, int descent) {
+               const std::u32string& text, uint32_t colour, int ascent, int descent) {
     if (text.empty()) return;
     HDC dc = select(wanted);
     if (!dc) return;
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
-    // Overhangs of italics and of the first and last glyphs' bearings.
-    const int margin = ascent / 2 + 2;
-    const CRect area =
-        drawn_area(t, CRect(x - margin, baseline - ascent - 1, x + size.cx + margin, baseline + descent + 1));
-    if (area.IsRectEmpty() || !section_for(area.Width(), area.Height())) return;
-    text_state& s = engine_state();
-    for (int y = area.top; y < area.bottom; ++y)
-        std::copy_n(t.at(area.left, y), area.Width(), s.bits + size_t(y - area.top) * size_t(s.width));
-    SetTextColor(dc, RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
-    ExtTextOutW(dc, x - area.left, baseline - area.top, 0, nullptr, text.c_str(), UINT(text.size()), nullptr);
-    GdiFlush();
-    for (const CRect& c : *t.clip) {
-        CRect part;
-        if (!part.IntersectRect(c, area)) continue;
-        for (int y = part.top; y < part.bottom; ++y) {
-            const uint32_t* from =
-                s.bits + size_t(y - area.top) * size_t(s.width) + size_t(part.left - area.left);
-            uint32_t* to = t.at(part.left, y);
-            for (int k = 0; k < part.Width(); ++k) to[k] = from[k] & 0xFFFFFF;
+    std::vector<const gdi_glyph*> glyphs;
+    if (!glyphs_of(wanted, dc, text, glyphs)) {
+        draw_line_as_gdi_draws_it(dc, t, x, baseline, utf16_of(text), colour, ascent, descent);
+        return;
+    }
+    int pen = x;
+    for (const gdi_glyph* g : glyphs) {
+        const CRect box(pen + g->left, baseline - g->top, pen + g->left + g->width,
+                        baseline - g->top + g->height);
+        pen += g->advance;
+        for (const CRect& c : *t.clip) {
+            CRect part;
+            if (!part.IntersectRect(c, box) || (t.limit && !part.IntersectRect(part, *t.limit))) continue;
+            for (int y = part.top; y < part.bottom; ++y) {
+                const uint8_t* cov = &g->coverage[size_t(y - box.top) * size_t(g->width)];
+                uint32_t* p = t.at(part.left, y);
+                for (int px = part.left; px < part.right; ++px, ++p) {
+                    const uint32_t a = cov[px - box.left];
+                    if (a == 255)
+                        *p = colour;
+                    else if (a)
+                        *p = blend_gdi_pixel(*p, colour, a);
+                }
+            }
         }
     }
 }

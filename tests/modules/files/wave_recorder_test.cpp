@@ -1,12 +1,14 @@
 // "Wave Recorder" and "Audio Out" in a small engine: channels, sample
 // formats, the exact header, the time limit, the confined output name, the
-// player started after close, and a round trip through "Wave Player".
+// finished file played after close (by the system's player or a player
+// program), and a round trip through "Wave Player".
 
 #include "tests/modules/module_rig_fixture.h"
 #include "engine/file_worker.h"
 #include "framework/process_launcher.h"
 #include "modules/files/ug_wave_in.h"
 #include "modules/files/ug_wave_out.h"
+#include "tests/framework/recording_system_services.h"
 #include "wave_fixture.h"
 
 #include <chrono>
@@ -227,6 +229,7 @@ TEST(WaveRecorder, PlayWavefileStartsThePlayerWithThePathAsOneArgument) {
     recorder_rig p("name with spaces; rm -rf x", true);
     launch_recorder launcher;
     p.rec->use_launcher(launcher);
+    p.rec->use_sound_player(nullptr);
     p.rig.set_value_text(*p.rec, ug_wave_recorder::pn_play, "1");
     p.rig.start();
     p.rig.run(100);
@@ -236,6 +239,32 @@ TEST(WaveRecorder, PlayWavefileStartsThePlayerWithThePathAsOneArgument) {
     ASSERT_EQ(argv.size(), 3u);
     EXPECT_EQ(argv[0], "aplay");
     EXPECT_EQ(std::filesystem::path(argv[2]), std::filesystem::path(p.file("name with spaces; rm -rf x.wav")));
+}
+
+TEST(WaveRecorder, PlayWavefileHandsTheFinishedFileToTheSystemsPlayerOnce) {
+    for (const char* play : {"1", "0"}) {
+        recorder_rig p("played", true);
+        qv::test::recording_sound_player player;
+        launch_recorder launcher;
+        p.rec->use_sound_player(&player);
+        p.rec->use_launcher(launcher);
+        p.rig.set_value_text(*p.rec, ug_wave_recorder::pn_play, play);
+        p.rig.start();
+        p.rig.run(3000);
+        p.rec->close();
+        p.rec->close();
+        EXPECT_TRUE(launcher.started.empty()) << "no player program beside the system's";
+        if (play[0] == '0') {
+            EXPECT_TRUE(player.played.empty());
+            continue;
+        }
+        ASSERT_EQ(player.played.size(), 1u);
+        EXPECT_EQ(fs::path(player.played[0]), fs::path(p.file("played.wav")));
+        // Whole when handed over: the header counts every sample written.
+        const std::vector<char>& b = player.contents[0];
+        ASSERT_EQ(b.size(), 44u + 6000u);
+        EXPECT_EQ(le32(std::vector<uint8_t>(b.begin(), b.end()), 40), 6000u);
+    }
 }
 
 TEST(WaveRecorder, AudioOutWritesInFileModeOnly) {

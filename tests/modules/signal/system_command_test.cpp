@@ -185,6 +185,6 @@ TEST(SignalSystemCommandThreads, StartsARealProgramInTheLibraryFolder) {
 TEST(SignalSystemCommandThreads, LibraryFolderHoldsTheLibrary) {
     const CString folder = ug_system_command::library_folder();
     ASSERT_FALSE(folder.IsEmpty());
-    EXPECT_EQ(folder[folder.GetLength() - 1], '/');
+    EXPECT_EQ(folder[folder.GetLength() - 1], qv::native_separator);
     EXPECT_EQ(qv::library_path().Left(folder.GetLength()), folder);
 }

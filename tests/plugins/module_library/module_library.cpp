@@ -151,8 +151,12 @@ intptr_t older_dispatcher(void* instance, int32_t opcode, intptr_t index, intptr
 }
 } // namespace
 
-// A C++ function may not be called main: its symbol is named instead.
-QVM_EXPORT qvm_main_instance* older_main(qvm_dispatcher host) __asm__("main");
+// A C++ function may not be called main: its symbol is named instead, with
+// the prefix C names take on the target (an underscore on 32-bit Windows).
+#define QVM_STRING_OF(x) #x
+#define QVM_PREFIXED(prefix, name) QVM_STRING_OF(prefix) name
+#define QVM_MAIN_SYMBOL QVM_PREFIXED(__USER_LABEL_PREFIX__, "main")
+QVM_EXPORT qvm_main_instance* older_main(qvm_dispatcher host) __asm__(QVM_MAIN_SYMBOL);
 QVM_EXPORT qvm_main_instance* older_main(qvm_dispatcher host) {
     older = older_record{};
     older.head.dispatcher = &older_dispatcher;

@@ -104,7 +104,8 @@ struct nested_effect {
     int call_count = 0;
     // Each MIDI event received: its bytes in bits 0-23, deltaFrames in
     // 24-39 and the index of the process call it came before from bit 40.
-    VstIntPtr midi_seen[max_calls] = {};
+    // 64 bits wherever built; a 32-bit build answers the low half.
+    int64_t midi_seen[max_calls] = {};
     int midi_count = 0;
 
     void log_call(VstInt32 frames, bool accumulating) {
@@ -117,11 +118,11 @@ struct nested_effect {
             const VstEvent* e = events->events[i];
             if (!e || e->type != kVstMidiType) continue;
             const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
-            const auto bytes = static_cast<VstIntPtr>(static_cast<uint8_t>(m->midiData[0]) |
-                                                      static_cast<uint8_t>(m->midiData[1]) << 8 |
-                                                      static_cast<uint8_t>(m->midiData[2]) << 16);
-            midi_seen[midi_count++] = bytes | static_cast<VstIntPtr>(m->deltaFrames & 0xFFFF) << 24 |
-                                      static_cast<VstIntPtr>(call_count) << 40;
+            const auto bytes = static_cast<int64_t>(static_cast<uint8_t>(m->midiData[0]) |
+                                                    static_cast<uint8_t>(m->midiData[1]) << 8 |
+                                                    static_cast<uint8_t>(m->midiData[2]) << 16);
+            midi_seen[midi_count++] = bytes | static_cast<int64_t>(m->deltaFrames & 0xFFFF) << 24 |
+                                      static_cast<int64_t>(call_count) << 40;
         }
     }
 
@@ -199,7 +200,7 @@ struct nested_effect {
         case q_midi_count:
             return midi_count;
         case q_midi:
-            return value >= 0 && value < midi_count ? midi_seen[value] : -1;
+            return value >= 0 && value < midi_count ? static_cast<VstIntPtr>(midi_seen[value]) : -1;
         case q_paint:
             paint_colour = static_cast<long>(value);
             return 1;
