@@ -1,40 +1,22 @@
-// README's "What it does not do yet" against the plug-in itself: a patch
-// that names every registered module type is played, and each type whose
-// module is left with neither an engine side nor a document class of its
-// own (it loads, but does nothing) must be named in that section.
+// The module reference against the plug-in itself: a patch that names
+// every registered module type is played, and each type whose module is
+// left with neither an engine side nor a document class of its own (it
+// loads, but does nothing) must say so in its note there.
 #include "tests/shell/entry_player_fixture.h"
 
 #include "document/CContainer.h"
 #include "document/CUG.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/Module_Info.h"
-#include "test_paths.h"
+#include "tools/qvpatch/module_notes.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The section's text with every run of white space made one blank.
-std::string readme_section(const std::string& heading) {
-    std::ifstream in(std::string(QV_SOURCE_DIR) + "/README.md");
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    const size_t from = text.find("\n## " + heading + "\n");
-    if (from == std::string::npos) return {};
-    const size_t to = text.find("\n## ", from + 1);
-    std::string flat;
-    for (char c : text.substr(from, to - from)) {
-        const bool blank = c == ' ' || c == '\n' || c == '\t';
-        if (!blank || (!flat.empty() && flat.back() != ' ')) flat += blank ? ' ' : c;
-    }
-    return flat;
-}
 
 std::string json_text(const std::string& s) {
     std::string out = "\"";
@@ -70,9 +52,7 @@ std::string every_type_patch(std::vector<std::string>& ids) {
 
 } // namespace
 
-TEST(InertTypes, EveryTypeThatLoadsAsAModuleThatDoesNothingIsNamedInTheReadme) {
-    const std::string section = readme_section("What it does not do yet");
-    ASSERT_FALSE(section.empty());
+TEST(InertTypes, EveryTypeThatLoadsAsAModuleThatDoesNothingSaysSoInTheModuleReference) {
     std::vector<std::string> ids;
     const std::string patch = every_type_patch(ids);
     entry_player p("All", patch);
@@ -92,9 +72,9 @@ TEST(InertTypes, EveryTypeThatLoadsAsAModuleThatDoesNothingIsNamedInTheReadme) {
         // A class of its own may work on the panel alone (a panel object).
         if (module->GetDspObject() || module->GetModuleType()->HasDocFactory()) continue;
         inert.push_back(ids[i]);
-        EXPECT_NE(section.find(json_text(ids[i])), std::string::npos)
+        EXPECT_FALSE(qv::patch::module_note(ids[i]).empty())
             << "\"" << ids[i]
-            << "\" loads as a module that does nothing: README's \"What it does not do yet\" must say so";
+            << "\" loads as a module that does nothing: its note in the module reference must say so";
     }
     EXPECT_FALSE(inert.empty());
 }

@@ -41,7 +41,8 @@ constexpr std::array notes{
                                 "with every engine rebuild (a host's suspend and resume)."},
     module_note_row{"LED Indicator", "Shows its reading on the panel; the reading is a host parameter, listed after "
                                      "the others, that the host hears move but cannot automate."},
-    module_note_row{"Line", "The type of every wire; a description makes wires with \"wires\", not as modules."},
+    module_note_row{"Line", "The type of every wire: placed as a module it does nothing (a description makes "
+                            "wires with \"wires\")."},
     module_note_row{"List Entry", "A host parameter and a per-program value, shown as a list, buttons, a rotary "
                                   "switch or arrows. The host hears a user's choice on the panel as automation, not the "
                                   "values it set itself, program changes or MIDI controllers moving it."},
