@@ -6,7 +6,6 @@
 #include "engine/my_msg_que_stream.h"
 
 #include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -74,12 +73,13 @@ outcome run_pair(lock_free_fifo& ring, int messages, bool pace) {
         if (sent) out.committed.push_back(seq);
         // A writer that never waits would otherwise outrun the reader
         // before it starts, and no drop would fall mid-stream; after a drop
-        // it backs off a little so a busy machine still commits plenty.
+        // it lets the reader empty the ring, so that however the threads
+        // are scheduled the next message is committed.
         if (pace) {
             if (sent)
                 std::this_thread::yield();
             else
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                while (ring.has_unread()) std::this_thread::yield();
         }
     }
     done.store(true, std::memory_order_release);
