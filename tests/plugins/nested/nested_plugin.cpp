@@ -14,7 +14,9 @@
 //
 // The programs forms (QV_NESTED_PROGRAMS = their program count) keep two
 // parameters per program, copy programs and add parameter 0 to their
-// outputs, so a rendered level shows its value.
+// outputs, so a rendered level shows its value. The outputs forms
+// (QV_NESTED_OUTPUTS = their output count, maybe out of any bound) are
+// instruments without inputs that write every output they declare.
 
 #include "editor_window.h"
 #include "framework/vst2/vst2_entry.h"
@@ -334,20 +336,34 @@ nested_effect* of(AEffect* e) {
     return static_cast<nested_effect*>(e->object);
 }
 
+// What output c plays besides its input: the instrument forms' output c
+// holds (c + 1) / 10000, so a sum of outputs shows which ones arrived.
+float own_level([[maybe_unused]] int c) {
+#ifdef QV_NESTED_OUTPUTS
+    return static_cast<float>(c + 1) * 1e-4f;
+#else
+    return 0.0f;
+#endif
+}
+
+// Every channel the effect declares is read and written, as plug-ins do:
+// input c goes to output c.
 void process(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
     of(e)->in_process();
     of(e)->log_call(frames, true);
-    for (int c = 0; c < 2; ++c)
-        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] += inputs[c][i];
+    const int ins = e->numInputs, outs = e->numOutputs;
+    for (int c = 0; c < outs; ++c)
+        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] += (c < ins ? inputs[c][i] : 0.0f) + own_level(c);
 }
 
 void process_replacing(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
     of(e)->in_process();
     of(e)->log_call(frames, false);
+    const int ins = e->numInputs, outs = e->numOutputs;
 #ifdef QV_NESTED_LAZY
     // Claims to replace, yet only adds to what the outputs held.
-    for (int c = 0; c < 2; ++c)
-        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] += inputs[c][i];
+    for (int c = 0; c < outs; ++c)
+        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] += c < ins ? inputs[c][i] : 0.0f;
     return;
 #endif
 #ifdef QV_NESTED_PROGRAMS
@@ -355,8 +371,9 @@ void process_replacing(AEffect* e, float** inputs, float** outputs, VstInt32 fra
 #else
     const float offset = 0.0f;
 #endif
-    for (int c = 0; c < 2; ++c)
-        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] = inputs[c][i] + offset;
+    for (int c = 0; c < outs; ++c)
+        for (VstInt32 i = 0; i < frames; ++i)
+            outputs[c][i] = (c < ins ? inputs[c][i] : 0.0f) + offset + own_level(c);
 }
 
 float get_parameter(AEffect* e, VstInt32 index) {
@@ -389,6 +406,17 @@ AEffect* create_nested(audioMasterCallback host) {
     foreign.magic = vst_fourcc('N', 'o', 'p', 'e');
     host(nullptr, audioMasterVersion, 0, 0, nullptr, 0);
     return &foreign;
+#endif
+#ifdef QV_NESTED_NO_DISPATCHER
+    // The right magic and process routines, but nothing to dispatch to:
+    // never closed either.
+    static AEffect bare{};
+    bare.magic = kEffectMagic;
+    bare.process = process;
+    bare.processReplacing = process_replacing;
+    bare.numInputs = bare.numOutputs = 2;
+    bare.flags = effFlagsCanReplacing;
+    return &bare;
 #endif
     auto* n = new nested_effect;
     n->host = host;
@@ -423,8 +451,23 @@ AEffect* create_nested(audioMasterCallback host) {
     e.numInputs = 100000;
     e.numOutputs = 65;
 #endif
+#ifdef QV_NESTED_HUGE_PROGRAMS
+    e.numPrograms = INT_MAX;
+    e.numParams = 1000000;
+    e.numOutputs = 65;
+#endif
 #ifdef QV_NESTED_NEGATIVE_COUNTS
-    e.numPrograms = e.numParams = e.numInputs = e.numOutputs = -7;
+    e.numPrograms = e.numParams = -7;
+#endif
+#ifdef QV_NESTED_OUTPUTS
+    // An instrument: no inputs, every output plays its own level.
+    e.numInputs = 0;
+    e.numOutputs = QV_NESTED_OUTPUTS;
+    e.flags |= effFlagsIsSynth;
+#endif
+#ifdef QV_NESTED_NO_PROCESS
+    e.process = nullptr;
+    e.processReplacing = nullptr;
 #endif
 #ifdef QV_NESTED_VALUES
     // Forty parameters that keep their values.
