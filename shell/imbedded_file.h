@@ -36,8 +36,9 @@ public:
     // bytes. A new copy goes to a new file that is renamed over the target,
     // so the old copy is never changed under its readers and a link there is
     // replaced, not followed. Answers the target's path, also when the copy
-    // was up to date; empty for a refused name or kind or a failed write.
-    CString extract(const CString& folder) const;
+    // was up to date; empty for a refused name or kind or a failed write,
+    // with the system's reason in why for a failed write.
+    CString extract(const CString& folder, CString* why = nullptr) const;
 
     const CString& GetName() const { return name_; }
     // The name used to match and to write: the last path component.
