@@ -4,6 +4,7 @@
 #include "engine/patch_origin.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
+#include "framework/file_digest_cache.h"
 #include "framework/input_bounds.h"
 #include "framework/message_box.h"
 #include "framework/resources.h"
@@ -91,13 +92,18 @@ bool CCorvaluneDocVST::LoadEmbeddedPatch(const CString& library_path) {
             return false;
         }
         // Read whole, so the bytes whose digest decides the trust are the
-        // bytes that are loaded.
+        // bytes that are loaded. The file's identity around the reading
+        // spares later instances the hashing while the file stays as it was.
+        file_identity before, after;
+        const bool known = disk.GetIdentity(before);
         if (!read_whole(disk, buffer)) {
             cannot_read(library_path, {qv::file_refusal::unreadable, data_file, {}});
             return false;
         }
         if (origin) {
-            const CString digest = qv::sha256::hex_of(buffer.data(), buffer.size());
+            const CString digest = known && disk.GetIdentity(after)
+                                       ? qv::file_digest(before, after, buffer.data(), buffer.size())
+                                       : qv::sha256::hex_of(buffer.data(), buffer.size());
             origin->set_file(data_file, digest, qv::is_patch_trusted(digest));
         }
     }

@@ -5,6 +5,7 @@
 #include "engine/ModuleRegistry.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
+#include "framework/file_digest_cache.h"
 #include "framework/message_box.h"
 #include "framework/native_library.h"
 #include "framework/os.h"
@@ -206,6 +207,37 @@ TEST(ShellEmbeddedFiles, AFileThatCannotBeWrittenIsReportedOnceWithTheReason) {
 #endif
     }
     EXPECT_TRUE(fs::is_directory(modules / "taken.txt"));
+}
+
+// Every instance reads the patch file, but a trusted file is hashed once
+// while it stays the same file with the same bytes; a rewritten one is
+// hashed again and must be trusted again.
+TEST(ShellEmbeddedFiles, ATrustedPatchFileIsHashedOncePerProcessWhileItIsUnchanged) {
+    loaded_patch p(with_files({embedded("tool.txt", "x")}));
+    trust_patch_file(p);
+    const uint64_t before = qv::file_digests_computed();
+    ASSERT_TRUE(p.load());
+    EXPECT_TRUE(p.app.GetPatchOrigin()->may_run_code());
+    for (int i = 0; i < 3; ++i) {
+        CCorvaluneDocVST again(&p.app);
+        ASSERT_TRUE(again.LoadEmbeddedPatch(p.library.c_str()));
+        EXPECT_TRUE(p.app.GetPatchOrigin()->may_run_code()) << i;
+    }
+    EXPECT_EQ(qv::file_digests_computed(), before + 1);
+
+    write_file(p.folder.file("Organ.dat"), patch_bytes(with_files({embedded("tool.txt", "y")})));
+    CCorvaluneDocVST changed(&p.app);
+    ASSERT_TRUE(changed.LoadEmbeddedPatch(p.library.c_str()));
+    EXPECT_EQ(qv::file_digests_computed(), before + 2);
+    EXPECT_FALSE(p.app.GetPatchOrigin()->may_run_code()) << "other bytes are not trusted";
+
+    // A file that changed while it was read is hashed, and not kept.
+    file_identity a{1, 2, 3, 4, 5}, b = a;
+    b.changed_ns = 6;
+    qv::file_digest(a, b, reinterpret_cast<const uint8_t*>("abc"), 3);
+    EXPECT_EQ(qv::file_digest(a, a, reinterpret_cast<const uint8_t*>("abc"), 3),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(qv::file_digests_computed(), before + 4);
 }
 
 TEST(ShellEmbeddedFiles, SecondDocumentKeepsTheFirstDocumentsFiles) {
