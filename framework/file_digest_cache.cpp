@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace qv {
@@ -12,28 +11,37 @@ namespace qv {
 namespace {
 
 // A process opens few patch files: the oldest goes when this many are kept.
-constexpr size_t fdc_kept = 32;
+constexpr size_t fdc_kept = 8;
+
+struct fdc_entry {
+    file_identity id;
+    kept_file file;
+};
 
 std::mutex fdc_lock;
-std::vector<std::pair<file_identity, CString>> fdc_digests; // newest last
+std::vector<fdc_entry> fdc_files; // newest last
 std::atomic<uint64_t> fdc_computed{0};
 
 } // namespace
 
-CString file_digest(const file_identity& before, const file_identity& after, const uint8_t* data, size_t size) {
+kept_file find_kept_file(const file_identity& id) {
+    std::lock_guard<std::mutex> g(fdc_lock);
+    for (const fdc_entry& e : fdc_files)
+        if (e.id == id) return e.file;
+    return {};
+}
+
+CString keep_file(const file_identity& before, const file_identity& after, std::shared_ptr<const byte_buffer> bytes) {
+    const size_t size = bytes ? bytes->size() : 0;
     const bool unchanged = before == after && before.size == size;
-    if (unchanged) {
-        std::lock_guard<std::mutex> g(fdc_lock);
-        for (const auto& [id, digest] : fdc_digests)
-            if (id == before) return digest;
-    }
-    const CString digest = sha256::hex_of(data, size);
+    if (unchanged)
+        if (kept_file k = find_kept_file(before); !k.digest.IsEmpty()) return k.digest;
+    const CString digest = sha256::hex_of(bytes ? bytes->data() : nullptr, size);
     fdc_computed.fetch_add(1, std::memory_order_relaxed);
-    if (unchanged) {
-        std::lock_guard<std::mutex> g(fdc_lock);
-        if (fdc_digests.size() >= fdc_kept) fdc_digests.erase(fdc_digests.begin());
-        fdc_digests.emplace_back(before, digest);
-    }
+    if (!unchanged) return digest;
+    std::lock_guard<std::mutex> g(fdc_lock);
+    if (fdc_files.size() >= fdc_kept) fdc_files.erase(fdc_files.begin());
+    fdc_files.push_back({before, {size <= kept_bytes_limit ? std::move(bytes) : nullptr, digest}});
     return digest;
 }
 

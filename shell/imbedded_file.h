@@ -6,6 +6,7 @@
 
 #include "framework/CObject.h"
 #include "framework/CString.h"
+#include "framework/byte_buffer.h"
 
 #include <cstdint>
 #include <vector>
@@ -48,5 +49,5 @@ public:
 
 private:
     CString name_;
-    std::vector<uint8_t> data_;
+    qv::byte_buffer data_; // filled whole by the reader before anyone reads it
 };

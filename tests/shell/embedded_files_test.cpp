@@ -232,11 +232,13 @@ TEST(ShellEmbeddedFiles, ATrustedPatchFileIsHashedOncePerProcessWhileItIsUnchang
     EXPECT_FALSE(p.app.GetPatchOrigin()->may_run_code()) << "other bytes are not trusted";
 
     // A file that changed while it was read is hashed, and not kept.
+    const auto abc = std::make_shared<const qv::byte_buffer>(3, 'a');
     file_identity a{1, 2, 3, 4, 5}, b = a;
     b.changed_ns = 6;
-    qv::file_digest(a, b, reinterpret_cast<const uint8_t*>("abc"), 3);
-    EXPECT_EQ(qv::file_digest(a, a, reinterpret_cast<const uint8_t*>("abc"), 3),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    qv::keep_file(a, b, abc);
+    EXPECT_FALSE(qv::find_kept_file(a).bytes);
+    EXPECT_EQ(qv::keep_file(a, a, abc), "9834876dcfb05cb167a5c24953eba58c4ac89b1adf57f28f2f9d09af107ee8f0");
+    EXPECT_EQ(qv::find_kept_file(a).bytes, abc);
     EXPECT_EQ(qv::file_digests_computed(), before + 4);
 }
 
