@@ -1,6 +1,7 @@
 // How much opening an instance costs: the processor time of each
-// VSTPluginMain call (the calling thread's), as a host that scans or opens
-// a project of many instances pays it before a note plays.
+// VSTPluginMain call, as a host that scans or opens a project of many
+// instances pays it before a note plays: the calling thread's, and the
+// whole process's (nested plug-ins open on a loader thread).
 //
 //     qv_open_bench [--opens N] [--keep] PLUGIN.so...
 //
@@ -29,10 +30,18 @@ VstIntPtr host_callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, f
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-double thread_seconds() {
+double cpu_seconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The first, and the median of the later ones.
+void print_times(const char* what, const std::vector<double>& times) {
+    std::vector<double> later(times.begin() + 1, times.end());
+    std::sort(later.begin(), later.end());
+    std::printf("%s first open %.2f ms", what, times[0] * 1e3);
+    if (!later.empty()) std::printf(", then %.3f ms (median of %zu)", later[later.size() / 2] * 1e3, later.size());
 }
 
 double resident_mb() {
@@ -51,13 +60,14 @@ int bench(const char* path, int opens, bool keep) {
         std::fprintf(stderr, "qv_open_bench: %s: %s\n", path, library ? "no VSTPluginMain" : dlerror());
         return 3;
     }
-    std::vector<double> times;
+    std::vector<double> times, process_times;
     std::vector<AEffect*> kept;
     double first_mb = 0;
     for (int i = 0; i < opens; ++i) {
-        const double t0 = thread_seconds();
+        const double t0 = cpu_seconds(CLOCK_THREAD_CPUTIME_ID), p0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
         AEffect* e = entry(host_callback);
-        times.push_back(thread_seconds() - t0);
+        times.push_back(cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - t0);
+        process_times.push_back(cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - p0);
         if (!e) {
             std::fprintf(stderr, "qv_open_bench: %s refused to open\n", path);
             return 5;
@@ -69,11 +79,10 @@ int bench(const char* path, int opens, bool keep) {
         if (i == 0) first_mb = resident_mb();
     }
     const double last_mb = resident_mb();
-    std::vector<double> later(times.begin() + 1, times.end());
-    std::sort(later.begin(), later.end());
     const char* name = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
-    std::printf("%s: first open %.2f ms", name, times[0] * 1e3);
-    if (!later.empty()) std::printf(", then %.3f ms (median of %zu)", later[later.size() / 2] * 1e3, later.size());
+    std::printf("%s:", name);
+    print_times("", times);
+    print_times("; whole process:", process_times);
     std::printf("; resident %.1f MB after the first, %.1f MB after %d%s\n", first_mb, last_mb, opens,
                 keep ? " kept open" : "");
     for (AEffect* e : kept) e->dispatcher(e, effClose, 0, 0, nullptr, 0);

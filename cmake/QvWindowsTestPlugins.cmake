@@ -33,6 +33,14 @@ target_compile_definitions(older_module_library PRIVATE QVM_OLDER)
 target_include_directories(older_module_library PRIVATE ${PROJECT_SOURCE_DIR})
 set_target_properties(older_module_library PROPERTIES PREFIX "" OUTPUT_NAME older_module SUFFIX ".qvm"
                       LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/plugins)
+# One claiming a million modules, refused by the registry's bound.
+add_library(million_module_library MODULE ${qv_plugin_sources}/module_library/module_library.cpp
+                                          ${PROJECT_SOURCE_DIR}/tests/win32/module_abi_version.cpp)
+target_compile_definitions(million_module_library PRIVATE QVM_MILLION)
+target_include_directories(million_module_library PRIVATE ${PROJECT_SOURCE_DIR})
+set_target_properties(million_module_library PROPERTIES PREFIX "" OUTPUT_NAME million SUFFIX ".qvm"
+                      LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/plugins)
+target_link_options(million_module_library PRIVATE -Wl,--exclude-libs,ALL)
 
 # The shell with the shell tests' module doubles: its patch as resource, or
 # read from the ".dat" named after it.
@@ -98,7 +106,7 @@ qv_add_corvalune_plugin(qv_corvalune_nested_effect PATCH ${nested_effect_patch})
 add_subdirectory(plugins/png_digests)
 
 set(qv_windows_test_plugins
-    qv_sine_plugin qv_test_effect test_module_library older_module_library qv_corvalune_synth qv_corvalune_dat qv_corvalune_other_patch
+    qv_sine_plugin qv_test_effect test_module_library older_module_library million_module_library qv_corvalune_synth qv_corvalune_dat qv_corvalune_other_patch
     qv_corvalune_thru qv_corvalune_controls qv_corvalune_kit qv_corvalune_bridges corvalune corvalune_filter_effect
     corvalune_64 corvalune_player qv_corvalune_levels qv_corvalune_modules qv_corvalune_nested_effect png_digests)
 add_dependencies(qv_tests ${qv_windows_test_plugins})

@@ -259,7 +259,8 @@ bool ModuleRegistry::insert_external(Module_Info* type) {
     Module_Info* other = it->second;
     if (!other->GetLibraryPath().IsEmpty() && other->GetLibraryPath() != type->GetLibraryPath())
         qv::message_box(CString::Formatted("Module FOUND TWICE!, only one loaded\n%s\n%s",
-                                           type->GetLibraryPath().c_str(), other->GetLibraryPath().c_str()),
+                                           qv::native_path(type->GetLibraryPath()).c_str(),
+                                           qv::native_path(other->GetLibraryPath()).c_str()),
                         "Corvalune", qv::MB_OK);
     delete type;
     return false;
@@ -290,19 +291,31 @@ void ModuleRegistry::LoadModuleFile(const CString& sub_folder, const CString& fi
             lib = nullptr;
         }
     }
+    auto get_properties = lib ? reinterpret_cast<qvm_get_module_properties>(
+                                    qv::native_library::symbol(lib, "getModuleProperties"))
+                              : nullptr;
+    // Counted before a type is made for any: each costs a load and an
+    // instance of the module.
+    int32_t modules = 0;
+    while (get_properties && modules <= max_library_modules) {
+        qvm_properties record{};
+        if (get_properties(modules, &record) == 0) break;
+        ++modules;
+    }
+    if (modules > max_library_modules) {
+        error = CString::Formatted("it declares more than %d modules", max_library_modules);
+        qv::native_library::close(lib);
+        lib = nullptr;
+    }
     if (!lib) {
-        qv::message_box(
-            CString::Formatted("Can't load QVM Module(%s). (%s).", error.c_str(), full_path.c_str()),
-            "Corvalune", qv::MB_OK);
+        qv::message_box(CString::Formatted("Can't load QVM Module(%s). (%s).", error.c_str(),
+                                           qv::native_path(full_path).c_str()),
+                        "Corvalune", qv::MB_OK);
         return;
     }
     const CString base_name = strip_extension(file_name_from_path(file_name));
-    auto get_properties =
-        reinterpret_cast<qvm_get_module_properties>(qv::native_library::symbol(lib, "getModuleProperties"));
     if (get_properties) {
-        for (int32_t index = 0;; ++index) {
-            qvm_properties record{};
-            if (get_properties(index, &record) == 0) break;
+        for (int32_t index = 0; index < modules; ++index) {
             if (make_external_module)
                 if (Module_Info* t =
                         make_external_module(full_path, base_name, sub_folder, 0x100, Count(), index))

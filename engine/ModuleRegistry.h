@@ -29,6 +29,10 @@ public:
         CString default_folder;
     };
     static constexpr int file_kind_count = 12;
+    // Modules one library may declare (each of its modules lists at most
+    // ug_plugin::max_pins pins); a library declaring more is refused before
+    // a type is made for any.
+    static constexpr int max_library_modules = 1000;
 
     using binder = void (*)(ModuleRegistry& registry);
 
@@ -82,7 +86,8 @@ public:
     // file list, external module libraries register their modules (opened
     // through qv::native_library::open_in_folder, which refuses anything but
     // a whole x86-64 shared object inside the library folder that nobody
-    // but its owner may change).
+    // but its owner may change); one that declares more than
+    // max_library_modules modules registers none, with one message.
     void LoadModuleFile(const CString& sub_folder, const CString& file_name, const CString& full_path);
     // Whether the file name is that of an external module library ("qvm",
     // "qvp", in any case).

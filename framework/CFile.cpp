@@ -167,6 +167,7 @@ bool CFile::GetIdentity(file_identity& id) const {
     id.inode = st.inode;
     id.size = st.size;
     id.modified_ns = st.modified_ns;
+    id.changed_ns = st.changed_ns;
     return true;
 }
 

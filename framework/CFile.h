@@ -31,10 +31,12 @@ private:
 };
 
 // Tells one disk file from another, and its content from an earlier one:
-// the device and inode it lives at, its size and its last modification.
+// the device and inode it lives at, its size, its last modification and
+// the last change of its inode (which no one can set back).
 struct file_identity {
     uint64_t device = 0, inode = 0, size = 0;
     int64_t modified_ns = 0;
+    int64_t changed_ns = 0;
     bool operator==(const file_identity&) const = default;
 };
 

@@ -26,21 +26,25 @@ void refuse(file_refusal* r, file_refusal::reason why, const CString& path, int 
 
 } // namespace
 
+// The path as the running system writes it: the document form a reader
+// was given reads as the file the system was asked for.
 CString file_refusal::text() const {
+    const CString shown = native_path(path);
     switch (why) {
     case none: return CString();
-    case missing: return path + ": no such file";
-    case not_regular: return path + ": not a regular file";
-    case unreadable: return path + ": cannot be read" + (detail.IsEmpty() ? CString() : " (" + detail + ")");
+    case missing: return shown + ": no such file";
+    case not_regular: return shown + ": not a regular file";
+    case unreadable: return shown + ": cannot be read" + (detail.IsEmpty() ? CString() : " (" + detail + ")");
     case too_large:
     case unusable: break;
     }
-    return path + ": " + detail;
+    return shown + ": " + detail;
 }
 
 CString file_refusal::text_for(const CString& name) const {
     const CString t = text();
-    return path == name && t.GetLength() > path.GetLength() + 2 ? t.Mid(path.GetLength() + 2) : t;
+    const int shown = native_path(path).GetLength();
+    return path == name && t.GetLength() > shown + 2 ? t.Mid(shown + 2) : t;
 }
 
 file_refusal file_refusal::too_large_file(const CString& path, uint64_t size, uint64_t limit) {

@@ -34,7 +34,8 @@ struct file_refusal {
     CString detail;
 
     explicit operator bool() const { return why != none; }
-    // "PATH: not a regular file", "PATH: no such file", "PATH: DETAIL".
+    // "PATH: not a regular file", "PATH: no such file", "PATH: DETAIL",
+    // the path in the running system's form.
     CString text() const;
     // The same without the path when it is the name the reader was given
     // ("not a regular file").

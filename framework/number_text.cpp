@@ -55,11 +55,25 @@ bool nt_hex_digit(char c) {
     return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
 
+// The exponent of a number text, saturated: past this no double's digits
+// could bring the value back into range, however many there are (a text is
+// shorter than INT_MAX).
+constexpr int64_t nt_exponent_cap = int64_t{1} << 40;
+
+int64_t nt_exponent(const char* p, const char* end) {
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    int64_t e = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        if (e < nt_exponent_cap) e = e * 10 + (*p - '0');
+    return negative ? -e : e;
+}
+
 // A value beyond double's range (from_chars leaves it unset): strtod's
 // infinity when the number's first significant digit lies left of the
 // point, else its zero.
 double nt_out_of_range(const char* digits, const char* end, bool hex) {
-    long whole_digits = 0, leading_zeros = 0, exponent = 0;
+    int64_t whole_digits = 0, leading_zeros = 0;
     bool seen_point = false, significant = false;
     const char* p = digits;
     for (; p < end && (*p | 0x20) != (hex ? 'p' : 'e'); ++p) {
@@ -72,9 +86,9 @@ double nt_out_of_range(const char* digits, const char* end, bool hex) {
             else significant = true;
         }
     }
-    if (p < end) std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+    const int64_t exponent = p < end ? nt_exponent(p + 1, end) : 0;
     // The place of the first significant digit, in digits.
-    const long first = whole_digits > 0 ? whole_digits - 1 : -(leading_zeros + 1);
+    const int64_t first = whole_digits > 0 ? whole_digits - 1 : -(leading_zeros + 1);
     return (hex ? first * 4 : first) + exponent >= 0 ? HUGE_VAL : 0.0;
 }
 

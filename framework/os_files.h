@@ -37,6 +37,7 @@ struct file_status {
     uint64_t device = 0; // with inode: which file it is
     uint64_t inode = 0;
     int64_t modified_ns = 0; // last write, nanoseconds of the system's clock
+    int64_t changed_ns = 0;  // last change of the file or its inode (0 where the system has none)
 };
 
 // Of the file a name leads to (links followed), or of an open descriptor.

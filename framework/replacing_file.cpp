@@ -3,6 +3,7 @@
 #include "framework/os.h"
 #include "framework/os_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -40,9 +41,13 @@ bool file_holds(const CString& path, const uint8_t* data, size_t size) {
     if (fd < 0) return false;
     file_status st;
     bool same = status_of(fd, st) && st.regular && st.size == size;
-    if (same) {
-        std::vector<uint8_t> bytes(size);
-        same = rf_read_all(fd, bytes.data(), size) && (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
+    // Piece by piece: no copy of a large file is made, and the first
+    // difference ends the reading.
+    uint8_t piece[64 * 1024];
+    for (size_t done = 0; same && done < size;) {
+        const size_t n = std::min(sizeof piece, size - done);
+        same = rf_read_all(fd, piece, n) && std::memcmp(piece, data + done, n) == 0;
+        done += n;
     }
     close_descriptor(fd);
     return same;

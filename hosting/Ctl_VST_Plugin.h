@@ -61,7 +61,8 @@ public:
     void Serialize(CArchive& ar) override;
     // The first file-list entry whose file name is the stored one (any
     // case; a ".dll" name may match the same base name as ".so"); false
-    // when none matches or the plug-in does not load.
+    // when none matches (said once, with the path looked for and why) or
+    // the plug-in does not load.
     bool ReloadPlugin(const CString& stored_name, int32_t plugin_id);
     bool LoadPluginFile(const CString& entry);
     bool LoadPlugin(const CString& path);
@@ -197,6 +198,7 @@ private:
     void delete_exposed();
     void make_exposed();
     patch_origin* origin();
+    void report_missing_library(const CString& stored_name);
     void draw_selector_strip(CVisualOb* widget, CDC* dc);
 
     VST_Wrapper wrapper_;

@@ -7,7 +7,9 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/engine_application.h"
 #include "engine/helpers.h"
+#include "engine/patch_origin.h"
 #include "framework/CFile.h"
+#include "framework/message_box.h"
 #include "framework/native_library.h"
 #include "framework/os.h"
 
@@ -64,11 +66,32 @@ bool Ctl_VST_Plugin::ReloadPlugin(const CString& stored_name, int32_t plugin_id)
         const CString own = vst_find_entry(strip_extension(stored_name) + "." + qv::native_library::own_extension());
         if (!own.IsEmpty()) entry = own;
     }
-    if (entry.IsEmpty()) return false;
+    if (entry.IsEmpty()) {
+        report_missing_library(stored_name);
+        return false;
+    }
     const bool loaded = LoadPluginFile(entry);
     // The patch keeps the name it stored, whichever file was loaded for it.
     stored_name_ = stored_name;
     return loaded;
+}
+
+// Once for this load, as the wrapper reports a library it cannot load: a
+// patch that may not run code says that instead, once for all its plug-ins.
+void Ctl_VST_Plugin::report_missing_library(const CString& stored_name) {
+    if (stored_name.IsEmpty()) return;
+    if (patch_origin* o = origin(); o && !o->may_run_code()) {
+        if (o->first_report(patch_origin::vst_plugins))
+            qv::message_box(o->refusal("the VST plug-in \"" + stored_name + "\""), "Corvalune",
+                            qv::MB_OK | qv::MB_ICONWARNING);
+        return;
+    }
+    const CString folder = qv::native_path(vst_library_folder());
+    const CString path = qv::native_path(vst_library_folder() + file_name_from_path(stored_name));
+    CString why = qv::native_library::check_in_folder(path, folder);
+    if (why.IsEmpty()) why = "the patch does not carry it";
+    qv::message_box(CString::Formatted("Can't load VST Plugin(%s). (%s).", why.c_str(), path.c_str()), "Corvalune",
+                    qv::MB_OK);
 }
 
 bool Ctl_VST_Plugin::LoadPluginFile(const CString& entry) {

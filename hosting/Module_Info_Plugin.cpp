@@ -91,7 +91,8 @@ bool Module_Info_Plugin::LoadLibrary() {
     CString why;
     library_ = qv::native_library::open_in_folder(
         qv::native_path(path_), qv::native_path(ModuleRegistry::Instance().GetLibraryFolder()), &why);
-    if (!library_) mip_show(CString::Formatted("Can't load QV Plugin(%s). (%s).", why.c_str(), path_.c_str()));
+    if (!library_)
+        mip_show(CString::Formatted("Can't load QV Plugin(%s). (%s).", why.c_str(), qv::native_path(path_).c_str()));
     return library_ != nullptr;
 }
 
@@ -134,7 +135,7 @@ void Module_Info_Plugin::ReadProperties() {
     if (!refusal.IsEmpty()) {
         refused_ = true;
         mip_show(CString::Formatted("Can't load QV Plugin module '%s': %s. (%s).", GetUniqueId().c_str(),
-                                    refusal.c_str(), path_.c_str()));
+                                    refusal.c_str(), qv::native_path(path_).c_str()));
         return;
     }
     set_pins(std::move(pins));
@@ -180,7 +181,8 @@ external_engine_object* Module_Info_Plugin::CreateInstance() {
 external_engine_object* Module_Info_Plugin::CreateDspInstance() {
     if (export_named("makeModule")) return make_newer_instance();
     if (export_named("main")) return make_older_instance();
-    mip_show(CString::Formatted("Can't load QV Plugin. (doesn't export 'main()' function). (%s).", path_.c_str()));
+    mip_show(CString::Formatted("Can't load QV Plugin. (doesn't export 'main()' function). (%s).",
+                                qv::native_path(path_).c_str()));
     return nullptr;
 }
 
@@ -212,7 +214,7 @@ qvm_gui_instance* Module_Info_Plugin::CreateGuiInstance(external_module_host* do
     auto make_module = reinterpret_cast<qvm_make_module>(export_named("makeModule"));
     if (!make_module) {
         mip_show(CString::Formatted("Can't load QV Plugin. (doesn't export 'makeModule()' function). (%s).",
-                                    path_.c_str()));
+                                    qv::native_path(path_).c_str()));
         return nullptr;
     }
     auto* record =

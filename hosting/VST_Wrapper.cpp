@@ -24,6 +24,10 @@ std::mutex load_mutex;
 struct load_outcome {
     AEffect* effect = nullptr;
     bool is_vst = false;
+    // Why an effect record of the right magic is not used; empty: it is.
+    CString refusal;
+    int inputs = 0;
+    int outputs = 0;
     CStringArray names;
 };
 
@@ -48,6 +52,17 @@ void read_program_names(AEffect* e, CStringArray& names) {
         names.Add(buf);
     }
     call(e, effSetProgram, 0, current);
+}
+
+// What a record of the right magic lacks to be called; empty: nothing.
+CString missing_entries(const AEffect& e) {
+    if (!e.dispatcher) return "not a vst plugin: its effect has no dispatcher";
+    if (!e.process && !e.processReplacing) return "not a vst plugin: its effect has no process routine";
+    return {};
+}
+
+bool channels_in_bounds(int count) {
+    return count >= 0 && count <= VST_Wrapper::max_channels;
 }
 
 } // namespace
@@ -80,7 +95,7 @@ int VST_Wrapper::LoadPlugin(const CString& path, patch_origin* origin) {
     program_names_.RemoveAll();
     if (origin && !origin->may_run_code()) {
         if (origin->first_report(patch_origin::vst_plugins))
-            qv::message_box(origin->refusal("the VST plug-in \"" + path + "\""), "Corvalune",
+            qv::message_box(origin->refusal("the VST plug-in \"" + qv::native_path(path) + "\""), "Corvalune",
                             qv::MB_OK | qv::MB_ICONWARNING);
         return 1;
     }
@@ -110,6 +125,8 @@ int VST_Wrapper::LoadPlugin(const CString& path, patch_origin* origin) {
 }
 
 int VST_Wrapper::load(const CString& path, const CString& load_path, const CString& folder) {
+    // Messages name the file as this system writes paths.
+    const CString shown = qv::native_path(path);
     CString why;
     library_ = qv::native_library::open_in_folder(load_path, folder, &why);
     if (!library_) {
@@ -117,14 +134,14 @@ int VST_Wrapper::load(const CString& path, const CString& load_path, const CStri
         return 1;
     }
     if (!VST_Wrapper_List::Instance().Add(this)) {
-        fail(CString::Formatted("Can't open VST Plugin. (too many plug-ins). (%s).", path.c_str()));
+        fail(CString::Formatted("Can't open VST Plugin. (too many plug-ins). (%s).", shown.c_str()));
         return 1;
     }
     auto entry = reinterpret_cast<VstPluginMainProc>(qv::native_library::symbol(library_, "VSTPluginMain"));
     if (!entry) entry = reinterpret_cast<VstPluginMainProc>(qv::native_library::symbol(library_, "main"));
     if (!entry) {
         fail(CString::Formatted("Can't open VST Plugin. (Plugin Entrypoint call failed). (%s).",
-                                path.c_str()));
+                                shown.c_str()));
         return 1;
     }
     // audioMasterGetDirectory answers the path during the entry call.
@@ -140,8 +157,23 @@ int VST_Wrapper::load(const CString& path, const CString& load_path, const CStri
         outcome->effect = e;
         if (!e || e->magic != kEffectMagic) return;
         outcome->is_vst = true;
+        outcome->refusal = missing_entries(*e);
+        if (!outcome->refusal.IsEmpty()) {
+            // Its own effClose frees what its entry point made.
+            if (e->dispatcher) call(e, effClose);
+            return;
+        }
         if (!job->unless_abandoned([&] { VST_Wrapper_List::Instance().SetEffect(self, e); })) return;
         call(e, effOpen);
+        // Counts as the plug-in stands once open; every buffer is sized for them.
+        outcome->inputs = e->numInputs;
+        outcome->outputs = e->numOutputs;
+        if (!channels_in_bounds(outcome->inputs) || !channels_in_bounds(outcome->outputs)) {
+            outcome->refusal = CString::Formatted("it declares %d inputs and %d outputs, each must be 0 to %d",
+                                                  outcome->inputs, outcome->outputs, max_channels);
+            call(e, effClose);
+            return;
+        }
         read_program_names(e, outcome->names);
     });
     if (ended == vst_load_job::ending::no_thread) {
@@ -154,15 +186,18 @@ int VST_Wrapper::load(const CString& path, const CString& load_path, const CStri
         // Its code may still be running: the library stays.
         library_ = nullptr;
         copy_path_.Empty();
-        fail(CString::Formatted("Can't open VST Plugin. (no answer from the plug-in). (%s).", path.c_str()));
+        fail(CString::Formatted("Can't open VST Plugin. (no answer from the plug-in). (%s).", shown.c_str()));
         return 1;
     }
-    if (!outcome->is_vst) {
+    if (!outcome->is_vst || !outcome->refusal.IsEmpty()) {
         path_.Empty();
-        fail(CString::Formatted("Can't open VST Plugin. (not a vst plugin). (%s).", path.c_str()));
+        const CString why = outcome->is_vst ? outcome->refusal : CString("not a vst plugin");
+        fail(CString::Formatted("Can't open VST Plugin. (%s). (%s).", why.c_str(), shown.c_str()));
         return 1;
     }
     effect_ = outcome->effect;
+    num_inputs_ = outcome->inputs;
+    num_outputs_ = outcome->outputs;
     program_names_ = outcome->names;
     return 0;
 }
@@ -186,6 +221,7 @@ void VST_Wrapper::Unload() {
         if (effect_) dispatch(effClose);
         VST_Wrapper_List::Instance().Remove(this);
         effect_ = nullptr;
+        num_inputs_ = num_outputs_ = 0;
         qv::native_library::close(library_);
         library_ = nullptr;
         if (!copy_path_.IsEmpty()) qv::remove_file(copy_path_);

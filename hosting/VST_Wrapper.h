@@ -39,7 +39,10 @@ public:
     // What a plug-in's counts are kept to.
     static constexpr int max_programs = 10000;
     static constexpr int max_params = 10000;
-    static constexpr int max_channels = 64;
+    // Inputs and outputs each: room for every real multi-output instrument
+    // (they declare a few hundred at most). A plug-in beyond it, or below
+    // 0, is refused at load.
+    static constexpr int max_channels = 1024;
     // Every text buffer handed to the plug-in to fill.
     static constexpr int name_buffer_size = 256;
     // Events a plug-in may send in one audioMasterProcessEvents.
@@ -94,11 +97,15 @@ public:
     VstIntPtr VendorSpecific(int index, VstIntPtr value, void* ptr, float opt);
     void EditorTop();
     void EditorSleep();
+    // The channel counts the plug-in declared once open (0 to max_channels),
+    // kept from the load on: buffers are sized for them.
+    int GetNumInputs() const { return effect_ ? num_inputs_ : 0; }
+    int GetNumOutputs() const { return effect_ ? num_outputs_ : 0; }
     // The effect's fields, kept to their bounds.
-    int GetNumInputs() const;
-    int GetNumOutputs() const;
     int GetNumPrograms() const;
     int GetFlags() const;
+    // processReplacing is there and is the plug-in's way: flagged, or its
+    // only routine.
     bool CanProcessReplacing() const;
 
     // --- names, programs and editor ------------------------------------------------
@@ -158,6 +165,8 @@ private:
     CString copy_path_; // the temporary copy loaded instead, when there is one
     CStringArray program_names_;
     AEffect* effect_ = nullptr;
+    int num_inputs_ = 0;
+    int num_outputs_ = 0;
     void* library_ = nullptr;
     std::atomic<uint64_t> ui_thread_{0};
     bool editor_open_ = false;

@@ -115,14 +115,6 @@ void VST_Wrapper::EditorSleep() {
     dispatch(effEditSleep);
 }
 
-int VST_Wrapper::GetNumInputs() const {
-    return effect_ ? std::clamp<int>(effect_->numInputs, 0, max_channels) : 0;
-}
-
-int VST_Wrapper::GetNumOutputs() const {
-    return effect_ ? std::clamp<int>(effect_->numOutputs, 0, max_channels) : 0;
-}
-
 int VST_Wrapper::GetNumPrograms() const {
     return effect_ ? std::clamp<int>(effect_->numPrograms, 0, max_programs) : 0;
 }
@@ -132,7 +124,8 @@ int VST_Wrapper::GetFlags() const {
 }
 
 bool VST_Wrapper::CanProcessReplacing() const {
-    return (GetFlags() & effFlagsCanReplacing) != 0;
+    if (!effect_ || !effect_->processReplacing) return false;
+    return (GetFlags() & effFlagsCanReplacing) != 0 || !effect_->process;
 }
 
 CString VST_Wrapper::GetName() {

@@ -4,6 +4,7 @@
 #include "framework/CArchive.h"
 #include "framework/input_file.h"
 #include "framework/message_box.h"
+#include "framework/os.h"
 #include "panel/FontCache.h"
 #include "panel/SkinFontInfo.h"
 #include "panel/SkinRegistry.h"
@@ -140,7 +141,8 @@ void SkinInfo::load_image(CAnimBitmap& image, const CString& name) const {
     if (refused)
         say_unusable(refused.text());
     else if (!built_in && !image.HasPixels())
-        qv::message_box(CString::Formatted("Error Loading Image.  Check this file exists: %s", tried.c_str()),
+        qv::message_box(CString::Formatted("Error Loading Image.  Check this file exists: %s",
+                                           qv::native_path(tried).c_str()),
                         "Corvalune", qv::MB_OK);
 }
 

@@ -422,9 +422,14 @@ bool CCorvaluneAppBase::ExtractEmbeddedFiles(CObList& list) {
             first = false;
             qv::create_folder(module_folder_);
         }
-        const CString path = (*it)->extract(module_folder_);
+        CString why;
+        const CString path = (*it)->extract(module_folder_, &why);
         if (!path.IsEmpty())
             ModuleRegistry::Instance().LoadModuleFile(CString(), file_name_from_path(path), path);
+        else
+            qv::message_box(CString::Formatted("Can't write embedded file(%s). (%s).", why.c_str(),
+                                               qv::native_path(combine_path(module_folder_, name)).c_str()),
+                            "Corvalune", qv::MB_OK | qv::MB_ICONWARNING);
         it = embedded_.erase(it);
     }
     if (!foreign.IsEmpty())

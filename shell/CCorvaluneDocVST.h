@@ -4,10 +4,14 @@
 // (the last component's extension replaced: Organ.so reads Organ.dat). A
 // library that carries the resource never reads a ".dat".
 
+#include "framework/byte_buffer.h"
 #include "shell/CCorvaluneDocBase.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+class patch_origin;
 
 class CCorvaluneDocVST : public CCorvaluneDocBase {
 public:
@@ -30,4 +34,7 @@ public:
 
     // The data file that goes with a library file.
     static CString DataFilePath(const CString& library_path);
+
+private:
+    std::shared_ptr<const qv::byte_buffer> read_data_file(const CString& library_path, patch_origin* origin);
 };

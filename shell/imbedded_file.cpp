@@ -54,11 +54,13 @@ bool imbedded_file::IsWrittenExtension(const CString& extension) {
     return false;
 }
 
-CString imbedded_file::extract(const CString& folder) const {
+CString imbedded_file::extract(const CString& folder, CString* why) const {
     const CString file_name = GetFileName();
     if (file_name.IsEmpty() || !IsWrittenExtension(file_extension(file_name))) return CString();
     const CString target = combine_path(folder, file_name);
     if (qv::file_holds(target, data_.data(), data_.size())) return target;
     // Never rewritten in place: a library mapped from the old copy keeps it.
-    return qv::replace_file(target, data_.data(), data_.size()).IsEmpty() ? target : CString();
+    const CString failed = qv::replace_file(target, data_.data(), data_.size());
+    if (why) *why = failed;
+    return failed.IsEmpty() ? target : CString();
 }

@@ -6,6 +6,7 @@
 
 #include "framework/CObject.h"
 #include "framework/CString.h"
+#include "framework/byte_buffer.h"
 
 #include <cstdint>
 #include <vector>
@@ -36,8 +37,9 @@ public:
     // bytes. A new copy goes to a new file that is renamed over the target,
     // so the old copy is never changed under its readers and a link there is
     // replaced, not followed. Answers the target's path, also when the copy
-    // was up to date; empty for a refused name or kind or a failed write.
-    CString extract(const CString& folder) const;
+    // was up to date; empty for a refused name or kind or a failed write,
+    // with the system's reason in why for a failed write.
+    CString extract(const CString& folder, CString* why = nullptr) const;
 
     const CString& GetName() const { return name_; }
     // The name used to match and to write: the last path component.
@@ -47,5 +49,5 @@ public:
 
 private:
     CString name_;
-    std::vector<uint8_t> data_;
+    qv::byte_buffer data_; // filled whole by the reader before anyone reads it
 };

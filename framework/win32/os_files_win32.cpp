@@ -43,6 +43,9 @@ bool of_status_of_handle(HANDLE h, file_status& status) {
     status.device = info.dwVolumeSerialNumber;
     status.inode = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     status.modified_ns = of_nanoseconds(info.ftLastWriteTime);
+    FILE_BASIC_INFO basic;
+    if (GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+        status.changed_ns = basic.ChangeTime.QuadPart * 100;
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/it_enum_list.h"
 #include "framework/message_box.h"
+#include "framework/native_library.h"
+#include "framework/os.h"
 #include "hosting/qv_module_abi.h"
 #include "test_paths.h"
 
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <unistd.h>
 #include <gtest/gtest.h>
+
 #include <set>
 
 namespace {
@@ -459,7 +462,7 @@ TEST(ModuleRegistry, ModuleFilesAndExternalLibraries) {
     r.LoadModuleFile("", "missing.qvm", "/no/such/missing.qvm");
     ASSERT_EQ(cap.sink.count(), 1u);
     EXPECT_EQ(cap.sink.last_text().Find("Can't load QVM Module("), 0);
-    EXPECT_GE(cap.sink.last_text().Find("/no/such/missing.qvm"), 0);
+    EXPECT_GE(cap.sink.last_text().Find(qv::native_path("/no/such/missing.qvm")), 0);
 
     const CString built = CString(QV_BINARY_DIR) + "/tests/plugins/two_modules.qvm";
     auto dir = std::filesystem::temp_directory_path() / ("qv_registry_" + std::to_string(::getpid()));
@@ -504,6 +507,38 @@ TEST(ModuleRegistry, ModuleFilesAndExternalLibraries) {
     EXPECT_NE(scan.LookupModule("other:0"), nullptr);
     EXPECT_EQ(scan.LookupModule("two_modules:0"), nullptr); // qvm is not in the list
     ModuleRegistry::SetExternalModuleFactory(nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+// A library claiming a million modules is refused after the bound's worth
+// of questions, before any type is made, with one message naming it and
+// the bound.
+TEST(ModuleRegistry, ALibraryDeclaringMoreModulesThanTheBoundRegistersNone) {
+    qv::scoped_capture cap;
+    const auto dir = std::filesystem::temp_directory_path() / ("qv_registry_many_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string lib = (dir / "million.qvm").string();
+    std::filesystem::copy_file(std::string(QV_BINARY_DIR) + "/tests/plugins/million.qvm", lib);
+    // Held here, so its count survives the registry's close.
+    CString error;
+    void* held = qv::native_library::open(lib.c_str(), &error);
+    ASSERT_NE(held, nullptr) << error;
+    auto asked = reinterpret_cast<int32_t (*)()>(qv::native_library::symbol(held, "qvm_test_asked"));
+    ASSERT_NE(asked, nullptr);
+    ModuleRegistry r;
+    r.SetLibraryFolder((dir.string() + "/").c_str());
+    ModuleRegistry::SetExternalModuleFactory(&make_fake_external);
+    const int made_before = external_made, types_before = r.Count();
+    r.LoadModuleFile("", "million.qvm", lib.c_str());
+    ModuleRegistry::SetExternalModuleFactory(nullptr);
+    EXPECT_EQ(external_made, made_before);
+    EXPECT_EQ(r.Count(), types_before);
+    EXPECT_LE(asked(), ModuleRegistry::max_library_modules + 1);
+    ASSERT_EQ(cap.sink.count(), 1u);
+    EXPECT_EQ(cap.sink.last_text(), CString::Formatted("Can't load QVM Module(it declares more than 1000 modules). (%s).",
+                                                       lib.c_str()));
+    qv::native_library::close(held);
     std::filesystem::remove_all(dir);
 }
 

@@ -85,6 +85,21 @@ TEST(CFormat, ParsingTakesWhatStrtodAndStrtolTake) {
         EXPECT_EQ(v, c.value) << c.text;
         EXPECT_EQ(used, c.used) << c.text;
     }
+    // Any exponent and any number of digits: strtod's answer, no overflow
+    // of our own on the way.
+    const std::string many(400, '0');
+    const struct { std::string text; double value; } extreme[] = {
+        {"100e9223372036854775807", HUGE_VAL},   {"1e-9223372036854775808", 0.0},
+        {"0.001e99999999999999999999", HUGE_VAL}, {"1e-99999999999999999999", 0.0},
+        {"0x1p9223372036854775807", HUGE_VAL},   {"0x1p-99999999999999999999", 0.0},
+        {"1" + many, HUGE_VAL},                  {"0." + many + "1", 0.0},
+        {"1" + many + "e-9223372036854775807", 0.0}, {"0." + many + "1e99999999999", HUGE_VAL},
+    };
+    for (const auto& c : extreme) {
+        int used = -1;
+        EXPECT_EQ(qv::parse_double(c.text.c_str(), &used), c.value) << c.text;
+        EXPECT_EQ(used, static_cast<int>(c.text.size())) << c.text;
+    }
     int used = -1;
     EXPECT_TRUE(std::isnan(qv::parse_double("nan(1)", &used)));
     EXPECT_EQ(used, 6);

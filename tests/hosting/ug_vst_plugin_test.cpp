@@ -150,11 +150,11 @@ TEST(VstPluginModule, FixSwitchedWhileRunningChangesTheRoutineAndKeepsThePieces)
     EXPECT_EQ(r.calls(), (std::vector<int>{32, acc + 10, acc + 10, acc + 32}));
 }
 
-// The plug-in declares more channels than the module has plugs (and the
-// bounded huge form 64): extra inputs read zeros and extra outputs write
-// into scratch, never past the blocks (AddressSanitizer watches).
+// The plug-in declares more channels than the module has plugs (65 outputs
+// in the huge form, all written): extra inputs read zeros and extra outputs
+// write into scratch, never past the blocks (AddressSanitizer watches).
 TEST(VstPluginModule, PluginsWithMoreChannelsThanPlugsStayInBounds) {
-    for (const char* form : {"plain", "huge_counts"}) {
+    for (const char* form : {"plain", "huge_programs"}) {
         for (bool pieces : {false, true}) {
             SCOPED_TRACE(testing::Message() << form << " pieces " << pieces);
             vst_module_rig r(64);
@@ -165,6 +165,26 @@ TEST(VstPluginModule, PluginsWithMoreChannelsThanPlugsStayInBounds) {
             auto& out = r.rig.capture(m, r.output_plug(0));
             r.rig.run(256, 64);
             for (size_t t = 0; t < out.samples.size(); ++t) ASSERT_EQ(out.samples[t], ramp(static_cast<uint32_t>(t)));
+        }
+    }
+}
+
+// An instrument with 80 outputs, each with a plug: every output plays its
+// own level into its plug, direct and in pieces.
+TEST(VstPluginModule, EveryOutputOfAManyOutputInstrumentReachesItsPlug) {
+    for (bool pieces : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "pieces " << pieces);
+        vst_module_rig r(64);
+        ASSERT_EQ(r.load(nested_form("outputs80")), 0);
+        auto& m = r.build({.inputs = 0, .outputs = 80, .alignment_fix = pieces});
+        std::vector<rig_capture*> outs;
+        for (int k = 0; k < 80; ++k) outs.push_back(&r.rig.capture(m, r.output_plug(k)));
+        r.rig.run(256, 64);
+        for (int k = 0; k < 80; ++k) {
+            const auto& samples = outs[static_cast<size_t>(k)]->samples;
+            ASSERT_EQ(samples.size(), 256u) << k;
+            // In pieces the first 32 samples are the delay's zeros.
+            EXPECT_EQ(samples.back(), static_cast<float>(k + 1) * 1e-4f) << "output " << k;
         }
     }
 }

@@ -30,7 +30,8 @@ TEST(NestedPluginCalls, NamesAreCutAndCountsBounded) {
     const struct {
         const char* form;
         int programs, params, inputs, outputs;
-    } bounded[] = {{"huge_counts", 10000, 10000, 64, 64}, {"negative_counts", 0, 0, 0, 0}};
+    } bounded[] = {{"huge_programs", 10000, 10000, 2, 65}, {"negative_counts", 0, 0, 2, 2},
+                   {"outputs80", 3, 3, 0, 80}};
     for (const auto& b : bounded) {
         nested_rig r;
         ASSERT_EQ(r.load(b.form), 0) << b.form;

@@ -67,6 +67,16 @@ TEST(NestedPluginLoad, FailuresAreReportedOnceAndLeaveNothingLoaded) {
          "Can't open VST Plugin. (not a vst plugin). (%s)."},
         {"bad magic", [](nested_rig& r) { return r.folder.add(nested_form("bad_magic")); },
          "Can't open VST Plugin. (not a vst plugin). (%s)."},
+        {"no dispatcher", [](nested_rig& r) { return r.folder.add(nested_form("no_dispatcher")); },
+         "Can't open VST Plugin. (not a vst plugin: its effect has no dispatcher). (%s)."},
+        {"no process routine", [](nested_rig& r) { return r.folder.add(nested_form("no_process")); },
+         "Can't open VST Plugin. (not a vst plugin: its effect has no process routine). (%s)."},
+        {"100,000 outputs", [](nested_rig& r) { return r.folder.add(nested_form("outputs100000")); },
+         "Can't open VST Plugin. (it declares 0 inputs and 100000 outputs, each must be 0 to 1024). (%s)."},
+        {"-7 outputs", [](nested_rig& r) { return r.folder.add(nested_form("outputs_minus7")); },
+         "Can't open VST Plugin. (it declares 0 inputs and -7 outputs, each must be 0 to 1024). (%s)."},
+        {"100,000 inputs", [](nested_rig& r) { return r.folder.add(nested_form("huge_counts")); },
+         "Can't open VST Plugin. (it declares 100000 inputs and 65 outputs, each must be 0 to 1024). (%s)."},
         {"entry never returns", [](nested_rig& r) { return r.folder.add(nested_form("hang_entry")); },
          "Can't open VST Plugin. (no answer from the plug-in). (%s).", false},
         {"effOpen never returns", [](nested_rig& r) { return r.folder.add(nested_form("hang_open")); },
@@ -134,6 +144,11 @@ TEST(NestedPluginLoad, FailuresAreReportedOnceAndLeaveNothingLoaded) {
             EXPECT_TRUE(still_mapped(resolved)) << r.what << ": its code may still run";
         } else if (r.ran) {
             EXPECT_FALSE(still_mapped(resolved)) << r.what << ": freed";
+        }
+        // A refused record that has a dispatcher was closed, so it freed what
+        // it made (its log is written on effClose).
+        if (std::string(r.what) == "no process routine" || std::string(r.what).find("puts") != std::string::npos) {
+            EXPECT_TRUE(fs::exists(resolved + ".ops")) << r.what << ": never closed";
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "framework/CFile.h"
 #include "framework/diagnostic_log.h"
 #include "framework/message_box.h"
+#include "framework/os.h"
 #include "panel/SkinFontInfo.h"
 #include "panel/SkinInfo.h"
 #include "panel/panel_bindings.h"
@@ -154,9 +155,9 @@ TEST(SkinRegistry, ImagesComeFromTheSkinThenDefaultAndAMissingOneIsSaidOnce) {
     EXPECT_FALSE(mine->GetBitmap("nothing", 0));
     EXPECT_FALSE(mine->GetBitmap("nothing", 0));
     ASSERT_EQ(boxes.sink.count(), 1u);
-    CString folder = s.disk.path();
-    folder.Replace('/', '\\');
-    EXPECT_EQ(boxes.sink.at(0).text, "Error Loading Image.  Check this file exists: " + folder + "default\\nothing.bmp");
+    // Named as the system writes paths.
+    const CString folder = qv::native_path(s.disk.path());
+    EXPECT_EQ(boxes.sink.at(0).text, "Error Loading Image.  Check this file exists: " + folder + "default/nothing.bmp");
     EXPECT_EQ(boxes.sink.at(0).flags, qv::MB_OK);
     EXPECT_FALSE(mine->GetBitmap("nothing", 1)); // another kind is another image
     EXPECT_EQ(boxes.sink.count(), 2u);
@@ -178,8 +179,8 @@ TEST(SkinRegistry, FilesThatCannotBeUsedAreSaidOnceWithWhy) {
     fs::create_directories(s.disk.folder.path / "mine");
     for (const char* pipe : {"mine/pipe.png", "mine/led.png", "mine/global.txt"})
         ASSERT_EQ(::mkfifo(s.disk.file_path(pipe).c_str(), 0600), 0);
-    CString folder = s.disk.path();
-    folder.Replace('/', '\\');
+    // Named as the system writes paths.
+    const CString folder = qv::native_path(s.disk.path());
     qv::scoped_capture boxes;
     // The skin's font file is a FIFO: no categories of its own (nor
     // "default"'s), said once however often it is read.
@@ -187,7 +188,7 @@ TEST(SkinRegistry, FilesThatCannotBeUsedAreSaidOnceWithWhy) {
     s.scan();
     ASSERT_EQ(boxes.sink.count(), 1u);
     EXPECT_EQ(boxes.sink.at(0).text,
-              "Can't read the skin's font settings. (" + folder + "mine\\global.txt: not a regular file)");
+              "Can't read the skin's font settings. (" + folder + "mine/global.txt: not a regular file)");
     SkinInfo* mine = s.reg.FindSkin("mine");
     EXPECT_EQ(mine->GetCategoryCount(), 0);
     EXPECT_EQ(s.reg.FindSkin("default")->GetFontInfo("normal").size, 20);
@@ -198,10 +199,10 @@ TEST(SkinRegistry, FilesThatCannotBeUsedAreSaidOnceWithWhy) {
         bool found; // "default"'s picture, or the built-in one, stands in
         CString said;
     } cases[] = {
-        {"pipe", true, folder + "mine\\pipe.png: not a regular file"},
-        {"led", true, folder + "mine\\led.png: not a regular file"},
-        {"huge", false, folder + "mine\\huge.png: 30000 x 30000 pixels, above the limit of 16777216 pixels"},
-        {"broken.png", false, folder + "mine\\broken.png: not a PNG picture, or damaged (Not a PNG file)"},
+        {"pipe", true, folder + "mine/pipe.png: not a regular file"},
+        {"led", true, folder + "mine/led.png: not a regular file"},
+        {"huge", false, folder + "mine/huge.png: 30000 x 30000 pixels, above the limit of 16777216 pixels"},
+        {"broken.png", false, folder + "mine/broken.png: not a PNG picture, or damaged (Not a PNG file)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

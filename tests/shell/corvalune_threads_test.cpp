@@ -116,3 +116,60 @@ TEST(CorvaluneThreads, AudioUiAndAutomationThreadsAtOnceEndOnTheHostsLastWord) {
     p.set_program(1);
     EXPECT_NEAR(level_after(p, 3), 0.55, 2e-2) << "kept for the program";
 }
+
+namespace {
+
+// Controller 7 at value and its low partner 39 at 0 on MIDI channel 1,
+// then blocks of 512 frames; the last sample of the last, whose left
+// output is the nested parameter's value.
+double nested_level_after(plugin_instance& p, int value, int blocks) {
+    AEffect* e = p.effect();
+    VstMidiEvent m[2]{};
+    std::vector<uint8_t> bytes(vst_events_size(2));
+    auto* list = reinterpret_cast<VstEvents*>(bytes.data());
+    list->numEvents = 2;
+    for (int i = 0; i < 2; ++i) {
+        m[i].type = kVstMidiType;
+        m[i].byteSize = sizeof(VstMidiEvent) - 2 * sizeof(VstInt32);
+        m[i].midiData[0] = static_cast<char>(0xB0);
+        m[i].midiData[1] = static_cast<char>(i == 0 ? 7 : 39);
+        m[i].midiData[2] = static_cast<char>(i == 0 ? value : 0);
+        list->events[i] = reinterpret_cast<VstEvent*>(&m[i]);
+    }
+    e->dispatcher(e, effProcessEvents, 0, 0, list, 0.0f);
+    std::vector<float> left(512), right(512);
+    float* out[2] = {left.data(), right.data()};
+    for (int i = 0; i < blocks; ++i) e->processReplacing(e, nullptr, out, 512);
+    return left.back();
+}
+
+} // namespace
+
+// A nested plug-in's parameter mapped to controller 7 ("MIDI Automation"
+// on): the probe's controllers move it on the audio thread while the UI
+// thread's idle calls show it, so its value, MIDI value and sent mark cross
+// between the host's threads; afterwards controller 7 still sets it.
+TEST(CorvaluneThreads, ANestedPluginsParametersMoveFromTheHostsAudioThreadWhileItsOtherThreadsRun) {
+    host_context host;
+    plugin_instance p(QV_CORVALUNE_NESTED_PARAMS, host);
+    p.open();
+    std::atomic<int64_t> beats{0};
+    thread_probe_settings s;
+    s.seconds = probe_seconds();
+    s.seed = 12;
+    s.min_blocks = 101;
+    s.min_resumes = 11;
+    s.on_progress = [&] { beats.fetch_add(1); };
+    thread_probe_result r;
+    {
+        watchdog dog(beats);
+        r = run_thread_probe(p, s);
+    }
+    EXPECT_EQ(r.not_finite, 0);
+    EXPECT_GT(r.blocks, 100);
+    EXPECT_GT(r.resumes, 10);
+    // Resumed at 44.1 kHz, blocks of 512: 64 << 7 of 16256 steps, then all.
+    EXPECT_NEAR(nested_level_after(p, 64, 2), 8192.0 / 16256.0, 1e-6);
+    p.idle();
+    EXPECT_NEAR(nested_level_after(p, 127, 2), 16256.0 / 16256.0, 1e-6);
+}

@@ -5,8 +5,10 @@
 #include "engine/ModuleRegistry.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
+#include "framework/file_digest_cache.h"
 #include "framework/message_box.h"
 #include "framework/native_library.h"
+#include "framework/os.h"
 #include "framework/sha256.h"
 #include "framework/trusted_patches.h"
 #include "shell/app_paths.h"
@@ -16,7 +18,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -176,6 +180,68 @@ TEST(ShellEmbeddedFiles, ExtractWritesWholeFilesOrNothing) {
     fs::permissions(locked, fs::perms::owner_all);
 }
 
+// A file that cannot be written says so once, with its path as the system
+// writes it and the system's reason; the others are written all the same.
+TEST(ShellEmbeddedFiles, AFileThatCannotBeWrittenIsReportedOnceWithTheReason) {
+    qv::scoped_capture boxes;
+    const std::string long_name = std::string(296, 'n') + ".txt";
+    loaded_patch p(with_files({embedded("taken.txt", "x"), embedded(long_name, "y"), embedded("fine.txt", "z")}));
+    const fs::path modules = p.folder.path / "Organ";
+    fs::create_directories(modules / "taken.txt");
+    ASSERT_TRUE(p.load()) << boxes.sink.last_text();
+    EXPECT_EQ(read_file((modules / "fine.txt").string()), "z");
+    ASSERT_EQ(boxes.sink.count(), 2u) << boxes.sink.last_text();
+    const struct {
+        std::string name;
+        int error; // the reason here; Windows gives its own
+    } cases[] = {{"taken.txt", EISDIR}, {long_name, ENAMETOOLONG}};
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string said = boxes.sink.at(i).text.str();
+        const std::string path = qv::native_path((modules.string() + "/" + cases[i].name).c_str()).str();
+#if defined(_WIN32)
+        EXPECT_TRUE(said.starts_with("Can't write embedded file(") && said.ends_with("). (" + path + ").") &&
+                    said.find("file()") == std::string::npos)
+            << said;
+#else
+        EXPECT_EQ(said, "Can't write embedded file(" + std::string(std::strerror(cases[i].error)) + "). (" + path + ").");
+#endif
+    }
+    EXPECT_TRUE(fs::is_directory(modules / "taken.txt"));
+}
+
+// Every instance reads the patch file, but a trusted file is hashed once
+// while it stays the same file with the same bytes; a rewritten one is
+// hashed again and must be trusted again.
+TEST(ShellEmbeddedFiles, ATrustedPatchFileIsHashedOncePerProcessWhileItIsUnchanged) {
+    loaded_patch p(with_files({embedded("tool.txt", "x")}));
+    trust_patch_file(p);
+    const uint64_t before = qv::file_digests_computed();
+    ASSERT_TRUE(p.load());
+    EXPECT_TRUE(p.app.GetPatchOrigin()->may_run_code());
+    for (int i = 0; i < 3; ++i) {
+        CCorvaluneDocVST again(&p.app);
+        ASSERT_TRUE(again.LoadEmbeddedPatch(p.library.c_str()));
+        EXPECT_TRUE(p.app.GetPatchOrigin()->may_run_code()) << i;
+    }
+    EXPECT_EQ(qv::file_digests_computed(), before + 1);
+
+    write_file(p.folder.file("Organ.dat"), patch_bytes(with_files({embedded("tool.txt", "y")})));
+    CCorvaluneDocVST changed(&p.app);
+    ASSERT_TRUE(changed.LoadEmbeddedPatch(p.library.c_str()));
+    EXPECT_EQ(qv::file_digests_computed(), before + 2);
+    EXPECT_FALSE(p.app.GetPatchOrigin()->may_run_code()) << "other bytes are not trusted";
+
+    // A file that changed while it was read is hashed, and not kept.
+    const auto abc = std::make_shared<const qv::byte_buffer>(3, 'a');
+    file_identity a{1, 2, 3, 4, 5}, b = a;
+    b.changed_ns = 6;
+    qv::keep_file(a, b, abc);
+    EXPECT_FALSE(qv::find_kept_file(a).bytes);
+    EXPECT_EQ(qv::keep_file(a, a, abc), "9834876dcfb05cb167a5c24953eba58c4ac89b1adf57f28f2f9d09af107ee8f0");
+    EXPECT_EQ(qv::find_kept_file(a).bytes, abc);
+    EXPECT_EQ(qv::file_digests_computed(), before + 4);
+}
+
 TEST(ShellEmbeddedFiles, SecondDocumentKeepsTheFirstDocumentsFiles) {
     loaded_patch p(with_files({embedded("first.wav", "one")}));
     ASSERT_TRUE(p.load());
@@ -255,6 +321,26 @@ TEST(ShellEmbeddedFiles, OpenFilePrefersTheDiskThenTheEmbeddedBytesWhateverTheCa
 
     EXPECT_EQ(std::unique_ptr<CFile>(p.app.OpenFile("other.wav", "wav", CFile::modeRead)), nullptr);
     EXPECT_EQ(std::unique_ptr<CFile>(p.app.OpenFile("", "wav", CFile::modeRead)), nullptr);
+}
+
+// A missing file (a SoundFont a patch names) is reported under the path
+// looked for: this system's absolute path as the patch gives it, another
+// machine's by its name in the module folder.
+TEST(ShellEmbeddedFiles, AMissingFileIsReportedUnderThePathLookedFor) {
+    loaded_patch p(with_files({embedded("other.txt", "x")}));
+    ASSERT_TRUE(p.load());
+    const fs::path modules = p.folder.path / "Organ";
+#if defined(_WIN32)
+    const CString here = "C:\\no such folder\\bank.sf2", elsewhere = "/home/someone/bank.sf2";
+#else
+    const CString here = "/no such folder/bank.sf2", elsewhere = "C:\\Sounds\\bank.sf2";
+#endif
+    qv::file_refusal why{};
+    EXPECT_EQ(std::unique_ptr<CFile>(p.app.OpenFile(here, "sf2", CFile::modeRead, &why)), nullptr);
+    EXPECT_EQ(why.text().str(), qv::native_path(here).str() + ": no such file");
+    why = {};
+    EXPECT_EQ(std::unique_ptr<CFile>(p.app.OpenFile(elsewhere, "sf2", CFile::modeRead, &why)), nullptr);
+    EXPECT_EQ(why.text().str(), (modules / "bank.sf2").string() + ": no such file");
 }
 
 TEST(ShellEmbeddedFiles, OpenFileTakesOnlyRegularFilesFromDisk) {

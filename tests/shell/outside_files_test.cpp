@@ -206,9 +206,8 @@ TEST(OutsideFiles, AFileThatIsNoneOrTooLargeIsRefusedOnceWithWhyAndTheRestPlays)
         std::string patch;
         std::string planted = c.plant(lib.folder.path, patch);
         if (!patch.empty()) write_file(lib.folder.file("hostile.dat"), qv::patch::build_patch(patch));
-        // The plug-in names files the Windows way.
-        std::string named = planted;
-        for (char& ch : named) ch = ch == '/' && planted.find("skins/") != std::string::npos ? '\\' : ch;
+        // Named as the system writes paths, as the file was looked for.
+        const std::string named = planted;
         const listing before = list_folder(lib.folder.path);
 
         scratch_folder out;

@@ -287,6 +287,16 @@ TEST(PatchToolPlugin, RefusalsAndTheTrustNote) {
     const std::string opener = folder.file("opener.json");
     std::ofstream(opener) << R"({"document": {"unique_id": "QvOp"},
       "patch": {"modules": [{"type": "Container", "modules": [{"type": "System Command2"}]}]}})";
+    // Every embedded library is named: module libraries, and plug-in
+    // libraries by their extension or by their first bytes.
+    const std::string libraries = folder.file("libraries.json");
+    std::ofstream(libraries) << R"({"document": {"unique_id": "QvLb", "embedded_files": [
+        {"class": "imbedded_file", "name": "gain.qvm", "data": "00"},
+        {"class": "imbedded_file", "name": "Reverb.DLL", "data": "4d5a9000"},
+        {"class": "imbedded_file", "name": "notes.txt", "text": "hello"},
+        {"class": "imbedded_file", "name": "echo.bin", "data": "7f 45 4c 46 02"},
+        {"class": "imbedded_file", "name": "delay.so", "data": "00"}]},
+      "patch": {"modules": [{"type": "Container", "modules": [{"type": "OS Command"}]}]}})";
     const struct {
         std::string args;
         int code;
@@ -299,6 +309,9 @@ TEST(PatchToolPlugin, RefusalsAndTheTrustNote) {
         {effect_json, 2, "plugin takes a description and a folder"},
         {command + " " + folder.path, 0, "note: the patch holds an \"OS Command\""},
         {opener + " " + folder.path, 0, "note: the patch holds a \"System Command2\""},
+        {libraries + " " + folder.path, 0,
+         "note: the patch holds an \"OS Command\", the embedded module library gain.qvm and the embedded "
+         "plug-in libraries Reverb.DLL, echo.bin and delay.so."},
     };
     for (const auto& row : rows) {
         const tool_run r = run_tool("plugin " + row.args);

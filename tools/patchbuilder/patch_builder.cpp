@@ -16,6 +16,7 @@
 #include "engine/QvException.h"
 #include "engine/ug_base.h"
 #include "hosting/CPlugin2.h"
+#include "hosting/Ctl_VST_Plugin.h"
 #include "shell/build_error_text.h"
 #include "engine/Module_Info.h"
 #include "framework/number_text.h"
@@ -343,6 +344,20 @@ private:
         control->SetAllSlotsText(text);
     }
 
+    // "channels" of a "VST Plugin": its audio plugs, as the plug-in it will
+    // load gives them, so that wires can reach each one.
+    static void set_plugin_channels(Ctl_VST_Plugin* m, const value& node) {
+        const value* channels = node.take("channels");
+        if (!channels) return;
+        if (!channels->is_object()) channels->fail("\"channels\" is {\"inputs\": N, \"outputs\": N}");
+        for (const auto& [key, n] : channels->members()) {
+            if (key != "inputs" && key != "outputs") n.fail("\"channels\" holds \"inputs\" and \"outputs\"");
+            if (n.as_int() < 0 || n.as_int() > VST_Wrapper::max_channels)
+                n.fail("a plug-in has 0 to " + std::to_string(VST_Wrapper::max_channels) + " of each");
+            m->CreatePins(key == "inputs" ? DR_IN : DR_OUT, static_cast<int>(n.as_int()));
+        }
+    }
+
     // "panel_rect": where a module sits on its container's panel.
     static void set_panel_rect(CDocOb* object, const value& node) {
         const value* r = node.take("panel_rect");
@@ -407,11 +422,13 @@ private:
             set_panel_rect(m, node);
             set_panel_parts(m, node, s);
         }
-        if (std::string_view(m->GetRuntimeClass()->m_lpszClassName) == "Ctl_VST_Plugin")
+        if (auto* vst = dynamic_cast<Ctl_VST_Plugin*>(m)) {
             if (const value* fields = node.take("plugin")) {
                 if (!fields->is_object()) fields->fail("\"plugin\" is an object of the module's stored fields");
                 plugin_fields_[m] = fields;
             }
+            set_plugin_channels(vst, node);
+        }
         if (const value* cls = node.take("class")) {
             // Classes whose stored record is a plain module's.
             const std::string& name = cls->as_string();

@@ -51,7 +51,12 @@
 //            "audio" (default), "float" or "text", "list" (a text plug's
 //            file filter), "value"}, ...]; each gets the feature plug of
 //            the same name through which what it watches is handed to
-//            what that plug is wired to.
+//            what that plug is wired to. A "VST Plugin" takes "plugin",
+//            the fields of its stored record
+//            (tools/patchwriter/vst_plugin_writers.cpp), and "channels":
+//            {"inputs": N, "outputs": N}, the audio plugs the plug-in it
+//            loads will give it (0 to 1,024 each; "Signal in" plugs first,
+//            then "Signal Out"), so wires reach them by plug index.
 // WIRE:      {"from": ["osc", "Audio Out"], "to": ["filter", "Signal"]}
 //            An end is [module id, plug name] or [module id, plug index];
 //            of plugs that share the name (a watched plug and its feature

@@ -81,11 +81,28 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
 }
 
 // What a patch file outside the library may do only once its user allows
-// it: run commands, load module libraries it carries.
+// it: run commands, load libraries it carries (module libraries, and the
+// libraries of nested plug-ins: the loader holds back every file that is
+// native code).
 struct trusted_content {
     std::string command; // the type of the first command module met; empty: none
-    bool module_library = false;
+    std::vector<std::string> module_libraries, plugin_libraries; // embedded files, in order
 };
+
+bool names_code(const json::value& file, const std::string& name) {
+    for (const char* ext : {".so", ".dll"})
+        if (ends_with_ignoring_case(name, ext)) return true;
+    // Code by its first bytes: an ELF or a Windows image.
+    const json::value* data = file.find("data");
+    if (!data || !data->is_string()) return false;
+    std::string head;
+    for (char c : data->as_string()) {
+        if (head.size() == 8) break;
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            head.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    return head == "7f454c46" || head.rfind("4d5a", 0) == 0;
+}
 
 void look_for_trusted_content(const json::value& v, trusted_content& found) {
     if (v.is_array()) {
@@ -99,11 +116,40 @@ void look_for_trusted_content(const json::value& v, trusted_content& found) {
             found.command = type->as_string();
     if (const json::value* files = v.find("embedded_files"); files && files->is_array())
         for (const json::value& f : files->as_array())
-            if (const json::value* name = f.find("name"); name && name->is_string())
-                if (ends_with_ignoring_case(name->as_string(), ".qvm") ||
-                    ends_with_ignoring_case(name->as_string(), ".qvp"))
-                    found.module_library = true;
+            if (const json::value* name = f.find("name"); name && name->is_string()) {
+                const std::string& n = name->as_string();
+                if (ends_with_ignoring_case(n, ".qvm") || ends_with_ignoring_case(n, ".qvp"))
+                    found.module_libraries.push_back(n);
+                else if (names_code(f, n))
+                    found.plugin_libraries.push_back(n);
+            }
     for (const auto& member : v.members()) look_for_trusted_content(member.second, found);
+}
+
+// "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+// What the patch holds that waits for "qvpatch trust", each library by name;
+// empty when nothing does.
+std::string trusted_note(const trusted_content& t) {
+    std::vector<std::string> parts;
+    if (!t.command.empty()) {
+        const bool vowel = std::string("AEIOU").find(t.command[0]) != std::string::npos;
+        parts.push_back((vowel ? "an \"" : "a \"") + t.command + "\"");
+    }
+    const auto libraries = [&](const std::vector<std::string>& names, const char* kind) {
+        if (names.empty()) return;
+        parts.push_back(std::string("the embedded ") + kind + (names.size() > 1 ? " libraries " : " library ") +
+                        listed(names));
+    };
+    libraries(t.module_libraries, "module");
+    libraries(t.plugin_libraries, "plug-in");
+    return listed(parts);
 }
 
 // The description must make a whole plug-in document.
@@ -200,20 +246,11 @@ int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& 
     out << "made " << so << " (the patch player) and " << dat << " (the patch, " << patch.size()
         << " bytes)\n";
     for (const std::string& note : notes) out << "note: " << note << "\n";
-    if (!trusted.command.empty() || trusted.module_library) {
-        const bool vowel =
-            !trusted.command.empty() && std::string("AEIOU").find(trusted.command[0]) != std::string::npos;
-        const std::string command = (vowel ? "an \"" : "a \"") + trusted.command + "\"";
-        out << "note: the patch holds "
-            << (!trusted.command.empty() && trusted.module_library
-                    ? command + " and an embedded module library"
-                : !trusted.command.empty() ? command
-                                           : std::string("an embedded module library"))
-            << ". A patch read from a file beside the library runs no command and loads no module library\n"
+    if (const std::string holds = trusted_note(trusted); !holds.empty())
+        out << "note: the patch holds " << holds
+            << ". A patch read from a file beside the library runs no command and loads no library it carries\n"
                "until you allow that file: qvpatch trust "
-            << dat
-            << "\n(allow it again after every change: the allow list holds the file's contents hash)\n";
-    }
+            << dat << "\n(allow it again after every change: the allow list holds the file's contents hash)\n";
     return 0;
 }
 

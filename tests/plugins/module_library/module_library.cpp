@@ -8,6 +8,8 @@
 //   QVM_BARE         getModuleProperties only: neither makeModule nor main
 //   QVM_TAKEN_ID     the first module of QVM_TWO_MODULES's id again, and a
 //                    GUI record without the 'QVPM' mark
+//   QVM_MILLION      claims 1,000,000 modules through getModuleProperties
+//                    and counts how often it is asked (qvm_test_asked)
 #include "hosting/qv_module_abi.h"
 
 #include <cstring>
@@ -121,6 +123,24 @@ QVM_EXPORT int32_t getModuleProperties(int32_t index, qvm_properties* p) {
     p->id = "bare.module";
     return 1;
 #endif
+}
+#endif
+
+#ifdef QVM_MILLION
+namespace {
+int32_t asked = 0;
+}
+QVM_EXPORT int32_t getModuleProperties(int32_t index, qvm_properties* p) {
+    ++asked;
+    p->name = "One Of Many";
+    p->id = "million.module";
+    return index >= 0 && index < 1000000 ? 1 : 0;
+}
+QVM_EXPORT int32_t qvm_test_asked() {
+    return asked;
+}
+QVM_EXPORT void* makeModule(int32_t index, int32_t mode, qvm_dispatcher host, void* host_object) {
+    return make(index & 1, mode, host, host_object);
 }
 #endif
 

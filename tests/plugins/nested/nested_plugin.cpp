@@ -14,12 +14,16 @@
 //
 // The programs forms (QV_NESTED_PROGRAMS = their program count) keep two
 // parameters per program, copy programs and add parameter 0 to their
-// outputs, so a rendered level shows its value.
+// outputs, so a rendered level shows its value; the automated form does
+// that with one parameter a host may set from any thread. The outputs forms
+// (QV_NESTED_OUTPUTS = their output count, maybe out of any bound) are
+// instruments without inputs that write every output they declare.
 
 #include "editor_window.h"
 #include "framework/vst2/vst2_entry.h"
 #include "library_path.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -79,13 +83,16 @@ struct nested_effect {
     audioMasterCallback host = nullptr;
     std::string path = own_path();
     static constexpr int max_log = 1 << 16;
-    int ops[max_log][2] = {};
-    int op_count = 0;
+    // Hosts call the dispatcher from their audio thread too: each call takes
+    // a slot of its own, and no call is ordered after another by the log.
+    std::atomic<int> ops[max_log][2];
+    std::atomic<int> op_count{0};
     VstIntPtr version_in_entry = 0;
     bool directory_in_entry = false;
     int program = 0;
     char names[program_count][32] = {"One", "Two", "Three"};
     float values[40] = {};
+    std::atomic<float> automated{0.0f}; // the automated form's one parameter
     float program_values[program_count][40] = {};
     std::atomic<int> idle_calls{0};
     ERect rect{10, 20, 210, 320};
@@ -134,16 +141,17 @@ struct nested_effect {
     }
 
     void log(VstInt32 opcode, VstIntPtr value) {
-        if (op_count < max_log) {
-            ops[op_count][0] = opcode;
-            ops[op_count][1] = static_cast<int>(value);
-            ++op_count;
-        }
+        const int slot = op_count.fetch_add(1, std::memory_order_relaxed);
+        if (slot >= max_log) return;
+        ops[slot][0].store(opcode, std::memory_order_relaxed);
+        ops[slot][1].store(static_cast<int>(value), std::memory_order_relaxed);
     }
+
+    int logged() const { return std::min(op_count.load(std::memory_order_relaxed), max_log); }
 
     void write_log() const {
         if (std::FILE* f = std::fopen((path + ".ops").c_str(), "w")) {
-            for (int i = 0; i < op_count; ++i) std::fprintf(f, "%d %d\n", ops[i][0], ops[i][1]);
+            for (int i = 0; i < logged(); ++i) std::fprintf(f, "%d %d\n", ops[i][0].load(), ops[i][1].load());
             std::fclose(f);
         }
     }
@@ -166,11 +174,11 @@ struct nested_effect {
     VstIntPtr vendor_query(VstInt32 code, VstIntPtr value, void* ptr) {
         switch (code) {
         case q_op_count:
-            return op_count;
+            return logged();
         case q_op_code:
-            return value >= 0 && value < op_count ? ops[value][0] : -1;
+            return value >= 0 && value < logged() ? ops[value][0].load() : -1;
         case q_op_value:
-            return value >= 0 && value < op_count ? ops[value][1] : -1;
+            return value >= 0 && value < logged() ? ops[value][1].load() : -1;
         case q_version:
             return version_in_entry;
         case q_directory:
@@ -334,33 +342,52 @@ nested_effect* of(AEffect* e) {
     return static_cast<nested_effect*>(e->object);
 }
 
+// What output c plays besides its input: the instrument forms' output c
+// holds (c + 1) / 10000, so a sum of outputs shows which ones arrived.
+float own_level([[maybe_unused]] int c) {
+#ifdef QV_NESTED_OUTPUTS
+    return static_cast<float>(c + 1) * 1e-4f;
+#else
+    return 0.0f;
+#endif
+}
+
+// Every channel the effect declares is read and written, as plug-ins do:
+// input c goes to output c.
 void process(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
     of(e)->in_process();
     of(e)->log_call(frames, true);
-    for (int c = 0; c < 2; ++c)
-        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] += inputs[c][i];
+    const int ins = e->numInputs, outs = e->numOutputs;
+    for (int c = 0; c < outs; ++c)
+        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] += (c < ins ? inputs[c][i] : 0.0f) + own_level(c);
 }
 
 void process_replacing(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
     of(e)->in_process();
     of(e)->log_call(frames, false);
+    const int ins = e->numInputs, outs = e->numOutputs;
 #ifdef QV_NESTED_LAZY
     // Claims to replace, yet only adds to what the outputs held.
-    for (int c = 0; c < 2; ++c)
-        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] += inputs[c][i];
+    for (int c = 0; c < outs; ++c)
+        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] += c < ins ? inputs[c][i] : 0.0f;
     return;
 #endif
-#ifdef QV_NESTED_PROGRAMS
+#if defined(QV_NESTED_PROGRAMS)
     const float offset = of(e)->program_values[of(e)->program][0];
+#elif defined(QV_NESTED_AUTOMATED)
+    const float offset = of(e)->automated.load();
 #else
     const float offset = 0.0f;
 #endif
-    for (int c = 0; c < 2; ++c)
-        for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] = inputs[c][i] + offset;
+    for (int c = 0; c < outs; ++c)
+        for (VstInt32 i = 0; i < frames; ++i)
+            outputs[c][i] = (c < ins ? inputs[c][i] : 0.0f) + offset + own_level(c);
 }
 
 float get_parameter(AEffect* e, VstInt32 index) {
-#if defined(QV_NESTED_PROGRAMS)
+#if defined(QV_NESTED_AUTOMATED)
+    return index == 0 ? of(e)->automated.load() : 0.0f;
+#elif defined(QV_NESTED_PROGRAMS)
     return index >= 0 && index < 40 ? of(e)->program_values[of(e)->program][index] : 0.0f;
 #elif defined(QV_NESTED_VALUES)
     return index >= 0 && index < 40 ? of(e)->values[index] : 0.0f;
@@ -371,7 +398,9 @@ float get_parameter(AEffect* e, VstInt32 index) {
 }
 
 [[maybe_unused]] void set_parameter(AEffect* e, VstInt32 index, float value) {
-#ifdef QV_NESTED_PROGRAMS
+#if defined(QV_NESTED_AUTOMATED)
+    if (index == 0) of(e)->automated.store(value);
+#elif defined(QV_NESTED_PROGRAMS)
     // Indexes past the two exposed ones are kept too, so a test sees them.
     if (index >= 0 && index < 40) of(e)->program_values[of(e)->program][index] = value;
 #else
@@ -389,6 +418,17 @@ AEffect* create_nested(audioMasterCallback host) {
     foreign.magic = vst_fourcc('N', 'o', 'p', 'e');
     host(nullptr, audioMasterVersion, 0, 0, nullptr, 0);
     return &foreign;
+#endif
+#ifdef QV_NESTED_NO_DISPATCHER
+    // The right magic and process routines, but nothing to dispatch to:
+    // never closed either.
+    static AEffect bare{};
+    bare.magic = kEffectMagic;
+    bare.process = process;
+    bare.processReplacing = process_replacing;
+    bare.numInputs = bare.numOutputs = 2;
+    bare.flags = effFlagsCanReplacing;
+    return &bare;
 #endif
     auto* n = new nested_effect;
     n->host = host;
@@ -423,8 +463,23 @@ AEffect* create_nested(audioMasterCallback host) {
     e.numInputs = 100000;
     e.numOutputs = 65;
 #endif
+#ifdef QV_NESTED_HUGE_PROGRAMS
+    e.numPrograms = INT_MAX;
+    e.numParams = 1000000;
+    e.numOutputs = 65;
+#endif
 #ifdef QV_NESTED_NEGATIVE_COUNTS
-    e.numPrograms = e.numParams = e.numInputs = e.numOutputs = -7;
+    e.numPrograms = e.numParams = -7;
+#endif
+#ifdef QV_NESTED_OUTPUTS
+    // An instrument: no inputs, every output plays its own level.
+    e.numInputs = 0;
+    e.numOutputs = QV_NESTED_OUTPUTS;
+    e.flags |= effFlagsIsSynth;
+#endif
+#ifdef QV_NESTED_NO_PROCESS
+    e.process = nullptr;
+    e.processReplacing = nullptr;
 #endif
 #ifdef QV_NESTED_VALUES
     // Forty parameters that keep their values.
@@ -436,6 +491,10 @@ AEffect* create_nested(audioMasterCallback host) {
     e.numParams = 2;
     e.setParameter = set_parameter;
     e.version = 3;
+#endif
+#ifdef QV_NESTED_AUTOMATED
+    e.numParams = 1;
+    e.setParameter = set_parameter;
 #endif
 #ifdef QV_NESTED_RNBW
     e.uniqueID = vst_fourcc('R', 'N', 'B', 'W');

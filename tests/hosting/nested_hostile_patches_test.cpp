@@ -1,0 +1,107 @@
+// Trusted patch files beside the patch player that host hostile nested
+// plug-ins, played through the host tool as a user would: a plug-in the
+// host must refuse says so once, naming its library, and the rest of the
+// patch plays; an instrument with 80 outputs plays every one of them.
+#include "tests/hosting/ctl_vst_plugin_fixture.h"
+#include "tests/hosting/nested_plugin_fixture.h"
+#include "tests/shell/shell_command_fixture.h"
+#include "tests/shell/shell_fixture.h"
+
+#include "tools/patchbuilder/patch_builder.h"
+#include "tools/qvhost/audio_measure.h"
+#include "tools/qvhost/wav_file.h"
+#include "test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A player with the patch file beside it, trusted in a configuration
+// folder of its own.
+struct hostile_rig {
+    scratch_folder folder;
+    std::string env = "XDG_CONFIG_HOME=" + shell_quoted(folder.file("config")) +
+                      " HOME=" + shell_quoted(folder.path.string()) + " ";
+    std::string player = folder.file("Player.so");
+
+    hostile_rig() { fs::copy_file(QV_PLAYER, player); }
+
+    // A tone straight into the right output; wires (JSON, made first, so
+    // the left output is theirs) take the plug-in's outputs to the left one.
+    // What the host tool said, with its exit code last.
+    std::string play(const std::string& form, const std::string& module_fields, const std::string& wires) {
+        const std::string bytes = read_file(nested_form(form));
+        const std::string library = "qv_nested_" + form + ".so";
+        const std::string text =
+            R"({"version": 110000, "document": {"unique_id": "QvHo", "flags": 2, "embedded_files": [)"
+            R"({"class": "imbedded_file", "name": ")" + library + R"(", "data": ")" +
+            hex_of(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) + R"("}]},
+             "patch": {"modules": [{"id": "top", "type": "Container", "title": "Top", "modules": [
+               {"id": "tone", "type": "1 KHz Tone"},
+               {"id": "vst", "type": "VST Plugin", "plugin": {"library": ")" + library + "\"}" + module_fields + R"(}],
+              "wires": [)" + wires + R"(, {"from": ["tone", "Signal Out"], "to": ["io", "Right"]}]}]}})";
+        write_file(folder.file("Player.dat"), qv::patch::build_patch(text));
+        run_command_line(env + QV_QVPATCH + " trust " + shell_quoted(folder.file("Player.dat")));
+        fs::remove(wav());
+        return run_command_line("{ " + env + QV_QVHOST + " render " + shell_quoted(player) + " -o " +
+                                shell_quoted(wav()) + " -s 0.3 -q; echo \"exit $?\"; }");
+    }
+    std::string wav() const { return folder.file("out.wav"); }
+    std::string library_path(const std::string& form) const {
+        return (folder.path / "Player" / ("qv_nested_" + form + ".so")).string();
+    }
+};
+
+} // namespace
+
+TEST(NestedHostilePatches, ARefusedPluginSaysSoOnceAndTheRestOfThePatchPlays) {
+    const struct {
+        const char* form;
+        const char* why;
+    } rows[] = {
+        {"outputs100000", "(it declares 0 inputs and 100000 outputs, each must be 0 to 1024)"},
+        {"outputs_minus7", "(it declares 0 inputs and -7 outputs, each must be 0 to 1024)"},
+        {"huge_counts", "(it declares 100000 inputs and 65 outputs, each must be 0 to 1024)"},
+        {"no_dispatcher", "(not a vst plugin: its effect has no dispatcher)"},
+        {"no_process", "(not a vst plugin: its effect has no process routine)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.form);
+        hostile_rig rig;
+        const std::string said = rig.play(row.form, "",
+                                          R"({"from": ["tone", "Signal Out"], "to": ["vst", "Signal in"]},
+                                             {"from": ["vst", "Signal Out"], "to": ["io", "Left"]})");
+        EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+        const std::string line = "[Corvalune] Can't open VST Plugin. " + std::string(row.why) + ". (" +
+                                 rig.library_path(row.form) + ").\n";
+        const size_t at = said.find(line);
+        EXPECT_NE(at, std::string::npos) << line << "\nin\n" << said;
+        EXPECT_EQ(said.find("[Corvalune]", at + 1), std::string::npos) << "one message: " << said;
+        ASSERT_TRUE(fs::exists(rig.wav())) << said;
+        const auto audio = qvhost::read_wav(rig.wav());
+        EXPECT_LT(qvhost::peak_level(audio.channels.at(0)), 1e-6) << said;
+        EXPECT_NEAR(qvhost::peak_level(audio.channels.at(1)), 0.5, 1e-3) << "the tone still plays: " << said;
+    }
+}
+
+// Output k plays (k + 1) / 10000: the left channel is their sum only when
+// all 80 arrive.
+TEST(NestedHostilePatches, AnInstrumentWithEightyOutputsPlaysEveryOneIntoThePatch) {
+    hostile_rig rig;
+    std::string wires;
+    for (int k = 0; k < 80; ++k)
+        wires += (k ? ", " : "") + (R"({"from": ["vst", )" + std::to_string(3 + k) + R"(], "to": ["io", "Left"]})");
+    const std::string said = rig.play("outputs80", R"(, "channels": {"inputs": 0, "outputs": 80})", wires);
+    EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+    EXPECT_EQ(said.find("[Corvalune]"), std::string::npos) << said;
+    ASSERT_TRUE(fs::exists(rig.wav())) << said;
+    const auto audio = qvhost::read_wav(rig.wav());
+    const auto& left = audio.channels.at(0);
+    EXPECT_NEAR(left.at(left.size() / 2), 80 * 81 / 2 * 1e-4, 1e-4) << said;
+    EXPECT_NEAR(qvhost::peak_level(audio.channels.at(1)), 0.5, 1e-3) << said;
+}
