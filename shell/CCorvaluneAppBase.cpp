@@ -260,8 +260,13 @@ void CCorvaluneAppBase::PumpMessages() {
     const bool overflowed = overflow_.exchange(false, std::memory_order_acq_rel);
     if (discard_pending_.exchange(false, std::memory_order_acq_rel) || overflowed) ui_queue_.discard_unread();
 
+    // Only what was published before this call: the engine may go on
+    // posting as fast as the messages are handled, and the host's idle call
+    // must come back (the rest waits for the next one).
     my_msg_que_input_stream in(ui_queue_);
-    while (ui_queue_.has_unread()) {
+    int unread_at_start = ui_queue_.readable();
+    while (unread_at_start > 0 && ui_queue_.has_unread()) {
+        const int read_before = ui_queue_.read_index();
         const auto handle = static_cast<qv::msg_handle>(in.read_int());
         const int32_t id = in.read_int();
         ui_msg_target* target = ui_msg_target_from_handle(handle);
@@ -276,6 +281,7 @@ void CCorvaluneAppBase::PumpMessages() {
             ui_queue_.discard_unread();
             break;
         }
+        unread_at_start -= (ui_queue_.read_index() - read_before + ui_queue_.size()) % ui_queue_.size();
     }
 
     // Nested plug-ins' requests from other threads (automation, idle calls).

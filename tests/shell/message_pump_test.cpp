@@ -43,6 +43,29 @@ TEST(ShellPump, MessagesReachTheirTargetsInOrderWithoutReentry) {
     EXPECT_EQ(b.got, (std::vector<std::pair<int32_t, int32_t>>{{fourcc("updt"), 2}}));
 }
 
+// An engine that posts as fast as the UI handles: each idle call takes what
+// was there when it began and comes back.
+TEST(ShellPump, APumpHandlesWhatWasPostedBeforeItAndReturns) {
+    CCorvaluneAppVST app;
+    struct reposting_target : ui_msg_target {
+        CCorvaluneAppBase* app = nullptr;
+        int got = 0;
+        void on_message(int32_t id, my_input_stream& s) override {
+            ++got;
+            const int32_t payload = s.read_int();
+            send(*app, get_handle(), id, payload + 1);
+        }
+    } t;
+    t.app = &app;
+    send(app, t.get_handle(), fourcc("pat2"), 0);
+    send(app, t.get_handle(), fourcc("pat2"), 100);
+    app.PumpMessages();
+    EXPECT_EQ(t.got, 2);
+    app.PumpMessages();
+    EXPECT_EQ(t.got, 4);
+    EXPECT_TRUE(app.GetDspToUiQueue()->has_unread());
+}
+
 TEST(ShellPump, MessageToAnUnknownHandleDropsTheRestOfTheRing) {
     CCorvaluneAppVST app;
     recording_target a;
