@@ -9,6 +9,7 @@
 #include "document/PatchParameter.h"
 #include "document/document_file_version.h"
 #include "engine/InterfaceObject.h"
+#include "engine/Module_Info.h"
 #include "engine/QvAudioMaster.h"
 #include "engine/UPlug.h"
 #include "engine/Voice.h"
