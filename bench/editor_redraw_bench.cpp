@@ -52,6 +52,11 @@ struct bench_skin {
                        reinterpret_cast<const uint8_t*>(px.data()), false);
         std::ofstream(folder / "bench" / "knob.txt")
             << "type knob\nframe_size " << knob_size << " " << knob_size << "\nmouse_response vertical\n";
+        // The panel view's background comes from the default skin.
+        std::filesystem::create_directories(folder / "default");
+        const std::vector<uint32_t> grey(16 * 16, 0xFFD8D8D8u);
+        png_write_file((folder / "default" / "background.png").c_str(), 16, 16,
+                       reinterpret_cast<const uint8_t*>(grey.data()), false);
         registry.SetSkinsFolder((folder.string() + "/").c_str());
         skin = std::make_unique<SkinInfo>(&registry, "bench", 0, std::vector<std::unique_ptr<SkinFontInfo>>());
     }
