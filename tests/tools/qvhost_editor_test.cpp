@@ -65,6 +65,15 @@ bool inside(const CRect& r, const CRect& within) {
     return r.left >= within.left && r.top >= within.top && r.right <= within.right && r.bottom <= within.bottom;
 }
 
+// Some pixels differ, and every one that does lies within `within`.
+void expect_changed_within(const CBitmap& before, const CBitmap& after, const CRect& within) {
+    ASSERT_EQ(before.GetSize(), after.GetSize());
+    const CRect changed = changed_area(before, after);
+    EXPECT_FALSE(changed.IsRectEmpty());
+    EXPECT_TRUE(inside(changed, within))
+        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+}
+
 // The left channel's peak of each "render" step, in order.
 std::vector<double> left_peaks(const std::string& out) {
     std::vector<double> peaks;
@@ -98,11 +107,7 @@ TEST(QvhostEditor, AKnobDraggedUpIsHeardAsAutomationAndRenderedAsItsNewValue) {
         << r.out;
     // The knob and the edit box show the new value; nothing else changed.
     const CBitmap before = read_picture(snap), after = read_picture(png);
-    ASSERT_EQ(before.GetSize(), after.GetSize());
-    const CRect changed = changed_area(before, after);
-    EXPECT_FALSE(changed.IsRectEmpty());
-    EXPECT_TRUE(inside(changed, CRect(20, 42, 166, 74)))
-        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    expect_changed_within(before, after, CRect(20, 42, 166, 74));
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
 }
 
@@ -126,9 +131,7 @@ TEST(QvhostEditor, AListEntryChoosingPage2ShowsTheSecondKnobAloneAndTheSoundStay
     EXPECT_EQ(after.GetPixel(second.x, second.y), before.GetPixel(first.x, first.y));
     EXPECT_NE(after.GetPixel(first.x, first.y), before.GetPixel(first.x, first.y));
     EXPECT_NE(before.GetPixel(second.x, second.y), before.GetPixel(first.x, first.y));
-    const CRect changed = changed_area(before, after);
-    EXPECT_TRUE(inside(changed, CRect(192, 24, 300, 124)))
-        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    expect_changed_within(before, after, CRect(192, 24, 300, 124));
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
 }
 
@@ -148,11 +151,7 @@ TEST(QvhostEditor, TheSlidersKnobShowsAsItsGoldenPictureAndADragIsHeardAndRender
         << r.out;
     // The knob and the readout below it show the new value; the title and
     // the rest of the panel stay.
-    ASSERT_EQ(before.GetSize(), after.GetSize());
-    const CRect changed = changed_area(before, after);
-    EXPECT_FALSE(changed.IsRectEmpty());
-    EXPECT_TRUE(inside(changed, CRect(20, 30, 63, 77)))
-        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    expect_changed_within(before, after, CRect(20, 30, 63, 77));
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
 }
 
@@ -169,11 +168,7 @@ TEST(QvhostEditor, ASubPanelShowsTheContainerBesideItsKnobWhereItSitsAndADragIsH
               std::string::npos)
         << r.out;
     const CBitmap before = read_picture(snap), after = read_picture(png);
-    ASSERT_EQ(before.GetSize(), after.GetSize());
-    const CRect changed = changed_area(before, after);
-    EXPECT_FALSE(changed.IsRectEmpty());
-    EXPECT_TRUE(inside(changed, CRect(30, 20, 110, 104)))
-        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    expect_changed_within(before, after, CRect(30, 20, 110, 104));
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
 }
 
@@ -191,11 +186,7 @@ TEST(QvhostEditor, APlainSlidersTrackBarThumbDraggedUpIsHeardAndRendered) {
     // The track bar and its readout (a little wider than the track bar)
     // change; the knob of the sub panel beside them stays.
     const CBitmap before = read_picture(snap), after = read_picture(png);
-    ASSERT_EQ(before.GetSize(), after.GetSize());
-    const CRect changed = changed_area(before, after);
-    EXPECT_FALSE(changed.IsRectEmpty());
-    EXPECT_TRUE(inside(changed, CRect(0, 0, 40, 118)))
-        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    expect_changed_within(before, after, CRect(0, 0, 40, 118));
     for (const std::string& f : {png, snap, script}) std::filesystem::remove(f);
 }
 
@@ -221,10 +212,7 @@ TEST(QvhostEditor, ASubPanelsProgramArrowsStepItsContainersProgramsAndTheToneFol
     qv::gui::test::expect_golden(picture_part(at_mid, CRect(4, 4, 236, 23)), "subpanel_programs_strip");
     // The name and the knob with its readout show "Mid"; the arrows are
     // released again.
-    const CRect changed = changed_area(low, at_mid);
-    EXPECT_FALSE(changed.IsRectEmpty());
-    EXPECT_TRUE(inside(changed, CRect(4, 4, 150, 116)))
-        << changed.left << "," << changed.top << " " << changed.right << "," << changed.bottom;
+    expect_changed_within(low, at_mid, CRect(4, 4, 150, 116));
     const CRect arrows(4, 10, 28, 22);
     EXPECT_TRUE(changed_area(picture_part(low, arrows), picture_part(at_mid, arrows)).IsRectEmpty());
     EXPECT_TRUE(changed_area(low, back).IsRectEmpty()) << "back at the first program";
@@ -316,8 +304,7 @@ TEST(QvhostEditor, TheBridgesKnobShowsTheProgramsValueAndTheTopFrameInProgram1) 
     EXPECT_NE(r.out.find("automate 0 1.000000"), std::string::npos) << r.out;
     const CBitmap at_half = read_picture(half), at_full = read_picture(full), at_top = read_picture(top);
     ASSERT_EQ(at_full.GetSize(), at_top.GetSize());
-    EXPECT_TRUE(inside(changed_area(at_half, at_full), CRect(16, 28, 48, 60)));
-    EXPECT_FALSE(changed_area(at_half, at_full).IsRectEmpty());
+    expect_changed_within(at_half, at_full, CRect(16, 28, 48, 60));
     EXPECT_TRUE(changed_area(at_full, at_top).IsRectEmpty());
     for (const std::string& f : {half, full, top, script}) std::filesystem::remove(f);
 }
