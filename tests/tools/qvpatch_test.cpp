@@ -109,8 +109,9 @@ TEST(ModuleReference, JsonFormNamesEveryPlugWithItsTypeAndDefault) {
 }
 
 // A note whose type was renamed would fall silent: each names a type the
-// tool lists, and shows under it.
-TEST(ModuleReference, EveryNoteNamesAListedTypeAndShowsWithIt) {
+// tool lists, and shows under it. A type added without a note would say
+// nothing of what it does: every listed type has one.
+TEST(ModuleReference, EveryTypeHasANoteAndEveryNoteNamesAListedType) {
     const tool_run r = run_tool("--list-modules --json");
     ASSERT_EQ(r.code, 0) << r.out;
     const qv::json::value doc = qv::json::parse(r.out);
@@ -125,7 +126,8 @@ TEST(ModuleReference, EveryNoteNamesAListedTypeAndShowsWithIt) {
         ASSERT_NE(it, listed.end()) << id;
         EXPECT_EQ(it->second, qv::patch::module_note(id)) << id;
     }
-    EXPECT_TRUE(qv::patch::module_note("Oscillator").empty());
+    for (const auto& [id, note] : listed) EXPECT_FALSE(note.empty()) << "\"" << id << "\" has no note";
+    EXPECT_TRUE(qv::patch::module_note("No Such Type").empty());
 }
 
 TEST(ModuleReference, EveryTypeShowsThePlugsANewModuleGetsItsFeaturesIncluded) {
