@@ -44,6 +44,8 @@ struct widget_layout {
     CString text;        // text_label
     uint32_t text_colour = 0;
     uint32_t off_colour = 0; // text_button
+    // As a colour above: the one the skin gives the widget's font category.
+    static constexpr uint32_t skin_colour = 0xFFFFFF;
     int width = 0, height = 0; // text_button rectangle
     std::vector<widget_layout> children; // group
 };

@@ -2,7 +2,9 @@
 
 #include "document/generic_parameter.h"
 #include "framework/gui/window_constants.h"
+#include "panel/SkinFontInfo.h"
 #include "panel/control_mapper_bmc_menu.h"
+#include "panel/skin_text.h"
 
 CMyTextButton::CMyTextButton(const CString& text, const CRect& rect, COLORREF on, COLORREF off,
                              control_mapper_bmc_menu* mapper)
@@ -13,7 +15,12 @@ CMyTextButton::CMyTextButton(const CString& text, const CRect& rect, COLORREF on
 CMyTextButton::~CMyTextButton() = default;
 
 void CMyTextButton::OnValueChanged() {
-    if (generic_parameter* p = GetWatched()) SetTextColor(p->GetValueNormalised() > 0.5f ? on_ : off_);
+    generic_parameter* p = GetWatched();
+    if (!p) return;
+    COLORREF c = p->GetValueNormalised() > 0.5f ? on_ : off_;
+    // Before the button has a skin this stays the mark, which opening takes.
+    if (c == category_colour) c = static_cast<COLORREF>(skin_category(GetSkin(), GetFontCategory()).colour);
+    SetTextColor(c);
 }
 
 void CMyTextButton::write(float position) {

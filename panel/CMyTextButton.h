@@ -1,8 +1,10 @@
 #pragma once
 // A text label that acts as a button: a press writes 1 to its watched
 // parameter and its menu mapper, a release 0; its text shows the on colour
-// while the parameter is above one half. A toggle button's press flips
-// the parameter instead (1 from 0, else 0) and its release writes nothing.
+// while the parameter is above one half, else the off colour (either as
+// 0xFFFFFF: the skin's colour of the font category). A toggle button's
+// press flips the parameter instead (1 from 0, else 0) and its release
+// writes nothing.
 // Owns its menu mapper, whose menus open at the button. UI thread only.
 
 #include "panel/CMyTextLabel.h"

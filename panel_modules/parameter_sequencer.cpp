@@ -69,6 +69,8 @@ widget_layout layout_of(const parameter_sequencer& p) {
         w.kind = widget_layout::text_button;
         w.text = CDrumSeq::RowName(p.GetIndex());
         w.text_colour = s::selected_row_colour;
+        // The other rows read like the panel's labels, on any skin.
+        w.off_colour = widget_layout::skin_colour;
         w.width = w.height = 10;
         w.toggle = true;
         w.flags = VF_OWNED_BY_PARENT;

@@ -5,6 +5,7 @@
 #include "panel/CMyBmpCtrl.h"
 #include "panel/CMyButton.h"
 #include "panel/CMyTextButton.h"
+#include "panel/CMyTextLabel.h"
 #include "panel/panel_shell_hooks.h"
 #include "panel_modules/CDrumSeq.h"
 #include "panel_modules/CStepSeq2.h"
@@ -98,13 +99,24 @@ TEST_F(SequencerPanel, ARowButtonShowsThatRowsStepsAndAStepClickSetsIt) {
         return on;
     };
     EXPECT_EQ(lit(), (std::vector<int>{0, 4, 8, 12})) << "the kick";
+    // The rows not selected take the skin's label colour, as "BPM" does.
+    const CMyTextLabel* bpm = nullptr;
+    for (CMyTextLabel* l : find<CMyTextLabel>(face))
+        if (l->GetText() == "BPM") bpm = l;
+    ASSERT_NE(bpm, nullptr);
+    const COLORREF label = bpm->GetTextColor();
+    EXPECT_NE(label, parameter_sequencer::selected_row_colour);
+    EXPECT_EQ(rows[1]->GetTextColor(), parameter_sequencer::selected_row_colour);
+    EXPECT_EQ(rows[12]->GetTextColor(), label) << "as opened";
     click(rows[12]); // OH
     EXPECT_EQ(drum->GetSelectedRow(), 12);
     EXPECT_EQ(lit(), (std::vector<int>{2, 6, 10, 14}));
     EXPECT_EQ(rows[12]->GetTextColor(), parameter_sequencer::selected_row_colour);
+    EXPECT_EQ(rows[1]->GetTextColor(), label) << "left";
     click(rows[2]); // SD
     EXPECT_EQ(drum->GetSelectedRow(), 2);
     EXPECT_EQ(lit(), (std::vector<int>{4, 12}));
+    EXPECT_EQ(rows[12]->GetTextColor(), label) << "left";
     click(steps[5]);
     EXPECT_TRUE(drum->GetStep(5));
     EXPECT_EQ(lit(), (std::vector<int>{4, 5, 12}));
