@@ -42,9 +42,10 @@ struct tool_run {
     std::string out;
 };
 
-// The program itself (its registry holds the shipped module types only).
-tool_run run_tool(const std::string& arguments) {
-    const std::string command = std::string(QV_QVPATCH) + " " + arguments + " 2>&1";
+// The program itself (its registry holds the shipped module types only),
+// with the environment's assignments given first.
+tool_run run_tool(const std::string& arguments, const std::string& environment = {}) {
+    const std::string command = environment + std::string(QV_QVPATCH) + " " + arguments + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return {-1, {}};
     std::string out;
@@ -355,18 +356,20 @@ TEST(PatchToolPlugin, MakesAMissingFolderAndSaysWhatTheVendorAndProductFieldsDo)
 
 namespace {
 
+// The gain test module's library as a description's "embedded_files".
+std::string embedded_gain_library() {
+    const std::string bytes = read_text(std::string(QV_BINARY_DIR) + "/tests/plugins/gain_module.qvm");
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) hex += {digits[c >> 4], digits[c & 15]};
+    return R"(, "embedded_files": [{"class": "imbedded_file", "name": "gain_module.qvm", "data": ")" + hex + "\"}]";
+}
+
 // A tone through the gain test module into the left output, straight into
 // the right one; the module library embedded when asked for.
 std::string gain_description(const std::string& type, const std::string& in_plug, bool embedded) {
-    std::string files;
-    if (embedded) {
-        const std::string bytes = read_text(std::string(QV_BINARY_DIR) + "/tests/plugins/gain_module.qvm");
-        static const char digits[] = "0123456789abcdef";
-        std::string hex;
-        for (unsigned char c : bytes) hex += {digits[c >> 4], digits[c & 15]};
-        files = R"(, "embedded_files": [{"class": "imbedded_file", "name": "gain_module.qvm", "data": ")" + hex + "\"}]";
-    }
-    return R"({"version": 110000, "document": {"unique_id": "QvGm", "programs": 1, "flags": 2)" + files +
+    return R"({"version": 110000, "document": {"unique_id": "QvGm", "programs": 1, "flags": 2)" +
+           (embedded ? embedded_gain_library() : "") +
            R"(}, "patch": {"modules": [{"id": "top", "type": "Container", "title": "Gain",
         "modules": [{"id": "tone", "type": "1 KHz Tone"},
                     {"id": "gain", "type": ")" + type + R"(", "values": {"Gain": "0.25"}}],
@@ -377,10 +380,10 @@ std::string gain_description(const std::string& type, const std::string& in_plug
 
 } // namespace
 
-// The module libraries a description embeds, or those of a folder named on
-// the command line, are the tool's as its own types are: their ids, plugs
-// and wires are checked, a misspelt one gets the nearest; and the plug-in
-// made plays the module.
+// The module libraries a description embeds (with --load-embedded), or
+// those of a folder named on the command line, are the tool's as its own
+// types are: their ids, plugs and wires are checked, a misspelt one gets
+// the nearest; and the plug-in made plays the module.
 TEST(PatchToolPlugin, ModulesOfTheLibrariesADescriptionEmbedsOrAFolderHoldsAreCheckedAndPlay) {
     plugin_folder folder("libraries");
     const std::string modules = folder.file("modules");
@@ -401,15 +404,12 @@ TEST(PatchToolPlugin, ModulesOfTheLibrariesADescriptionEmbedsOrAFolderHoldsAreCh
                  folder.file("out.dat") + " --modules " + modules);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("(did you mean \"test.gain\"?)"), std::string::npos) << r.out;
-    r = run_tool(write("plug.json", gain_description("test.gain", "Signal Inn", true)) + " " + folder.file("out.dat"));
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("has no plug \"Signal Inn\" (did you mean \"Signal In\""), std::string::npos) << r.out;
     r = run_tool("--list-modules --modules " + modules);
     EXPECT_NE(r.out.find("\n## test.gain\n"), std::string::npos);
 
     // Embedded: the plug-in made plays it once its patch file is trusted.
     r = run_tool("plugin " + write("Gain.json", gain_description("test.gain", "Signal In", true)) + " " +
-                 folder.file("plugin"));
+                 folder.file("plugin") + " --load-embedded");
     ASSERT_EQ(r.code, 0) << r.out;
     const std::string env = "XDG_CONFIG_HOME=" + folder.file("config") + " ";
     ASSERT_EQ(std::system((env + QV_QVPATCH + " trust " + folder.file("plugin/Gain.dat") + " >/dev/null").c_str()), 0);
@@ -422,6 +422,96 @@ TEST(PatchToolPlugin, ModulesOfTheLibrariesADescriptionEmbedsOrAFolderHoldsAreCh
     const double right = qvhost::peak_level(qvhost::channel_span(audio, 1, 0.1, 0.15));
     EXPECT_GT(right, 0.4);
     EXPECT_NEAR(left / right, 0.25, 1e-4);
+}
+
+// A description is outside input: the libraries it embeds run only when
+// the user asks (--load-embedded), by the same rule in both forms. A
+// library no module uses is not loaded; a module that may be a library's
+// is refused unchecked, one line for each library left out, and nothing is
+// written; asked, the library runs and its modules are checked.
+TEST(PatchToolModuleLibraries, AnEmbeddedLibraryRunsOnlyWhenAskedFor) {
+    plugin_folder folder("embedded_code");
+    const std::string mark = folder.file("ran"), env = "QV_TEST_LIBRARY_MARK=" + mark + " ";
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(folder.file(name)) << text;
+        return folder.file(name);
+    };
+    const std::string unused = write("Unused.json", R"({"document": {"unique_id": "QvUn")" + embedded_gain_library() +
+                                                        R"(}, "patch": {"modules": [{"id": "top", "type": "Container",
+        "modules": [{"id": "tone", "type": "1 KHz Tone"}],
+        "wires": [{"from": ["tone", "Signal Out"], "to": ["io", "Out Left"]}]}]}})");
+    const std::string used = write("Used.json", gain_description("test.gain", "Signal In", true));
+    const std::string typo = write("Typo.json", gain_description("test.gain", "Signal Inn", true));
+    const std::string refusal = "qvpatch: " + used +
+                                ": the embedded module library gain_module.qvm was not loaded, so its modules were "
+                                "not checked (\"test.gain\" is no type the tool knows); --load-embedded loads the "
+                                "embedded libraries to check them, which runs their code\n";
+    const struct {
+        std::string description, options;
+        int code;
+        std::string says;
+        bool ran;
+    } rows[] = {
+        {unused, "", 0, "", false},
+        {used, "", 1, refusal, false},
+        {typo, " --load-embedded", 1, "has no plug \"Signal Inn\" (did you mean \"Signal In\"", true},
+        {used, " --load-embedded", 0, "", true},
+    };
+    for (const bool plugin : {false, true}) {
+        for (const auto& row : rows) {
+            const std::string stem = std::filesystem::path(row.description).stem().string();
+            SCOPED_TRACE((plugin ? "plugin " : "patch ") + stem + row.options);
+            std::filesystem::remove(mark);
+            const std::string vst = folder.file("vst/" + stem);
+            const std::vector<std::string> made = plugin ? std::vector<std::string>{vst + ".dat", vst + ".so"}
+                                                         : std::vector<std::string>{folder.file(stem + ".dat")};
+            const tool_run r = run_tool((plugin ? "plugin " + row.description + " " + folder.file("vst")
+                                                : row.description + " " + made[0]) +
+                                            row.options,
+                                        env);
+            EXPECT_EQ(r.code, row.code) << r.out;
+            const size_t at = r.out.find(row.says);
+            EXPECT_NE(at, std::string::npos) << r.out;
+            if (!row.says.empty()) {
+                EXPECT_EQ(r.out.find(row.says, at + 1), std::string::npos) << "said twice";
+            }
+            EXPECT_EQ(std::filesystem::exists(mark), row.ran);
+            for (const std::string& file : made) EXPECT_EQ(std::filesystem::exists(file), row.code == 0) << file;
+            for (const std::string& file : made) std::filesystem::remove(file);
+        }
+    }
+}
+
+// A message about a library names the user's file, in the folder named or
+// in the description, never the tool's temporary copy of it.
+TEST(PatchToolModuleLibraries, MessagesNameTheUsersFileNotItsCopy) {
+    plugin_folder folder("library_names");
+    const std::string modules = folder.file("modules"), out = folder.file("out.dat");
+    std::filesystem::create_directories(modules);
+    std::ofstream(modules + "/broken.qvm") << "not a library";
+    auto described = [&](const std::string& name, const std::string& files) {
+        std::ofstream(folder.file(name)) << R"({"document": {"unique_id": "QvBr")" + files +
+                                                R"(}, "patch": {"modules": [{"type": "Container"}]}})";
+        return folder.file(name);
+    };
+    const std::string plain = described("plain.json", "");
+    const std::string embedding = described(
+        "embedding.json", R"(, "embedded_files": [{"class": "imbedded_file", "name": "sub/broken.qvm", "text": "x"}])");
+    const struct {
+        std::string args, name;
+    } rows[] = {
+        {plain + " " + out + " --modules " + modules, modules + "/broken.qvm"},
+        {embedding + " " + out + " --load-embedded", "sub/broken.qvm"},
+    };
+    for (const auto& row : rows) {
+        const tool_run r = run_tool(row.args);
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find("Can't load QVM Module("), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("(" + row.name + ")."), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("module library " + row.name + " gave no module the registry took"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("qvpatch_modules_"), std::string::npos) << r.out;
+    }
 }
 
 // The plug-in plays the first container among the root's modules: a

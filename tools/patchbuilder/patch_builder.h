@@ -110,9 +110,9 @@
 // The module types come from the process's module registry: the caller
 // installs the module binders first. Modules of external module libraries
 // are those of the libraries the registry holds (the builder loads none
-// itself: qvpatch loads those a description embeds or a folder holds,
-// tools/qvpatch/module_libraries.h; a patch that uses them embeds the
-// library for the loader).
+// itself: qvpatch loads those of a folder the user names and, when asked,
+// those a description embeds, tools/qvpatch/module_libraries.h; a patch
+// that uses them embeds the library for the loader).
 
 #include "tools/patchwriter/json.h"
 

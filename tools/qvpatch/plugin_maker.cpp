@@ -197,9 +197,14 @@ int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& 
     try {
         text = read_text(request.description);
         check_plugin_description(text);
-        const module_libraries libraries(json::parse(text), request.modules, &notes);
+        const json::value doc = json::parse(text);
+        const module_libraries libraries(doc, request.load_embedded, request.modules, &notes);
+        if (const std::vector<std::string> unchecked = libraries.unchecked(doc); !unchecked.empty()) {
+            for (const std::string& line : unchecked) err << "qvpatch: " << request.description << ": " << line << "\n";
+            return 1;
+        }
         patch = build_patch(text, std::filesystem::path(request.description).parent_path().string(), &notes);
-        look_for_trusted_content(json::parse(text), trusted);
+        look_for_trusted_content(doc, trusted);
     } catch (const std::exception& e) {
         err << "qvpatch: " << request.description << ": " << e.what() << "\n";
         return 1;

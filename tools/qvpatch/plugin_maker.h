@@ -20,6 +20,7 @@ struct plugin_request {
     std::string name;   // default: the description's file name without ".json"
     std::string player; // default: found beside the tool (player_library_candidates)
     std::string modules; // a folder of module libraries the description's modules may come from
+    bool load_embedded = false; // load the module libraries the description embeds (runs their code)
     bool force = false;
 };
 

@@ -18,8 +18,9 @@ namespace qv::patch {
 
 namespace {
 
-const char* const usage = R"(usage: qvpatch DESCRIPTION.json PATCH-FILE [--modules FOLDER]
-       qvpatch plugin DESCRIPTION.json FOLDER [--name NAME] [--force] [--player FILE] [--modules FOLDER]
+const char* const usage = R"(usage: qvpatch DESCRIPTION.json PATCH-FILE [--load-embedded] [--modules FOLDER]
+       qvpatch plugin DESCRIPTION.json FOLDER [--name NAME] [--force] [--player FILE] [--load-embedded]
+                      [--modules FOLDER]
        qvpatch --list-modules [--json] [--modules FOLDER] [FILE]
        qvpatch trust PATCH-FILE
        qvpatch --help
@@ -34,9 +35,15 @@ const char* const usage = R"(usage: qvpatch DESCRIPTION.json PATCH-FILE [--modul
                                JSON with --json), to FILE when given
   trust                        let this patch file, as it is now, run its module libraries
                                and commands: its SHA-256 joins your list of trusted patches
-  --modules FOLDER             load the module libraries (*.qvm, *.qvp) of FOLDER, beside
-                               those the description embeds, so that their modules can be
-                               described and listed (loading runs their code)
+  --load-embedded              load the module libraries (*.qvm, *.qvp) the description
+                               embeds, so that their modules are checked; loading runs
+                               their code. Without it none runs, and a description that
+                               embeds one and names a module type the tool does not know
+                               is refused, unchecked
+  --modules FOLDER             load the module libraries (*.qvm, *.qvp) of FOLDER, so that
+                               their modules can be described and listed; loading runs
+                               their code. An embedded library loaded too replaces one of
+                               the same name there
 exit codes: 0 done, 1 failed, 2 bad command line
 )";
 
@@ -67,7 +74,7 @@ int list_modules(const std::vector<std::string>& args, std::ostream& out, std::o
     }
     std::string text;
     try {
-        const module_libraries libraries(json::parse("{}"), modules);
+        const module_libraries libraries(json::parse("{}"), false, modules);
         const ModuleRegistry& registry = ModuleRegistry::Instance();
         text = json ? module_reference_json(registry) : module_reference_markdown(registry);
     } catch (const std::exception& e) {
@@ -104,6 +111,8 @@ int plugin(const std::vector<std::string>& args, std::ostream& out, std::ostream
             request.modules = value();
         else if (a == "--force")
             request.force = true;
+        else if (a == "--load-embedded")
+            request.load_embedded = true;
         else if (!a.empty() && a[0] == '-')
             throw bad_command_line("unknown option '" + a + "'");
         else
@@ -115,13 +124,18 @@ int plugin(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return make_plugin(request, out, err);
 }
 
-int make_patch(const std::string& description, const std::string& patch_file, const std::string& modules,
-               std::ostream& out, std::ostream& err) {
+int make_patch(const std::string& description, const std::string& patch_file, bool load_embedded,
+               const std::string& modules, std::ostream& out, std::ostream& err) {
     std::vector<uint8_t> bytes;
     std::vector<std::string> notes;
     try {
         const std::string text = read_description(description);
-        const module_libraries libraries(json::parse(text), modules, &notes);
+        const json::value doc = json::parse(text);
+        const module_libraries libraries(doc, load_embedded, modules, &notes);
+        if (const std::vector<std::string> unchecked = libraries.unchecked(doc); !unchecked.empty()) {
+            for (const std::string& line : unchecked) err << "qvpatch: " << description << ": " << line << "\n";
+            return 1;
+        }
         bytes = build_patch(text, std::filesystem::path(description).parent_path().string(), &notes);
     } catch (const std::exception& e) {
         err << "qvpatch: " << description << ": " << e.what() << "\n";
@@ -151,8 +165,11 @@ int run_qvpatch(const std::vector<std::string>& args, std::ostream& out, std::os
             return trust_command(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
         std::vector<std::string> positional;
         std::string modules;
+        bool load_embedded = false;
         for (size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == "--modules") {
+            if (args[i] == "--load-embedded") {
+                load_embedded = true;
+            } else if (args[i] == "--modules") {
                 if (i + 1 >= args.size()) throw bad_command_line("option --modules needs a value");
                 modules = args[++i];
             } else {
@@ -161,7 +178,7 @@ int run_qvpatch(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         if (positional.size() != 2 || positional[0].empty() || positional[0][0] == '-')
             throw bad_command_line(args.empty() ? "no description given" : "expected a description and a patch file");
-        return make_patch(positional[0], positional[1], modules, out, err);
+        return make_patch(positional[0], positional[1], load_embedded, modules, out, err);
     } catch (const bad_command_line& e) {
         err << "qvpatch: " << e.what() << "\n" << usage;
         return 2;

@@ -1,8 +1,9 @@
 #pragma once
 // The command line of qvpatch (main.cpp only calls this):
-//   qvpatch DESCRIPTION.json PATCH-FILE
+//   qvpatch DESCRIPTION.json PATCH-FILE [--load-embedded] [--modules FOLDER]
 //   qvpatch plugin DESCRIPTION.json FOLDER [--name NAME] [--force] [--player FILE]
-//   qvpatch --list-modules [--json] [FILE]
+//                  [--load-embedded] [--modules FOLDER]
+//   qvpatch --list-modules [--json] [--modules FOLDER] [FILE]
 //   qvpatch trust PATCH-FILE
 //   qvpatch --help
 // args without the program name. Errors go to err as lines starting with

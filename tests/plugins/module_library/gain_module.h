@@ -2,8 +2,9 @@
 // The gain test module (gain_module.qvm, a makeModule library): "Signal
 // Out" is "Signal In" times "Gain". The engine part is gain_module.cpp; a
 // face lives in a source of its own (gain_module_*.cpp, built into the same
-// library), which defines gain_module_make_face. Tests read an instance
-// through its record.
+// library), which defines gain_module_make_face; gain_module_mark.cpp
+// leaves a mark file when a test asks. Tests read an instance through its
+// record.
 #include "hosting/qv_module_abi.h"
 
 #include <cstdint>
