@@ -2,7 +2,8 @@
 # Builds and runs the whole test suite: optimised, then with Address- and
 # UndefinedBehaviorSanitizer, then the threading tests under ThreadSanitizer,
 # then short fuzz passes, then the Windows builds under Wine. Fails on any
-# failure or sanitizer report.
+# failure or sanitizer report, naming the step that failed (check, in
+# common.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing
 cd "$ROOT"
@@ -23,14 +24,6 @@ if command -v ld.lld >/dev/null; then
 fi
 # Every pass compiles the libraries in unity builds (cmake/QvHelpers.cmake).
 UNITY=(-DQV_UNITY_BUILD=ON)
-
-# Runs a step and says how long it took, and the processor time it used.
-timed() {
-    local label=$1 TIMEFORMAT
-    shift
-    TIMEFORMAT="-- $label: %0R s (processor: %0U s user, %0S s system)"
-    time "$@"
-}
 
 # configure_and_build DIR TARGET [cmake options...]: configures DIR and
 # builds TARGET there (all: everything).
@@ -54,8 +47,8 @@ run_tests() {
 }
 
 echo "== optimised build"
-timed build configure_and_build "$OUT/release" all -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=ON "${UNITY[@]}"
-timed tests run_tests "$OUT/release"
+check build configure_and_build "$OUT/release" all -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=ON "${UNITY[@]}"
+check tests run_tests "$OUT/release"
 # Every benchmark once, for its exit code only: a benchmark that crashes,
 # on its way out too, fails the run. The figures mean nothing here.
 bench_smoke() {
@@ -63,22 +56,22 @@ bench_smoke() {
         { echo "-- qv_bench FAILED"; tail -40 "$OUT/release/bench-smoke.log"; return 1; }
     echo "-- $(grep -c '^BM_' "$OUT/release/bench-smoke.log") benchmarks ran once each"
 }
-timed bench bench_smoke
+check bench bench_smoke
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-timed build configure_and_build "$OUT/asan" all -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
+check build configure_and_build "$OUT/asan" all -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
     "${UNITY[@]}" "${FAST_LINK[@]}"
-timed tests run_tests "$OUT/asan"
+check tests run_tests "$OUT/asan"
 
 echo "== ThreadSanitizer (threading tests)"
 # The test program holds the threading tests only here (QV_THREAD_TESTS_ONLY);
 # it and what it runs and loads are its build dependencies.
-timed build configure_and_build "$OUT/tsan" qv_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON \
+check build configure_and_build "$OUT/tsan" qv_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON \
     -DQV_BUILD_BENCH=OFF "${UNITY[@]}" "${FAST_LINK[@]}"
-timed tests run_tests "$OUT/tsan" -R 'Threads'
+check tests run_tests "$OUT/tsan" -R 'Threads'
 
 echo "== fuzz smoke"
-timed build configure_and_build "$OUT/fuzz" qv_fuzz_targets -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+check build configure_and_build "$OUT/fuzz" qv_fuzz_targets -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF \
     "${UNITY[@]}" "${FAST_LINK[@]}"
 # The targets run side by side, one per job; each keeps its own log.
@@ -100,7 +93,7 @@ fuzz_all() {
     ls "$OUT"/fuzz/tests/fuzz/fuzz_* | while read -r f; do [ -x "$f" ] && echo "$f"; done |
         xargs -r -P "$JOBS" -I{} bash -c 'fuzz_one "$1"' _ {}
 }
-timed runs fuzz_all
+check runs fuzz_all
 # The Windows builds, checked under Wine against the optimised pass's
 # Linux build (scripts/windows-build.sh prints its own steps).
 QV_HOST_BUILD="$OUT/release" QV_WINDOWS_BUILD_ROOT="$OUT" bash "$ROOT/scripts/windows-build.sh"

@@ -7,19 +7,20 @@
 # a nested plug-in's render, the PNG readers' pictures, the test program's
 # suites and, on an X server of their own, its editor suites; the patch
 # tool's trust command; and the 32-bit instrument in a real host, LMMS's
-# VST instrument host, which renders a phrase of tests/lmms/. A Linux build
-# of the same checkout with its tests runs the build's tools and makes what
-# the Windows builds are compared with:
+# VST instrument host, which renders a phrase of tests/lmms/. The 32-bit
+# runs need a machine that runs 32-bit x86 programs: a small one, started
+# first, says whether this one does; where it does not, they are skipped
+# with a line that says so, and the 32-bit builds are only built and their
+# DLL checked. A Linux build of the same checkout with its tests runs the
+# build's tools and makes what the Windows builds are compared with:
 # QV_HOST_BUILD (default build-ci/release, where CI's optimised pass
 # builds; configured here when missing). Each step prints its times as
-# scripts/run-tests.sh does.
+# scripts/run-tests.sh does, and a step that fails stops the script with a
+# line naming it, the command and its exit status.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-# The Linux build's packages too: it runs the tools. The 32-bit programs
-# run under wine32, and LMMS's VST host is a 32-bit program (installing
-# lmms:i386 replaces an amd64 lmms).
+# The Linux build's packages too: it runs the tools.
 PACKAGES="$PACKAGES g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
-          binutils-mingw-w64-i686 libz-mingw-w64-dev wine64 wine32:i386 lmms:i386 lmms-vst-server:i386 xvfb"
-add_architecture i386
+          binutils-mingw-w64-i686 libz-mingw-w64-dev wine64 xvfb"
 install_missing
 cd "$ROOT"
 OUT=${QV_WINDOWS_BUILD_ROOT:-$ROOT/build}
@@ -27,6 +28,55 @@ HOST=${QV_HOST_BUILD:-$ROOT/build-ci/release}
 WINE=${QV_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 WINESERVER=${QV_WINESERVER:-$(dirname "$WINE")/wineserver}
 [ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver
+
+# runs_32bit_programs PROGRAM: whether this machine runs 32-bit x86
+# programs, found by starting one that exits with 32. Some kernels built
+# with IA32 emulation still refuse them ("Exec format error"). When it does
+# not run, RUN_32BIT_NOT says what starting it gave.
+runs_32bit_programs() {
+    local said status=0
+    said=$("$1" 2>&1) || status=$?
+    [ "$status" -eq 32 ] && return 0
+    RUN_32BIT_NOT=$(sed -n '$s/.*: //p' <<<"$said")
+    [ -n "$RUN_32BIT_NOT" ] || RUN_32BIT_NOT="a 32-bit program exited with status $status"
+    return 1
+}
+
+# make_32bit_probe FILE: three instructions that exit with 32, assembled and
+# linked by binutils, which the compilers bring, so that nothing 32-bit is
+# installed to ask.
+make_32bit_probe() {
+    mkdir -p "$(dirname "$1")"
+    printf '.globl _start\n_start:\n\tmovl $1, %%eax\n\tmovl $32, %%ebx\n\tint $0x80\n' >"$1.s"
+    as --32 -o "$1.o" "$1.s"
+    ld -m elf_i386 -o "$1" "$1.o"
+}
+
+# The 32-bit runs, where this machine runs 32-bit programs: wine32 for the
+# programs and LMMS's VST host, a 32-bit program, for the real host. An
+# install that would remove a package of the machine's (lmms:i386 takes the
+# place of an amd64 lmms) is not made; that check is skipped instead.
+RUN_32BIT=""
+RUN_32BIT_NOT=""
+LMMS_NOT=""
+LMMS_PACKAGES="lmms:i386 lmms-vst-server:i386"
+# QV_PROBE_32BIT names another program to start instead, which must exit
+# with 32 too.
+PROBE_32BIT=${QV_PROBE_32BIT:-$OUT/probe-32bit/probe}
+if [ -z "${QV_PROBE_32BIT:-}" ]; then
+    make_32bit_probe "$PROBE_32BIT"
+fi
+if runs_32bit_programs "$PROBE_32BIT"; then
+    RUN_32BIT=yes
+    add_architecture i386
+    install_missing wine32:i386
+    removed=$(would_remove $LMMS_PACKAGES | paste -sd ' ')
+    if [ -n "$removed" ]; then
+        LMMS_NOT="installing $LMMS_PACKAGES would remove $removed, which this machine has"
+    else
+        install_missing $LMMS_PACKAGES
+    fi
+fi
 # The system DLLs the plug-ins may import: the kernel, the C runtime, COM
 # for the imaging component that decodes PNG, the windows and GDI of the
 # editor, the shell that opens documents and the multimedia library that
@@ -45,13 +95,6 @@ LEFT_OUT_TESTS+=":CorvaluneOldDocuments.AVersion9PatchWithAnOldPanelBoxLoadsRuns
 # server (run_display_suites).
 DISPLAY_SUITES="Win32Display.*:EditorWin32*:VstEditorWin32*:SystemServicesWin32.*"
 BUILDS="win64 win32"
-
-timed() {
-    local label=$1 TIMEFORMAT
-    shift
-    TIMEFORMAT="-- $label: %0R s (processor: %0U s user, %0S s system)"
-    time "$@"
-}
 
 # The Linux tools the cross builds run, and the Linux plug-ins, host and
 # picture digests the Windows ones are compared with.
@@ -96,9 +139,11 @@ check_dll() {
     echo "-- $file: $format, exports $exports, imports $imports"
 }
 
+# The 32-bit build's layout of the VST records is checked as it compiles
+# (framework/vst2/vst2_abi.h), so it stands where the 32-bit runs are skipped.
 check_dlls() {
-    check_dll "$OUT/win64/corvalune.dll" x86_64-w64-mingw32-objdump pei-x86-64 VSTPluginMain main &&
-        check_dll "$OUT/win32/corvalune.dll" i686-w64-mingw32-objdump pei-i386 main
+    check_dll "$OUT/win64/corvalune.dll" x86_64-w64-mingw32-objdump pei-x86-64 VSTPluginMain main
+    check_dll "$OUT/win32/corvalune.dll" i686-w64-mingw32-objdump pei-i386 main
 }
 
 # Wine in a prefix of the build's own, with no installers and no display;
@@ -108,7 +153,9 @@ export WINEPREFIX="$OUT/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,ms
 wine_run() { "$WINE" "$@"; }
 win() { echo "Z:$1"; }
 
+# A run before may have left its wine server writing into the prefix.
 wine_start() {
+    [ ! -d "$WINEPREFIX" ] || "$WINESERVER" -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
     "$WINE" wineboot -i >/dev/null 2>&1
 }
@@ -122,6 +169,7 @@ start_display() {
     Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     DISPLAY_SERVER=$!
     for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.05; done
+    [ -e "/tmp/.X11-unix/X$number" ] || fail x-server "Xvfb :$number -screen 0 1280x1024x24 did not start"
     X_DISPLAY=":$number"
     # Wine's desktop of the runs before, made without a display, goes first.
     "$WINESERVER" -w
@@ -144,6 +192,7 @@ compare_info() {
     windows=$(wine_run "$OUT/$1/tools/qvhost.exe" info "$(win "$OUT/$1/corvalune.dll")" | tr -d '\r' |
         sed -e '/^library:/d')
     if [ "$linux" != "$windows" ]; then
+        echo "$1/tools/qvhost.exe info differs from the Linux build's (< Linux, > $1):"
         diff <(echo "$linux") <(echo "$windows")
         return 1
     fi
@@ -172,24 +221,25 @@ render_both() {
         fi
     done
     echo "-- $name: $plugin.dll of $build beside $plugin.so"
-    "$HOST/tools/qvhost" render "$HOST/$plugin.so" -o "$OUT/$name-linux.wav" -q "${linux[@]}" || return 1
+    "$HOST/tools/qvhost" render "$HOST/$plugin.so" -o "$OUT/$name-linux.wav" -q "${linux[@]}"
     wine_run "$OUT/$build/tools/qvhost.exe" render "$(win "$OUT/$build/$plugin.dll")" \
-        -o "$(win "$OUT/$name-$build.wav")" -q "${windows[@]}" | tr -d '\r' || return 1
+        -o "$(win "$OUT/$name-$build.wav")" -q "${windows[@]}" | tr -d '\r'
     compare "$build" "$tolerance" "$OUT/$name-linux.wav" "$OUT/$name-$build.wav"
 }
 
 # The default instrument plays the demo phrase; within 1e-5 (-100 dBFS) on
-# 64 bits. The 32-bit build is held to equal samples in three renders: the
-# phrase, 64 notes held on the 64-voice example, and the phrase's render
-# through the filter effect with its two knobs turned.
+# 64 bits. The 32-bit build, where this machine runs it, is held to equal
+# samples in three renders: the phrase, 64 notes held on the 64-voice
+# example, and the phrase's render through the filter effect with its two
+# knobs turned.
 compare_renders() {
     local phrase="$ROOT/examples/demo_phrase.mid" notes=() n
     for n in $(seq 28 91); do notes+=(-n "$n:0:1.5:$((30 + n))"); done
-    render_both win64 corvalune demo 1e-5 -m "@$phrase@" &&
-        render_both win32 corvalune demo 0 -m "@$phrase@" &&
-        render_both win32 corvalune_64 voices64 0 "${notes[@]}" -s 2.5 &&
-        render_both win32 corvalune_filter_effect effect 0 -i "@$OUT/demo-linux.wav@" --param-at 2:0=0.3 \
-            --param-at 5:1=0.8
+    render_both win64 corvalune demo 1e-5 -m "@$phrase@"
+    [ -n "$RUN_32BIT" ] || return 0
+    render_both win32 corvalune demo 0 -m "@$phrase@"
+    render_both win32 corvalune_64 voices64 0 "${notes[@]}" -s 2.5
+    render_both win32 corvalune_filter_effect effect 0 -i "@$OUT/demo-linux.wav@" --param-at 2:0=0.3 --param-at 5:1=0.8
 }
 
 # nested_render BUILD: the test plug-in whose built-in patch nests the test
@@ -225,6 +275,7 @@ compare_pictures() {
     windows=$(wine_run "$OUT/$1/tests/plugins/png_digests/png_digests.exe" "$(win "$ROOT")" | tr -d '\r' |
         sed "${known[@]}")
     if [ "$linux" != "$windows" ]; then
+        echo "png_digests.exe of $1 differs from the Linux build's (< Linux, > $1):"
         diff <(echo "$linux") <(echo "$windows")
         return 1
     fi
@@ -236,19 +287,23 @@ compare_pictures() {
 # others runs again alone and passes so.
 run_suites() {
     local program="$OUT/$1/tests/qv_tests.exe" log="$OUT/$1/tests/qv_tests.log" failed t status=0
-    if wine_run "$program" --gtest_brief=1 --gtest_filter="-$LEFT_OUT_TESTS:$DISPLAY_SUITES" >"$log" 2>&1; then
+    wine_run "$program" --gtest_brief=1 --gtest_filter="-$LEFT_OUT_TESTS:$DISPLAY_SUITES" >"$log" 2>&1 || status=$?
+    if [ $status -eq 0 ]; then
         tr -d '\r' <"$log" | grep -E '^\[ *(PASSED|SKIPPED) *\]'
         return 0
     fi
     failed=$(tr -d '\r' <"$log" | sed -nE 's/^\[  FAILED  \] ([A-Za-z0-9_/.]+) \(.*$/\1/p')
     if [ -z "$failed" ]; then
+        echo "$1/tests/qv_tests.exe exited with status $status and named no failed test; the end of $log:"
         tr -d '\r' <"$log" | tail -20
         return 1
     fi
+    status=0
     for t in $failed; do
         if wine_run "$program" --gtest_brief=1 --gtest_filter="$t" >"$log.alone" 2>&1; then
             echo "-- $t passes alone"
         else
+            echo "$1/tests/qv_tests.exe --gtest_filter=$t fails alone too:"
             tr -d '\r' <"$log.alone"
             status=1
         fi
@@ -270,6 +325,7 @@ run_display_suites() {
         wine_run "$OUT/$1/tests/qv_tests.exe" --gtest_brief=1 --gtest_filter="$DISPLAY_SUITES" >"$log" 2>&1 ||
         status=$?
     if [ $status -ne 0 ]; then
+        echo "$1/tests/qv_tests.exe --gtest_filter=$DISPLAY_SUITES exited with status $status; the end of $log:"
         tr -d '\r' <"$log" | tail -30
         return 1
     fi
@@ -284,7 +340,7 @@ run_display_suites() {
 trust_patch() {
     local folder="$OUT/trust" said list digest
     rm -rf "$folder" && mkdir -p "$folder"
-    "$HOST/tools/qvpatch/qvpatch" "$ROOT/tests/win32/command_patch.json" "$folder/Player.dat" >/dev/null || return 1
+    "$HOST/tools/qvpatch/qvpatch" "$ROOT/tests/win32/command_patch.json" "$folder/Player.dat" >/dev/null
     cp "$OUT/win64/corvalune_player.dll" "$folder/Player.dll"
     play() {
         wine_run "$OUT/win64/tools/qvhost.exe" render "$(win "$folder/Player.dll")" -o "$(win "$folder/out.wav")" \
@@ -332,7 +388,7 @@ EOF
     [ "$(id -u)" -eq 0 ] && root=(--allowroot)
     HOME="$folder/home" DISPLAY="$X_DISPLAY" WINELOADER="$(dirname "$WINE")/wine" \
         timeout 300 lmms "${root[@]}" -c "$folder/lmmsrc.xml" --render "$project" -o "$folder/phrase.wav" -f wav \
-        >"$folder/lmms.log" 2>&1 || { tail -20 "$folder/lmms.log"; return 1; }
+        >"$folder/lmms.log" 2>&1 || { echo "lmms --render $project exited with status $?"; tail -20 "$folder/lmms.log"; return 1; }
     # The project's notes at its 120 bpm (96 ticks a second) as the Linux host plays them.
     while read -r key pos len; do
         notes+=(-n "$key:$(awk -v t="$pos" 'BEGIN { print t / 96 }'):$(awk -v t="$len" 'BEGIN { print t / 96 }')")
@@ -354,26 +410,40 @@ EOF
 }
 
 echo "== Windows builds"
-timed host-tools host_build
+check host-tools host_build
 for build in $BUILDS; do
     toolchain=mingw-x86_64.cmake
     [ "$build" = win32 ] && toolchain=mingw-i686.cmake
-    timed "$build-build" cross_build "$OUT/$build" "$toolchain" corvalune corvalune_64 corvalune_filter_effect \
+    check "$build-build" cross_build "$OUT/$build" "$toolchain" corvalune corvalune_64 corvalune_filter_effect \
         qvhost qvpatch_program qv_tests
 done
-timed dll-checks check_dlls
+check dll-checks check_dlls
 echo "== Windows runs under Wine"
-timed wineboot wine_start
-for build in $BUILDS; do timed "$build-info" compare_info "$build"; done
-timed renders compare_renders
-for build in $BUILDS; do
-    timed "$build-nested" nested_render "$build"
-    timed "$build-pictures" compare_pictures "$build"
-    timed "$build-suites" run_suites "$build"
+RUN_BUILDS=win64
+if [ -n "$RUN_32BIT" ]; then
+    RUN_BUILDS="win64 win32"
+else
+    echo "-- skipped: this machine cannot run 32-bit x86 programs ($RUN_32BIT_NOT): the 32-bit suites, info," \
+        "renders, nested render, pictures and the LMMS render are skipped; the 32-bit builds were built and" \
+        "their DLL checked"
+fi
+check wineboot wine_start
+for build in $RUN_BUILDS; do check "$build-info" compare_info "$build"; done
+check renders compare_renders
+for build in $RUN_BUILDS; do
+    check "$build-nested" nested_render "$build"
+    check "$build-pictures" compare_pictures "$build"
+    check "$build-suites" run_suites "$build"
 done
-timed trust trust_patch
+check trust trust_patch
 start_display
-for build in $BUILDS; do timed "$build-display-suites" run_display_suites "$build"; done
-timed lmms lmms_render
+for build in $RUN_BUILDS; do check "$build-display-suites" run_display_suites "$build"; done
+if [ -z "$RUN_32BIT" ]; then
+    :
+elif [ -n "$LMMS_NOT" ]; then
+    echo "-- skipped: $LMMS_NOT: the LMMS render is skipped"
+else
+    check lmms lmms_render
+fi
 stop_display
 echo "== the Windows builds pass"
