@@ -34,6 +34,14 @@ public:
     // Returns at once: the answer comes later, once, on the UI thread; a
     // dialog never blocks the host.
     virtual void BrowseForFile(bool reading, const CString& extension, const CString& start, answer done) = 0;
+    // The same dialog run to its answer before returning, as a modal dialog,
+    // for an interface that wants the path at once: true with the path (in
+    // the same form) when one was chosen. Without one: nothing chosen.
+    virtual bool ChooseFile(bool /*reading*/, const CString& /*extension*/, const CString& /*start*/,
+                            CString& path) {
+        path.Empty();
+        return false;
+    }
     // The default extension appended to a name without one, the default
     // folder of that file kind prefixed to a relative path.
     virtual CString MakeFullPath(const CString& path, const CString& extension) = 0;
@@ -150,12 +158,14 @@ public:
 protected:
     // A file name completed as OpenFxFile completes it.
     CString CompleteFxPath(const CString& path, const CString& extension);
+    // The services given (SetFileServices), else the application's; none
+    // without either.
+    fx_file_services* FileServices();
 
     // The block a container's GetChunk hands out.
     patch_chunk chunk_buffer_;
 
 private:
-    fx_file_services* FileServices();
     fx_file_services* services_ = nullptr; // not owned
     // Dialog answers that come after the module is gone find this expired.
     std::shared_ptr<char> alive_ = std::make_shared<char>();

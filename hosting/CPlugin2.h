@@ -132,6 +132,7 @@ private:
     intptr_t map_point(intptr_t from, intptr_t to, void* point);
     intptr_t point_to_screen(intptr_t visual, void* point);
     intptr_t repaint(intptr_t visual, const void* rect);
+    intptr_t window_handle(intptr_t visual, bool owner);
     intptr_t draw_text(const void* record);
 
     qvm_gui_instance* gui_ = nullptr; // the library's

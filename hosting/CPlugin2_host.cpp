@@ -52,7 +52,7 @@ intptr_t CPlugin2::dispatcher(int32_t opcode, intptr_t index, intptr_t value, vo
     case 9: return make_patch_parameter(index);
     case 10: return font_of(index, value, ptr);
     case 11: face_byte_ = index != 0; return 0;
-    case 12: return 0; // the layer's windows are software windows: no handle
+    case 12: return window_handle(index, false);
     case 13: face_flags_ = static_cast<int32_t>(index); return 0;
     case 14: return plug_number(index, ptr);
     case 15: return set_plug_number(index, value, opt);
@@ -67,7 +67,7 @@ intptr_t CPlugin2::dispatcher(int32_t opcode, intptr_t index, intptr_t value, vo
     case 24: return full_path_utf16(value, ptr);
     case 25: return 2;
     case 26: return remove_plug(index);
-    case 27: return 0; // as 12
+    case 27: return window_handle(index, true);
     case 28: return map_point(index, value, ptr);
     case 29: return point_to_screen(index, ptr);
     case 30: return repaint(index, ptr);

@@ -1,9 +1,11 @@
 // Host opcodes on the visuals the module's faces were given, named by their
 // numbers: fonts of their skins, the mouse capture, points between them and
-// to the screen, repaints.
+// to the screen, repaints, window handles.
 #include "hosting/CPlugin2.h"
 
 #include "document/CVisualOb.h"
+#include "framework/gui/window_manager.h"
+#include "panel/CWndOb.h"
 #include "panel/SkinFontInfo.h"
 #include "panel/SkinInfo.h"
 
@@ -72,4 +74,17 @@ intptr_t CPlugin2::repaint(intptr_t visual, const void* rect) {
     std::memcpy(r, rect, sizeof r);
     v->InvalidateArea(CRect(r[0], r[1], r[2], r[3]));
     return 0;
+}
+
+// The display's window that a window shows in: the editor's, as the
+// layer's child windows are drawn inside it. Opcode 12 asks for a visual's
+// own window (none for a windowless one); opcode 27 for a framework
+// window, which a library names by a visual's number: the window the
+// visual is drawn in. 0 on a display without windows (headless).
+intptr_t CPlugin2::window_handle(intptr_t visual, bool owner) {
+    CVisualOb* v = visuals_.find(visual);
+    CWnd* w = nullptr;
+    if (v && owner) w = v->GetOwnerWnd();
+    else if (CWndOb* own = v ? v->AsWndOb() : nullptr) w = own->GetWnd();
+    return w ? static_cast<intptr_t>(qv::gui::display_window_of(w->GetSafeHwnd())) : 0;
 }

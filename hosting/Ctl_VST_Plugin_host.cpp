@@ -6,6 +6,7 @@
 #include "document/document_services.h"
 #include "engine/Iterator.h"
 #include "engine/QvAudioMaster.h"
+#include "engine/helpers.h"
 #include "framework/gui/CMenu.h"
 #include "hosting/ug_vst_plugin.h"
 
@@ -223,9 +224,15 @@ int Ctl_VST_Plugin::GetSampleRate() {
 }
 
 int Ctl_VST_Plugin::OpenFileSelector(int mode, CString& kind, CString& path) {
-    // Plug-ins' own file dialogs are not offered: nothing is chosen.
-    (void)mode, (void)kind, (void)path;
-    return 0;
+    fx_file_services* files = FileServices();
+    CString chosen;
+    if (!files || !files->ChooseFile(mode == 1, kind, path, chosen)) return 0;
+    path = files->MakeFullPath(chosen, kind);
+    // No kind, no default extension: a name without one is the file itself.
+    if (kind.IsEmpty() && file_extension(chosen).IsEmpty() && path.GetLength() > 0 &&
+        path[path.GetLength() - 1] == '.')
+        path = path.Left(path.GetLength() - 1);
+    return 1;
 }
 
 void Ctl_VST_Plugin::Automate(int index, float value) {

@@ -26,7 +26,9 @@ public:
     virtual VstTimeInfo* GetTime(int filter) = 0;
     virtual int GetSampleRate() = 0;
     virtual int GetBlockSize() = 0;
-    // The application's file dialog (mode 1 open); the dialog's result.
+    // The application's file dialog (mode 1 open) for files of the kind,
+    // from the path, run to its answer: 1 with path the chosen file's full
+    // path, else 0.
     virtual int OpenFileSelector(int mode, CString& kind, CString& path) = 0;
     // The plug-in's parameter moved (value: its new value).
     virtual void Automate(int index, float value) = 0;

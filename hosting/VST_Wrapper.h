@@ -17,7 +17,8 @@
 // at once; automation, idle and display requests from other threads leave
 // marks that DrainHostMarks acts on (from the application's message pump);
 // events, time and set-time reach the owner only inside this plug-in's
-// process call on the audio thread.
+// process call on the audio thread. A file selector request waits for the
+// owner's dialog on the UI thread only; elsewhere it chooses nothing.
 
 #include "framework/CString.h"
 #include "framework/CStringArray.h"
@@ -49,6 +50,9 @@ public:
     static constexpr int max_sent_events = 1024;
     // The longest side of an editor rectangle.
     static constexpr int max_editor_side = 4096;
+    // The text a file selector request writes at its pointer, zero
+    // included: the path, or empty (nothing chosen, or a longer path).
+    static constexpr int file_selector_bytes = 200;
 
     // deadline_ms: how long the plug-in's code may take to load.
     explicit VST_Wrapper(VST_HostApp* host, int deadline_ms = default_deadline_ms);
@@ -154,6 +158,7 @@ private:
     bool on_ui_thread() const;
     bool in_process_call() const;
     VstIntPtr time_answer(VstIntPtr filter);
+    void choose_file(void* ptr);
     void forward_events(void* events);
     int sample_rate_answer();
     int block_size_answer();

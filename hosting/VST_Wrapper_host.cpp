@@ -2,6 +2,8 @@
 // to its host calls.
 #include "hosting/VST_Wrapper.h"
 
+#include "framework/os.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -108,12 +110,28 @@ VstIntPtr VST_Wrapper::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr v
             marks_.mark_display();
         return 0;
     case audioMasterOpenFileSelector:
-        // The application's dialog answers later, by callback; this call
-        // must answer at once, so nothing is chosen.
+        choose_file(ptr);
         return 0;
     default:
         return 0;
     }
+}
+
+// The owner's open dialog, run to its answer before the call returns; the
+// path goes back as text at ptr, empty when nothing was chosen. Only the UI
+// thread waits for a dialog: any other (the audio thread above all) is told
+// at once that nothing was chosen.
+void VST_Wrapper::choose_file(void* ptr) {
+    if (!ptr) return;
+    auto* text = static_cast<char*>(ptr);
+    text[0] = 0;
+    if (!on_ui_thread()) return;
+    CString kind, path;
+    if (host_->OpenFileSelector(1, kind, path) != 1) return;
+    const CString native = qv::native_path(path);
+    // A cut path would name another file.
+    if (native.GetLength() >= file_selector_bytes) return;
+    std::memcpy(text, native.c_str(), static_cast<size_t>(native.GetLength()) + 1);
 }
 
 VstIntPtr VST_Wrapper::time_answer(VstIntPtr filter) {

@@ -18,7 +18,7 @@ fi
 # (the test program's, tests/CMakeLists.txt).
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 
-PACKAGES="cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev ccache clang libclang-rt-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsndfile1-dev libx11-dev libxext-dev libxtst-dev libxres-dev xvfb xauth timgm6mb-soundfont chuck-data lld dragonfly-reverb-vst dpf-plugins-vst lsp-plugins-vst zynaddsubfx-vst"
+PACKAGES="cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev ccache clang libclang-rt-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsndfile1-dev libx11-dev libxext-dev libxtst-dev libxres-dev xvfb xauth timgm6mb-soundfont chuck-data lld dragonfly-reverb-vst dpf-plugins-vst lsp-plugins-vst zynaddsubfx-vst zenity"
 
 # add_architecture ARCH: lets apt install ARCH's packages too (the next
 # install_missing that finds one missing reads the package lists again).

@@ -71,6 +71,14 @@ void app_file_dialog::BrowseForFile(bool reading, const CString& kind, const CSt
                              });
 }
 
+bool app_file_dialog::ChooseFile(bool reading, const CString& kind, const CString& start, CString& path) {
+    CString chosen;
+    path.Empty();
+    if (!qv::gui::choose_file(request_for(reading, kind, start), chosen)) return false;
+    path = document_path(kind, chosen);
+    return true;
+}
+
 CString app_file_dialog::MakeFullPath(const CString& path, const CString& kind) {
     return make_full_path(path, kind, module_folder_);
 }

@@ -22,6 +22,8 @@ public:
     // An open dialog (reading) or a save dialog for files of the kind; an
     // empty kind offers every file.
     void BrowseForFile(bool reading, const CString& kind, const CString& start, answer done) override;
+    // The layer's dialog run to its answer (file_dialog_service::choose).
+    bool ChooseFile(bool reading, const CString& kind, const CString& start, CString& path) override;
     CString MakeFullPath(const CString& path, const CString& kind) override;
 
     qv::gui::file_dialog_request request_for(bool reading, const CString& kind, const CString& start) const;

@@ -59,6 +59,9 @@ public:
     virtual bool root_created(const root_info& root) = 0;
     virtual void root_changed(const root_info& root) = 0;
     virtual void root_destroyed(HWND root) = 0;
+    // The display's own window of a root (an X window, a window of the
+    // system); 0 when it has none (headless).
+    virtual native_window native_root(HWND /*root*/) const { return 0; }
     // The composed pixels of a visible root and the part that changed.
     virtual void present(HWND root, const CBitmap& pixels, const region& damage) = 0;
 

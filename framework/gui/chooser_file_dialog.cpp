@@ -3,6 +3,7 @@
 #include "framework/gui/ui_tasks.h"
 #include "framework/gui/window_manager.h"
 #include "framework/message_box.h"
+#include "framework/os.h"
 #include "framework/process_launcher.h"
 
 #include <cerrno>
@@ -115,24 +116,39 @@ std::string chooser_file_dialog::find_on_path(const std::string& program) {
     return {};
 }
 
+int64_t chooser_file_dialog::start(const file_dialog_request& request, int& fd) {
+    std::vector<std::string> argv;
+    if (std::string z = find_("zenity"); !z.empty()) argv = zenity_arguments(z, request);
+    else if (std::string k = find_("kdialog"); !k.empty()) argv = kdialog_arguments(k, request);
+    if (argv.empty()) {
+        message_box("No file dialog: install zenity or kdialog to choose files.", "Corvalune",
+                    MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    std::string error;
+    const int64_t child = launcher_.start_reading(argv, std::string(), fd, error);
+    if (!child)
+        message_box(CString(("The file dialog could not start: " + error).c_str()), "Corvalune",
+                    MB_OK | MB_ICONWARNING);
+    return child;
+}
+
+void chooser_file_dialog::reap(int64_t child) {
+    if (launcher_.has_ended(child)) return;
+    process_launcher* launcher = &launcher_;
+    add_poller([launcher, child](bool stopping) { return !stopping && !launcher->has_ended(child); });
+}
+
 void chooser_file_dialog::browse(const file_dialog_request& request, file_dialog_answer answer) {
     // Only the layer's pump reads a chooser's answer.
     if (!started()) {
         cancelled(answer, "No file dialog without a window open.");
         return;
     }
-    std::vector<std::string> argv;
-    if (std::string z = find_("zenity"); !z.empty()) argv = zenity_arguments(z, request);
-    else if (std::string k = find_("kdialog"); !k.empty()) argv = kdialog_arguments(k, request);
-    if (argv.empty()) {
-        cancelled(answer, "No file dialog: install zenity or kdialog to choose files.");
-        return;
-    }
     int fd = -1;
-    std::string error;
-    int64_t child = launcher_.start_reading(argv, std::string(), fd, error);
+    const int64_t child = start(request, fd);
     if (!child) {
-        cancelled(answer, CString(("The file dialog could not start: " + error).c_str()));
+        run_from_pump([answer] { answer(false, CString()); });
         return;
     }
     auto r = std::make_shared<reading>(reading{&launcher_, child, fd, {}, std::move(answer)});
@@ -147,6 +163,25 @@ void chooser_file_dialog::browse(const file_dialog_request& request, file_dialog
         // After the answer, until the chooser is reaped.
         return !(r->fd < 0 && r->launcher->has_ended(r->child));
     });
+}
+
+bool chooser_file_dialog::run_to_answer(const file_dialog_request& request, CString& path) {
+    int fd = -1;
+    const int64_t child = start(request, fd);
+    if (!child) return false;
+    bool chosen = false;
+    reading r{&launcher_, child, fd, {}, [&](bool c, const CString& p) {
+                  chosen = c;
+                  path = p;
+              }};
+    // Read here, not by the pump's poller: this may run inside a pump.
+    while (!read_some(r)) {
+        pump();
+        sleep_ms(10);
+    }
+    finish(r);
+    reap(child);
+    return chosen;
 }
 
 } // namespace qv::gui

@@ -30,6 +30,11 @@ void pump() {
     if (window_system* s = window_system::get()) s->pump();
 }
 
+bool can_pump() {
+    window_system* s = window_system::get();
+    return s && !s->pumping() && !s->painting() && current_thread_id() == s->ui_thread();
+}
+
 uint32_t clock_ms() {
     backend* b = current_backend();
     return b ? b->now_ms() : tick_count_ms();
@@ -66,6 +71,12 @@ CRect window_screen_rect(HWND window) {
     window_system* s = window_system::get();
     window_node* n = s ? s->find(window) : nullptr;
     return n ? CRect(s->window_screen_origin(n), n->rect.Size()) : CRect();
+}
+
+native_window display_window_of(HWND window) {
+    window_system* s = window_system::get();
+    window_node* n = s ? s->find(window) : nullptr;
+    return n ? s->display().native_root(s->root_of(n)->id) : 0;
 }
 
 } // namespace qv::gui

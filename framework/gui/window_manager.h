@@ -24,6 +24,8 @@ uint64_t layer_thread();
 // what changed. Does nothing on any thread but the one that started the
 // layer, nor inside a paint or another pump.
 void pump();
+// Whether pump() would run here and now.
+bool can_pump();
 
 // The layer's clock: the backend's, or the system's before a start.
 uint32_t clock_ms();
@@ -45,5 +47,9 @@ std::vector<HWND> root_windows(); // front first
 // unknown handle.
 CBitmap snapshot(HWND window);
 CRect window_screen_rect(HWND window);
+// The display's window that shows a window of the layer: its root's (the
+// layer's child windows are drawn inside their root). 0 for an unknown
+// handle, or on a display without windows of its own (headless).
+native_window display_window_of(HWND window);
 
 } // namespace qv::gui

@@ -101,6 +101,7 @@ public:
     void scroll(window_node* n, int dx, int dy, const CRect* rect, const CRect* clip);
     void paint_pending();
     bool painting() const { return painting_ > 0; }
+    bool pumping() const { return pumping_; }
     void paint_now(window_node* n);
     void present();
     void compose(const window_node* n, surface& dst, CPoint at, const CRect& clip) const;

@@ -168,6 +168,23 @@ TEST_F(CPlugin2Face, FontsComeFromTheFacesSkinByLowerCasedCategory) {
     EXPECT_EQ(face_call(*m, 10, number, reinterpret_cast<intptr_t>("control_label"), info), handle);
 }
 
+// Host calls 12 and 27 (window handles): the headless display has no
+// windows of its own, so even the window the face is drawn in answers none
+// (the X and Windows displays answer theirs: cplugin2_x11_test.cpp,
+// tests/win32/win32_display_test.cpp).
+TEST_F(CPlugin2Face, WindowHandlesAreNoneOnTheHeadlessDisplay) {
+    CPlugin2* m = add_gain(8, 8);
+    open_panel();
+    CVisualOb* w = widget_of(m);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->GetOwnerWnd(), nullptr) << "the face is drawn in a window";
+    for (int32_t opcode : {12, 27}) {
+        EXPECT_EQ(face_call(*m, opcode, widget_number(m)), 0) << opcode;
+        EXPECT_EQ(face_call(*m, opcode, m->VisualId(face_of(m))), 0) << opcode;
+        EXPECT_EQ(face_call(*m, opcode, intptr_t(1) << 40), 0) << opcode;
+    }
+}
+
 // The face fills its whole buffer; the tile around and under the clip's
 // holes keeps its pixels.
 TEST_F(CPlugin2Face, APaintNeverReachesPastTheClip) {

@@ -42,6 +42,13 @@ void recording_host::ProcessEvents(VstEvents* e) {
     events.emplace_back(slots, slots + e->numEvents);
 }
 
+int recording_host::OpenFileSelector(int mode, CString& kind, CString& path) {
+    selector_requests.push_back(std::to_string(mode) + "|" + kind.str() + "|" + path.str());
+    if (chosen.IsEmpty()) return 0;
+    path = chosen;
+    return 1;
+}
+
 VstTimeInfo* recording_host::GetTime(int) {
     if (time) time->samplePos += 1;
     return time;

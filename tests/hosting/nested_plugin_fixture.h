@@ -34,6 +34,7 @@ constexpr VstInt32 paint = vst_fourcc('P', 'a', 'n', 't');       // value: the e
 constexpr VstInt32 parent = vst_fourcc('P', 'r', 'n', 't');      // the window effEditOpen was given
 constexpr VstInt32 editor_open = vst_fourcc('E', 'd', 'O', 'p'); // its X window exists
 constexpr VstInt32 open_rect = vst_fourcc('R', 'O', 'p', 'n');   // ptr: the ERect it gives once open
+constexpr VstInt32 choose_file = vst_fourcc('F', 'i', 'l', 'e'); // ptr: its text; value 1: from its own thread
 constexpr int accumulating = 1000000;
 } // namespace nested_query
 
@@ -69,7 +70,10 @@ struct recording_host : VST_HostApp {
     VstTimeInfo* GetTime(int) override;
     int GetSampleRate() override { return 48000; }
     int GetBlockSize() override { return 96; }
-    int OpenFileSelector(int, CString&, CString&) override { return 1; }
+    // Chooses `chosen` (none: cancels), noting what it was asked.
+    int OpenFileSelector(int mode, CString& kind, CString& path) override;
+    CString chosen;
+    std::vector<std::string> selector_requests; // "mode|kind|path"
     void Automate(int index, float value) override { automated.emplace_back(index, value); }
     bool GetHostFlag() override { return host_flag; }
     void UpdateDisplay() override { ++display_updates; }

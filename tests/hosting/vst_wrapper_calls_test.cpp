@@ -200,11 +200,6 @@ TEST(NestedPluginCalls, HostCallsAnswerFixedValuesAndWriteOnlyWhatTheyMay) {
     ASSERT_NE(dir, nullptr);
     EXPECT_EQ(std::string(dir), rig.path);
 
-    char selector[512];
-    std::memset(selector, 0x7f, sizeof selector);
-    EXPECT_EQ(rig.host_call(audioMasterOpenFileSelector, 0, 0, selector), 0);
-    EXPECT_EQ(selector[0], 0x7f) << "answers at once and writes nothing";
-
     // Without an engine the time is the default record.
     const auto* t =
         reinterpret_cast<const VstTimeInfo*>(rig.host_call(audioMasterGetTime, 0, kVstTempoValid));

@@ -144,6 +144,11 @@ TEST_F(Win32Display, TheEditorInTheHostsWindowShowsExactlyWhatTheLayerDrew) {
     EXPECT_EQ(host.read(parent, 350, 250, 1, 1).at(0, 0), 0x404040u) << "the host's own part untouched";
     const uintptr_t ours = win32_window_of(editor.GetSafeHwnd());
     expect_same(host.print_client(ours, 320, 200), snapshot(editor.GetSafeHwnd()), "printed");
+    // The system's window a module library is told its visuals show in
+    // (the knob is drawn inside the editor's).
+    EXPECT_NE(ours, 0u);
+    EXPECT_EQ(display_window_of(editor.GetSafeHwnd()), ours);
+    EXPECT_EQ(display_window_of(knob.GetSafeHwnd()), ours);
 
     // A change shows its part, and the whole still agrees.
     editor.band = RGB(30, 90, 250);

@@ -27,6 +27,7 @@ public:
     bool root_created(const root_info& root) override;
     void root_changed(const root_info& root) override;
     void root_destroyed(HWND root) override;
+    native_window native_root(HWND root) const override { return window_of(root); }
     void present(HWND root, const CBitmap& pixels, const region& damage) override;
     void cursor_changed(int cursor) override;
     void focus_requested(HWND root) override;

@@ -64,6 +64,9 @@ enum query : VstInt32 {
     q_editor_open = vst_fourcc('E', 'd', 'O', 'p'), // 1 while the editor is open
     q_open_rect =
         vst_fourcc('R', 'O', 'p', 'n'), // ptr: the ERect effEditGetRect gives once the editor opened
+    // ptr: the text audioMasterOpenFileSelector fills; value 1: asked from
+    // a thread of its own. The host's answer.
+    q_choose_file = vst_fourcc('F', 'i', 'l', 'e'),
 };
 
 __attribute__((constructor)) void leave_load_mark() {
@@ -171,6 +174,14 @@ struct nested_effect {
         }
     }
 
+    VstIntPtr choose_file(bool own_thread, void* text) {
+        if (!own_thread) return host(&effect, audioMasterOpenFileSelector, 0, 0, text, 0);
+        VstIntPtr answer = -1;
+        std::thread asking([&] { answer = host(&effect, audioMasterOpenFileSelector, 0, 0, text, 0); });
+        asking.join();
+        return answer;
+    }
+
     VstIntPtr vendor_query(VstInt32 code, VstIntPtr value, void* ptr) {
         switch (code) {
         case q_op_count:
@@ -216,6 +227,8 @@ struct nested_effect {
             return static_cast<VstIntPtr>(parent_window);
         case q_editor_open:
             return editor.open();
+        case q_choose_file:
+            return choose_file(value != 0, ptr);
         case q_open_rect:
             if (ptr) {
                 open_rect = *static_cast<ERect*>(ptr);
