@@ -162,21 +162,23 @@ void Ctl_VST_Plugin::ApplyPluginQuirks() {
 
 bool Ctl_VST_Plugin::ProbeProcessReplacing() {
     if (!wrapper_.IsLoaded() || GetDspObject()) return false;
-    const int outputs = wrapper_.GetNumOutputs();
-    if (outputs <= 0) return false;
+    if (wrapper_.GetNumOutputs() <= 0) return false;
     float input[8] = {};
     float output[8];
     for (float& x : output) x = 1.24e8f;
-    std::vector<float*> ins(static_cast<size_t>(std::max(wrapper_.GetNumInputs(), 1)), input);
-    std::vector<float*> outs(static_cast<size_t>(outputs), output);
+    // Room for every count it may declare once resumed.
+    std::vector<float*> ins(VST_Wrapper::max_channels, input);
+    std::vector<float*> outs(VST_Wrapper::max_channels, output);
     wrapper_.SetSampleRate(44100.0f);
     wrapper_.SetBlockSize(8);
     wrapper_.Resume();
     wrapper_.SetSampleRate(44100.0f);
     wrapper_.SetBlockSize(8);
-    wrapper_.ProcessReplacing(ins.data(), outs.data(), 8);
+    const bool called = wrapper_.GetDeclaredOutputs() > 0 &&
+                        wrapper_.ProcessReplacing(ins.data(), VST_Wrapper::max_channels, outs.data(),
+                                                  VST_Wrapper::max_channels, 8);
     wrapper_.Suspend();
-    return output[0] > 100.0f;
+    return called && output[0] > 100.0f;
 }
 
 void Ctl_VST_Plugin::OnFileUpdate() {
