@@ -3,7 +3,8 @@
 // host must refuse says so once, naming its library, and the rest of the
 // patch plays; an instrument with 80 outputs plays every one of them; a
 // plug-in that changes its channel counts at its resume plays through the
-// plugs it was loaded with, or is no longer called once past the bound.
+// plugs it was loaded with, or is no longer called once past the bound; a
+// patch that wires plugs its plug-in no longer has says which it lost.
 #include "tests/hosting/ctl_vst_plugin_fixture.h"
 #include "tests/hosting/nested_plugin_fixture.h"
 #include "tests/shell/shell_command_fixture.h"
@@ -179,5 +180,44 @@ TEST(NestedHostilePatches, APluginThatChangesItsCountsAtResumePlaysThroughItsPlu
         const auto& right = audio.channels.at(1);
         EXPECT_NEAR(qvhost::peak_level(right), 0.5, 1e-3) << "the tone still plays: " << said;
         EXPECT_LT(off_by(audio.channels.at(0), right, row.tone, row.offset), 1e-5) << said;
+    }
+}
+
+// A patch stored with more plugs than its plug-in has now loses the wires
+// of the plugs that go, and says which; a plug-in without outputs says it
+// plays nothing. The plain form has 2 inputs and 2 outputs and plays its
+// inputs.
+TEST(NestedHostilePatches, DroppedWiresAndAPluginWithoutOutputsAreSaidOnceNamingModuleAndPlugs) {
+    const struct {
+        const char* form;
+        const char* channels;
+        const char* wires;
+        double tone; // in the left output
+        std::string said;
+    } rows[] = {
+        {"plain", R"({"inputs": 2, "outputs": 4})",
+         R"({"from": ["tone", "Signal Out"], "to": ["vst", 3]}, {"from": ["vst", 5], "to": ["io", "Left"]},
+            {"from": ["vst", 7], "to": ["io", "Left"]}, {"from": ["vst", 8], "to": ["io", "Left"]})",
+         1, "has 2 outputs: the wires of \"Signal Out\" 3 and 4 are dropped."},
+        {"plain", R"({"inputs": 3, "outputs": 2})",
+         R"({"from": ["tone", "Signal Out"], "to": ["vst", 3]}, {"from": ["tone", "Signal Out"], "to": ["vst", 5]},
+            {"from": ["vst", 6], "to": ["io", "Left"]})",
+         1, "has 2 inputs: the wires of \"Signal in\" 3 are dropped."},
+        {"outputs0", R"({"inputs": 0, "outputs": 0})", R"({"from": ["tone", "Signal Out"], "to": ["io", "Left"]})",
+         1, "declares no outputs: nothing it plays reaches the patch."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.said);
+        hostile_rig rig;
+        const std::string said = rig.play(row.form, R"(, "channels": )" + std::string(row.channels), row.wires);
+        EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+        const std::string line =
+            "[Corvalune] VST Plugin : The VST plug-in (" + rig.library_path(row.form) + ") " + row.said + "\n";
+        EXPECT_EQ(count_of(said, line), 1u) << line << "\nin\n" << said;
+        EXPECT_EQ(count_of(said, "[Corvalune]"), 1u) << "one message: " << said;
+        ASSERT_TRUE(fs::exists(rig.wav())) << said;
+        const auto audio = qvhost::read_wav(rig.wav());
+        EXPECT_NEAR(qvhost::peak_level(audio.channels.at(1)), 0.5, 1e-3) << said;
+        EXPECT_LT(off_by(audio.channels.at(0), audio.channels.at(1), row.tone, 0), 1e-5) << said;
     }
 }
