@@ -160,6 +160,9 @@ public:
 
     const std::vector<CLine2*>& GetLines() const { return lines_; }
     int GetLineCount() const { return static_cast<int>(lines_.size()); }
+    // Whether a wire ends here: listed, or (while a document is read) only
+    // naming this plug.
+    bool IsWireEnd() const { return !lines_.empty() || !named_by_.empty(); }
     CPoint GetWirePoint() const { return wire_point_; }
     void SetWirePoint(int x, int y);
     static rgb_colour GetDatatypeColour(int datatype, bool highlighted);

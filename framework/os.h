@@ -10,6 +10,8 @@
 
 namespace qv {
 
+// The calling thread, unique among the live threads of the process (never
+// 0); cheap enough to ask every audio block.
 uint64_t current_thread_id();
 uint32_t current_process_id();
 void sleep_ms(int ms);

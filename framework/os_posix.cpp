@@ -20,8 +20,12 @@
 
 namespace qv {
 
+// The thread library's descriptor of the calling thread, which a register
+// points at: asking the kernel (gettid) is a system call, and the audio
+// road asks every block. A thread_local cache would not do: in a library a
+// host loads, a thread's first use of one may allocate.
 uint64_t current_thread_id() {
-    return static_cast<uint64_t>(syscall(SYS_gettid));
+    return static_cast<uint64_t>(pthread_self());
 }
 
 uint32_t current_process_id() {

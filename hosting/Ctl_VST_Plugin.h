@@ -199,6 +199,7 @@ private:
     void make_exposed();
     patch_origin* origin();
     void report_missing_library(const CString& stored_name);
+    void report_dropped_wires(const CString& plug_name, int direction, int count, const std::vector<int>& positions);
     void draw_selector_strip(CVisualOb* widget, CDC* dc);
 
     VST_Wrapper wrapper_;

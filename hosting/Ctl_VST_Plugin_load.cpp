@@ -139,9 +139,29 @@ void Ctl_VST_Plugin::CreatePins(int direction, int count) {
     std::vector<CPlug2*> made;
     for (CPlug2* p : GetPlugs())
         if (p->GetPinIndex() == pin_index) made.push_back(p);
+    std::vector<int> wired; // the positions (from 1) of plugs that go with their wires
+    for (size_t i = static_cast<size_t>(std::max(count, 0)); i < made.size(); ++i)
+        if (made[i]->IsWireEnd()) wired.push_back(static_cast<int>(i) + 1);
     for (size_t i = made.size(); i-- > static_cast<size_t>(std::max(count, 0));) RemovePlug(made[i]);
     for (int i = static_cast<int>(made.size()); i < count; ++i)
         if (CPlug2* p = CreatePlug(pin_index, pins[static_cast<size_t>(pin_index)])) AddPlug(p);
+    if (!wired.empty()) report_dropped_wires(pins[static_cast<size_t>(pin_index)].GetName(), direction, count, wired);
+}
+
+// A patch stored with more channels than the plug-in now has: its wires to
+// the plugs that went are dropped, and said so.
+void Ctl_VST_Plugin::report_dropped_wires(const CString& plug_name, int direction, int count,
+                                          const std::vector<int>& positions) {
+    CString list;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (i > 0) list += i + 1 == positions.size() ? " and " : ", ";
+        list += CString::Formatted("%d", positions[i]);
+    }
+    const char* kind = direction == DR_OUT ? "outputs" : "inputs";
+    qv::message_box(CString::Formatted("%s : The VST plug-in (%s) has %d %s: the wires of \"%s\" %s are dropped.",
+                                       GetTitle().c_str(), qv::native_path(wrapper_.GetPath()).c_str(), count,
+                                       kind, plug_name.c_str(), list.c_str()),
+                    "Corvalune", qv::MB_OK);
 }
 
 void Ctl_VST_Plugin::ApplyPluginQuirks() {
@@ -162,21 +182,23 @@ void Ctl_VST_Plugin::ApplyPluginQuirks() {
 
 bool Ctl_VST_Plugin::ProbeProcessReplacing() {
     if (!wrapper_.IsLoaded() || GetDspObject()) return false;
-    const int outputs = wrapper_.GetNumOutputs();
-    if (outputs <= 0) return false;
+    if (wrapper_.GetNumOutputs() <= 0) return false;
     float input[8] = {};
     float output[8];
     for (float& x : output) x = 1.24e8f;
-    std::vector<float*> ins(static_cast<size_t>(std::max(wrapper_.GetNumInputs(), 1)), input);
-    std::vector<float*> outs(static_cast<size_t>(outputs), output);
+    // Room for every count it may declare once resumed.
+    std::vector<float*> ins(VST_Wrapper::max_channels, input);
+    std::vector<float*> outs(VST_Wrapper::max_channels, output);
     wrapper_.SetSampleRate(44100.0f);
     wrapper_.SetBlockSize(8);
     wrapper_.Resume();
     wrapper_.SetSampleRate(44100.0f);
     wrapper_.SetBlockSize(8);
-    wrapper_.ProcessReplacing(ins.data(), outs.data(), 8);
+    const bool called = wrapper_.GetDeclaredOutputs() > 0 &&
+                        wrapper_.ProcessReplacing(ins.data(), VST_Wrapper::max_channels, outs.data(),
+                                                  VST_Wrapper::max_channels, 8);
     wrapper_.Suspend();
-    return output[0] > 100.0f;
+    return called && output[0] > 100.0f;
 }
 
 void Ctl_VST_Plugin::OnFileUpdate() {

@@ -61,10 +61,6 @@ CString missing_entries(const AEffect& e) {
     return {};
 }
 
-bool channels_in_bounds(int count) {
-    return count >= 0 && count <= VST_Wrapper::max_channels;
-}
-
 } // namespace
 
 void VST_Wrapper::ReadProgramNames() {
@@ -105,6 +101,7 @@ int VST_Wrapper::LoadPlugin(const CString& path, patch_origin* origin) {
     wants_idle_.store(false);
     marks_.clear();
     time_.clear();
+    play_reports_.store(0);
     sample_rate_.store(host_->GetSampleRate());
     block_size_.store(host_->GetBlockSize());
 
@@ -168,7 +165,7 @@ int VST_Wrapper::load(const CString& path, const CString& load_path, const CStri
         // Counts as the plug-in stands once open; every buffer is sized for them.
         outcome->inputs = e->numInputs;
         outcome->outputs = e->numOutputs;
-        if (!channels_in_bounds(outcome->inputs) || !channels_in_bounds(outcome->outputs)) {
+        if (!ChannelsInBounds(outcome->inputs) || !ChannelsInBounds(outcome->outputs)) {
             outcome->refusal = CString::Formatted("it declares %d inputs and %d outputs, each must be 0 to %d",
                                                   outcome->inputs, outcome->outputs, max_channels);
             call(e, effClose);

@@ -102,9 +102,16 @@ public:
     void EditorTop();
     void EditorSleep();
     // The channel counts the plug-in declared once open (0 to max_channels),
-    // kept from the load on: buffers are sized for them.
+    // kept from the load on: the module's plugs are made for them.
     int GetNumInputs() const { return effect_ ? num_inputs_ : 0; }
     int GetNumOutputs() const { return effect_ ? num_outputs_ : 0; }
+    // The counts it declares now, unchecked: a plug-in may change them
+    // while loaded (VST 2 plug-ins do at a resume, with
+    // audioMasterIOChanged), so each process call reads them afresh. Any
+    // thread.
+    int GetDeclaredInputs() const;
+    int GetDeclaredOutputs() const;
+    static bool ChannelsInBounds(int count) { return count >= 0 && count <= max_channels; }
     // The effect's fields, kept to their bounds.
     int GetNumPrograms() const;
     int GetFlags() const;
@@ -134,9 +141,11 @@ public:
 
     // --- audio thread: the plug-in's process call -----------------------------------
     // Inside these the plug-in's host calls for events and time reach the
-    // owner.
-    void ProcessReplacing(float** inputs, float** outputs, int frames);
-    void Process(float** inputs, float** outputs, int frames);
+    // owner. The plug-in is called only when the counts it declares now fit
+    // the arrays (0 to input_count and output_count entries); false when it
+    // was not called.
+    bool ProcessReplacing(float** inputs, int input_count, float** outputs, int output_count, int frames);
+    bool Process(float** inputs, int input_count, float** outputs, int output_count, int frames);
     VstIntPtr ProcessEvents(VstEvents* events);
     // True on the thread that is inside one of those calls of this plug-in.
     bool IsInProcessCall() const { return in_process_call(); }
@@ -146,6 +155,12 @@ public:
     VstIntPtr HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     // UI thread: acts on what host calls on other threads asked for.
     void DrainHostMarks();
+
+    // What a loaded plug-in does wrong while it plays is said once a load,
+    // whichever engine build meets it: true the first time each kind is
+    // asked for since the load. Any thread.
+    enum class play_report : unsigned { counts_out_of_bounds = 1, no_outputs = 2 };
+    bool FirstPlayReport(play_report kind);
 
 private:
     class process_scope;
@@ -157,6 +172,7 @@ private:
     void fail(const CString& message);
     bool on_ui_thread() const;
     bool in_process_call() const;
+    bool channels_fit(int input_count, int output_count) const;
     VstIntPtr time_answer(VstIntPtr filter);
     void choose_file(void* ptr);
     void forward_events(void* events);
@@ -179,6 +195,7 @@ private:
     std::atomic<uint32_t> idle_requests_{0};
     std::atomic<int> sample_rate_{44100};
     std::atomic<int> block_size_{96};
+    std::atomic<unsigned> play_reports_{0}; // the play_report bits said since the load
     host_call_marks marks_;
     published_time_info time_;
     std::unique_ptr<unsigned char[]> sent_events_; // the checked copy of a plug-in's events

@@ -4,6 +4,7 @@
 
 #include "framework/os.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -33,16 +34,37 @@ bool VST_Wrapper::in_process_call() const {
     return processing == this;
 }
 
-void VST_Wrapper::ProcessReplacing(float** inputs, float** outputs, int frames) {
-    if (!effect_ || !effect_->processReplacing) return;
-    process_scope scope(this);
-    effect_->processReplacing(effect_, inputs, outputs, frames);
+// The plug-in may write its counts on another thread while this one reads.
+int VST_Wrapper::GetDeclaredInputs() const {
+    return effect_ ? std::atomic_ref<int>(effect_->numInputs).load(std::memory_order_relaxed) : 0;
 }
 
-void VST_Wrapper::Process(float** inputs, float** outputs, int frames) {
-    if (!effect_ || !effect_->process) return;
+int VST_Wrapper::GetDeclaredOutputs() const {
+    return effect_ ? std::atomic_ref<int>(effect_->numOutputs).load(std::memory_order_relaxed) : 0;
+}
+
+bool VST_Wrapper::channels_fit(int input_count, int output_count) const {
+    const int ins = GetDeclaredInputs(), outs = GetDeclaredOutputs();
+    return ins >= 0 && ins <= input_count && outs >= 0 && outs <= output_count;
+}
+
+bool VST_Wrapper::ProcessReplacing(float** inputs, int input_count, float** outputs, int output_count, int frames) {
+    if (!effect_ || !effect_->processReplacing || !channels_fit(input_count, output_count)) return false;
+    process_scope scope(this);
+    effect_->processReplacing(effect_, inputs, outputs, frames);
+    return true;
+}
+
+bool VST_Wrapper::Process(float** inputs, int input_count, float** outputs, int output_count, int frames) {
+    if (!effect_ || !effect_->process || !channels_fit(input_count, output_count)) return false;
     process_scope scope(this);
     effect_->process(effect_, inputs, outputs, frames);
+    return true;
+}
+
+bool VST_Wrapper::FirstPlayReport(play_report kind) {
+    const auto bit = static_cast<unsigned>(kind);
+    return (play_reports_.fetch_or(bit) & bit) == 0;
 }
 
 VstIntPtr VST_Wrapper::ProcessEvents(VstEvents* events) {

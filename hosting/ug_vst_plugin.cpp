@@ -4,6 +4,7 @@
 #include "engine/UPlug.h"
 #include "engine/connector.h"
 #include "engine/dsp_document_module.h"
+#include "framework/os.h"
 #include "hosting/VST_Wrapper.h"
 #include "hosting/vst_exposed_parameters.h"
 
@@ -75,9 +76,9 @@ void ug_vst_plugin::close() {
 }
 
 // The blocks of the audio plugs in plug order, and what the plug-in is
-// handed: as many channels as it has or as there are plugs, whichever is
-// more, so a plug-in whose channels changed since the patch was stored
-// never reads or writes past them.
+// handed: room for every count it may declare, so one that changes its
+// channels while it plays (or since the patch was stored) never reads or
+// writes past them, and nothing needs to grow on the audio thread.
 void ug_vst_plugin::collect_plugs() {
     input_blocks_.clear();
     output_blocks_.clear();
@@ -86,24 +87,25 @@ void ug_vst_plugin::collect_plugs() {
         if (p->datatype != DT_AUDIO) continue;
         (p->direction == DR_OUT ? output_blocks_ : input_blocks_).push_back(p->GetSamplePtr());
     }
-    const int plugin_in = wrapper_ ? wrapper_->GetNumInputs() : 0;
-    const int plugin_out = wrapper_ ? wrapper_->GetNumOutputs() : 0;
-    const size_t ins = std::max(input_blocks_.size(), static_cast<size_t>(plugin_in));
-    const size_t outs = std::max(output_blocks_.size(), static_cast<size_t>(plugin_out));
-    input_blocks_.resize(ins, nullptr);
-    output_blocks_.resize(outs, nullptr);
-    inputs_without_plug_ = std::find(input_blocks_.begin(), input_blocks_.end(), nullptr) != input_blocks_.end();
-    plugin_inputs_.assign(ins, nullptr);
-    plugin_outputs_.assign(outs, nullptr);
-    const size_t sub_block = static_cast<size_t>(std::max(get_engine()->sub_block_size(), 1));
-    zero_scratch_.assign(sub_block, 0.0f);
-    output_scratch_.assign(sub_block, 0.0f);
+    // Plugs past the bound (a patch that says so) are never handed over.
+    input_blocks_.resize(std::min<size_t>(input_blocks_.size(), VST_Wrapper::max_channels));
+    output_blocks_.resize(std::min<size_t>(output_blocks_.size(), VST_Wrapper::max_channels));
+    unwired_input_ = std::find(input_blocks_.begin(), input_blocks_.end(), nullptr) != input_blocks_.end();
+    const size_t ins = input_blocks_.size(), outs = output_blocks_.size();
+    const auto scratch = static_cast<size_t>(std::max(get_engine()->sub_block_size(), piece_frames));
+    silence_.assign(scratch, 0.0f);
+    discard_.assign(scratch, 0.0f);
+    plugin_inputs_.assign(VST_Wrapper::max_channels, silence_.data());
+    plugin_outputs_.assign(VST_Wrapper::max_channels, discard_.data());
     piece_in_.assign(ins * 2 * piece_frames, 0.0f);
     piece_out_.assign(outs * 2 * piece_frames, 0.0f);
-    piece_inputs_.resize(ins);
-    piece_outputs_.resize(outs);
+    piece_inputs_.assign(VST_Wrapper::max_channels, silence_.data());
+    piece_outputs_.assign(VST_Wrapper::max_channels, discard_.data());
     for (size_t i = 0; i < ins; ++i) piece_inputs_[i] = piece_in_.data() + i * 2 * piece_frames;
     for (size_t o = 0; o < outs; ++o) piece_outputs_[o] = piece_out_.data() + o * 2 * piece_frames + piece_frames;
+    counts_known_ = false;
+    refused_ = false;
+    library_shown_ = wrapper_ ? qv::native_path(wrapper_->GetPath()) : CString();
 }
 
 void ug_vst_plugin::start_plugin() {
@@ -121,6 +123,10 @@ void ug_vst_plugin::start_plugin() {
 // Switching keeps the piece state: a routine chosen again continues with
 // what the pieces hold.
 void ug_vst_plugin::choose_process() {
+    if (refused_) {
+        set_process(&ug_vst_plugin::process_refused);
+        return;
+    }
     const bool replacing = wrapper_ && wrapper_->CanProcessReplacing() && !fix_replacing_;
     if (fix_alignment_) {
         if (replacing)

@@ -17,9 +17,17 @@
 // length writes the shortfall as zeros ahead of them, so no sample is
 // skipped, repeated or left stale. Each routine replaces or, for a plug-in
 // that cannot (or while "ProcessReplacing Fix" is on), accumulates into
-// cleared outputs. The plug-in is always handed at least as many channels
-// as it declares: channels without a plug read zeros and write into a
-// scratch buffer.
+// cleared outputs.
+//
+// A plug-in may change its channel counts while it is loaded (at a resume,
+// telling audioMasterIOChanged, or at any time); the plugs stay as the
+// load made them. Each call reads the counts afresh and hands arrays with
+// room for every count the wrapper allows (VST_Wrapper::max_channels
+// each): channels without a plug read one block of zeros and write into
+// one discarded block, and plugs past the plug-in's outputs play silence.
+// A plug-in whose counts leave those bounds is not called again by this
+// module (said once a load); one that declares no outputs, with nothing on
+// "MIDI Out" either, is said to play nothing, once a load.
 //
 // Audio thread rules: MIDI waits in a fixed ring of 1,024 messages (the
 // newest is dropped when it is full), the events handed over come from a
@@ -32,6 +40,7 @@
 
 #include "engine/midi_io.h"
 #include "engine/ug_base.h"
+#include "framework/CString.h"
 #include "framework/vst2/vst2_abi.h"
 #include "hosting/VstEventList.h"
 #include "hosting/vst_automation_map.h"
@@ -100,12 +109,19 @@ public:
 private:
     template <bool Replacing> void process_direct(int offset, int count);
     template <bool Replacing> void process_pieces(int offset, int count);
+    // Once the plug-in is no longer called: its outputs play silence.
+    void process_refused(int offset, int count);
     void choose_process();
     void collect_plugs();
     void start_plugin();
+    // The counts the plug-in declares for the coming call; false when they
+    // are out of bounds, and it is not called again.
+    bool take_declared_counts();
+    void refuse_plugin(int inputs, int outputs);
     // Hands the MIDI of [start, start + length) to the plug-in's event list.
     void send_midi_to_plugin(uint32_t start, int length);
-    void call_plugin(bool replacing, float** outputs, int frames);
+    // inputs and outputs: max_channels entries, the plugs' first.
+    void call_plugin(bool replacing, float** inputs, float** outputs, int frames);
     void process_piece(bool replacing, uint32_t piece_start);
     void keep_ready_samples();
     void on_controller(int controller, int value);
@@ -120,19 +136,34 @@ private:
     int fix_replacing_plug_ = -1;
     int fix_alignment_plug_ = -1;
 
-    // Sample blocks of the audio plugs (none: an unwired input).
+    // Sample blocks of the audio plugs in plug order (none: an unwired
+    // input).
     std::vector<float*> input_blocks_;
     std::vector<float*> output_blocks_;
-    // What the plug-in is handed: at least its own channel counts.
+    // What the plug-in is handed directly: max_channels entries each, the
+    // plugs' set at each call, the rest leading to silence_ and discard_
+    // for good.
     std::vector<float*> plugin_inputs_;
     std::vector<float*> plugin_outputs_;
-    std::vector<float> zero_scratch_;   // one sub-block, read by inputs without a plug
-    std::vector<float> output_scratch_; // one sub-block, written by outputs without a plug
-    bool inputs_without_plug_ = false;
+    // A sub-block (at least a piece): zeros read by every input without a
+    // plug, made again before each call that reads them, as a plug-in may
+    // write into its inputs; and what every output without a plug writes.
+    std::vector<float> silence_;
+    std::vector<float> discard_;
+    bool unwired_input_ = false;
+    // The counts of the call under way (known once a call read them), and
+    // whether some input reads silence_.
+    bool counts_known_ = false;
+    int inputs_now_ = 0;
+    int outputs_now_ = 0;
+    bool reads_silence_ = false;
+    bool refused_ = false;
+    CString library_shown_; // the plug-in's library, for messages
 
-    // Piece state: 64 floats per channel. Inputs gather in floats 0..31;
-    // the plug-in writes floats 32..63 of the outputs; undelivered output
-    // lies in [read_, end_).
+    // Piece state: 64 floats per plug. Inputs gather in floats 0..31; the
+    // plug-in writes floats 32..63 of the outputs; undelivered output lies
+    // in [read_, end_). The arrays handed have max_channels entries, like
+    // the direct ones.
     std::vector<float> piece_in_;
     std::vector<float> piece_out_;
     std::vector<float*> piece_inputs_;

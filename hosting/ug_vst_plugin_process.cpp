@@ -6,28 +6,75 @@
 #include <algorithm>
 #include <cstring>
 
-void ug_vst_plugin::call_plugin(bool replacing, float** outputs, int frames) {
+// Plugs past the plug-in's outputs get nothing from it, and an
+// accumulating plug-in adds to what its outputs hold: both are cleared.
+void ug_vst_plugin::call_plugin(bool replacing, float** inputs, float** outputs, int frames) {
+    // A plug-in may write into what it reads: the zeros are made again.
+    if (reads_silence_) std::fill_n(silence_.data(), frames, 0.0f);
+    const int plugs = static_cast<int>(output_blocks_.size());
+    for (int o = replacing ? std::min(outputs_now_, plugs) : 0; o < plugs; ++o)
+        std::fill_n(outputs[o], frames, 0.0f);
+    if (!replacing && outputs_now_ > plugs) std::fill_n(discard_.data(), frames, 0.0f);
     if (!events_.IsEmpty()) wrapper_->ProcessEvents(events_.GetEvents());
-    if (replacing) {
-        wrapper_->ProcessReplacing(plugin_inputs_.data(), outputs, frames);
-        return;
+    constexpr int n = VST_Wrapper::max_channels;
+    const bool called = replacing ? wrapper_->ProcessReplacing(inputs, n, outputs, n, frames)
+                                  : wrapper_->Process(inputs, n, outputs, n, frames);
+    // Counts changed on another thread since this call read them: silence
+    // now, and the next call refuses them.
+    if (!called)
+        for (int o = 0; o < plugs; ++o) std::fill_n(outputs[o], frames, 0.0f);
+}
+
+// Reading two fields is all a steady call costs; a change is looked at once.
+bool ug_vst_plugin::take_declared_counts() {
+    const int ins = wrapper_->GetDeclaredInputs(), outs = wrapper_->GetDeclaredOutputs();
+    if (counts_known_ && ins == inputs_now_ && outs == outputs_now_) return true;
+    counts_known_ = true;
+    inputs_now_ = ins;
+    outputs_now_ = outs;
+    if (!VST_Wrapper::ChannelsInBounds(ins) || !VST_Wrapper::ChannelsInBounds(outs)) {
+        refuse_plugin(ins, outs);
+        return false;
     }
-    for (size_t o = 0; o < plugin_outputs_.size(); ++o) std::fill(outputs[o], outputs[o] + frames, 0.0f);
-    wrapper_->Process(plugin_inputs_.data(), outputs, frames);
+    reads_silence_ = unwired_input_ || ins > static_cast<int>(input_blocks_.size());
+    if (outs == 0 && !get_plug(pn_midi_out)->IsConnected() &&
+        wrapper_->FirstPlayReport(VST_Wrapper::play_report::no_outputs))
+        show_message(CString::Formatted("The VST plug-in (%s) declares no outputs: nothing it plays reaches the "
+                                        "patch.",
+                                        library_shown_.c_str()));
+    return true;
+}
+
+void ug_vst_plugin::refuse_plugin(int inputs, int outputs) {
+    refused_ = true;
+    choose_process();
+    if (wrapper_->FirstPlayReport(VST_Wrapper::play_report::counts_out_of_bounds))
+        show_message(CString::Formatted("The VST plug-in (%s) now declares %d inputs and %d outputs, each must be 0 "
+                                        "to %d: it is no longer called.",
+                                        library_shown_.c_str(), inputs, outputs, VST_Wrapper::max_channels));
+}
+
+void ug_vst_plugin::process_refused(int offset, int count) {
+    if (count <= 0) return;
+    for (float* out : output_blocks_)
+        if (out) std::fill_n(out + offset, count, 0.0f);
+    midi_queue_.clear();
 }
 
 template <bool Replacing> void ug_vst_plugin::process_direct(int offset, int count) {
     if (count <= 0 || !wrapper_) return;
+    if (!take_declared_counts()) {
+        process_refused(offset, count);
+        return;
+    }
     send_midi_to_plugin(clock, count);
-    // A plug-in may write into what it reads: the zeros are made again.
-    if (inputs_without_plug_) std::fill(zero_scratch_.begin(), zero_scratch_.begin() + count, 0.0f);
     for (size_t i = 0; i < input_blocks_.size(); ++i)
-        plugin_inputs_[i] = input_blocks_[i] ? input_blocks_[i] + offset : zero_scratch_.data();
+        plugin_inputs_[i] = input_blocks_[i] ? input_blocks_[i] + offset : silence_.data();
     for (size_t o = 0; o < output_blocks_.size(); ++o)
-        plugin_outputs_[o] = output_blocks_[o] ? output_blocks_[o] + offset : output_scratch_.data();
+        plugin_outputs_[o] = output_blocks_[o] ? output_blocks_[o] + offset : discard_.data();
     call_time_ = clock;
     call_frames_ = count;
-    call_plugin(Replacing, plugin_outputs_.data(), count);
+    call_plugin(Replacing, plugin_inputs_.data(), plugin_outputs_.data(), count);
 }
 
 // Output not yet delivered moves ahead of floats 32..63, which the next
@@ -35,7 +82,10 @@ template <bool Replacing> void ug_vst_plugin::process_direct(int offset, int cou
 void ug_vst_plugin::keep_ready_samples() {
     if (end_ == piece_frames) return;
     const int ready = end_ - read_;
-    for (float* half : piece_outputs_) std::memmove(half - ready, half - piece_frames + read_, sizeof(float) * ready);
+    for (size_t o = 0; o < output_blocks_.size(); ++o) {
+        float* half = piece_outputs_[o];
+        std::memmove(half - ready, half - piece_frames + read_, sizeof(float) * ready);
+    }
     read_ = piece_frames - ready;
     end_ = piece_frames;
 }
@@ -43,8 +93,7 @@ void ug_vst_plugin::keep_ready_samples() {
 void ug_vst_plugin::process_piece(bool replacing, uint32_t piece_start) {
     keep_ready_samples();
     send_midi_to_plugin(piece_start, piece_frames);
-    std::copy(piece_inputs_.begin(), piece_inputs_.end(), plugin_inputs_.begin());
-    call_plugin(replacing, piece_outputs_.data(), piece_frames);
+    call_plugin(replacing, piece_inputs_.data(), piece_outputs_.data(), piece_frames);
     end_ = 2 * piece_frames;
     fill_ = 0;
 }
@@ -56,6 +105,10 @@ void ug_vst_plugin::process_piece(bool replacing, uint32_t piece_start) {
 // grows only when everything ready was delivered, leaving delay = fill.
 template <bool Replacing> void ug_vst_plugin::process_pieces(int offset, int count) {
     if (count <= 0 || !wrapper_) return;
+    if (!take_declared_counts()) {
+        process_refused(offset, count);
+        return;
+    }
     uint32_t piece_start = clock - static_cast<uint32_t>(fill_);
     const int pieces = (fill_ + count) / piece_frames;
     const int available = end_ - read_ + pieces * piece_frames;

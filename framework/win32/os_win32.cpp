@@ -13,6 +13,9 @@
 
 namespace qv {
 
+// Read from the thread's own information block: no system call, so no
+// cache is needed (and a thread_local one would allocate at a thread's
+// first use).
 uint64_t current_thread_id() {
     return GetCurrentThreadId();
 }

@@ -277,6 +277,9 @@ TEST(CtlVstPlugin, OldPatchesGetTheTitleAndTheTwoRoutineFixes) {
         {"pro52", "Pro-52 Deluxe", "0", "1"},
         {"model_e_ii", "Model-E II", "0", "0"},
         {"gakstoar", "GakStoar Delta", "0", "0"},
+        // Probed with the channels declared once resumed.
+        {"resume_outputs200", "Nested Test", "0", "0"},
+        {"resume_outputs0", "Nested Test", "0", "0"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.form);

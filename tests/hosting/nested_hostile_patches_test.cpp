@@ -1,7 +1,10 @@
 // Trusted patch files beside the patch player that host hostile nested
 // plug-ins, played through the host tool as a user would: a plug-in the
 // host must refuse says so once, naming its library, and the rest of the
-// patch plays; an instrument with 80 outputs plays every one of them.
+// patch plays; an instrument with 80 outputs plays every one of them; a
+// plug-in that changes its channel counts at its resume plays through the
+// plugs it was loaded with, or is no longer called once past the bound; a
+// patch that wires plugs its plug-in no longer has says which it lost.
 #include "tests/hosting/ctl_vst_plugin_fixture.h"
 #include "tests/hosting/nested_plugin_fixture.h"
 #include "tests/shell/shell_command_fixture.h"
@@ -14,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -56,6 +61,26 @@ struct hostile_rig {
         return (folder.path / "Player" / ("qv_nested_" + form + ".so")).string();
     }
 };
+
+// How far left is from tone * right + offset from the middle to the last
+// host block of 512 (whose shorter runs may add to the delay), with left
+// late by the best of 0 to 31 frames (the "Data Alignment Fix" delay).
+double off_by(const std::vector<float>& left, const std::vector<float>& right, double tone, double offset) {
+    double best = 1e9;
+    for (size_t delay = 0; delay < 32; ++delay) {
+        double worst = 0;
+        for (size_t i = left.size() / 2; i + 512 < left.size(); ++i)
+            worst = std::max(worst, std::abs(left[i] - tone * right[i - delay] - offset));
+        best = std::min(best, worst);
+    }
+    return best;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 } // namespace
 
@@ -104,4 +129,95 @@ TEST(NestedHostilePatches, AnInstrumentWithEightyOutputsPlaysEveryOneIntoThePatc
     const auto& left = audio.channels.at(0);
     EXPECT_NEAR(left.at(left.size() / 2), 80 * 81 / 2 * 1e-4, 1e-4) << said;
     EXPECT_NEAR(qvhost::peak_level(audio.channels.at(1)), 0.5, 1e-3) << said;
+}
+
+// The resume forms open with 1 input and 2 outputs, so the module has one
+// input plug and two output plugs, both wired to the left output; output c
+// plays input c (where there is one) plus (c + 1) / 10. At the resume they
+// declare the counts of their name.
+TEST(NestedHostilePatches, APluginThatChangesItsCountsAtResumePlaysThroughItsPlugsOrStopsPastTheBound) {
+    const std::string no_outputs = "declares no outputs: nothing it plays reaches the patch.";
+    const struct {
+        const char* form;
+        const char* fix; // a routine fix switched on, or none
+        double tone;     // how much of the tone the left output carries
+        double offset;   // and the plug-in's own level
+        std::string said;
+    } rows[] = {
+        {"resume_outputs3", "", 1, 0.3, ""},
+        {"resume_outputs200", "", 1, 0.3, ""},
+        {"resume_outputs200", "ProcessReplacing Fix", 1, 0.3, ""},
+        {"resume_outputs200", "Data Alignment Fix", 1, 0.3, ""},
+        {"resume_inputs300", "", 1, 0.3, ""},
+        {"resume_inputs300", "Data Alignment Fix", 1, 0.3, ""},
+        {"resume_inputs0", "", 0, 0.3, ""},
+        {"resume_outputs0", "", 0, 0, no_outputs},
+        {"resume_outputs0", "Data Alignment Fix", 0, 0, no_outputs},
+        {"resume_outputs5000", "",
+         0, 0, "now declares 1 inputs and 5000 outputs, each must be 0 to 1024: it is no longer called."},
+        {"resume_inputs_minus3", "Data Alignment Fix",
+         0, 0, "now declares -3 inputs and 2 outputs, each must be 0 to 1024: it is no longer called."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.form) + " " + row.fix);
+        hostile_rig rig;
+        std::string fields = R"(, "channels": {"inputs": 1, "outputs": 2})";
+        if (*row.fix) fields += R"(, "values": {")" + std::string(row.fix) + R"(": "1"})";
+        const std::string said = rig.play(row.form, fields,
+                                          R"({"from": ["tone", "Signal Out"], "to": ["vst", "Signal in"]},
+                                             {"from": ["vst", 4], "to": ["io", "Left"]},
+                                             {"from": ["vst", 5], "to": ["io", "Left"]})");
+        EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+        if (row.said.empty()) {
+            EXPECT_EQ(said.find("[Corvalune]"), std::string::npos) << said;
+        } else {
+            const std::string line = "The VST plug-in (" + rig.library_path(row.form) + ") " + row.said + "\n";
+            EXPECT_EQ(count_of(said, line), 1u) << line << "\nin\n" << said;
+            EXPECT_EQ(count_of(said, "[Corvalune]"), 1u) << "one message: " << said;
+        }
+        ASSERT_TRUE(fs::exists(rig.wav())) << said;
+        const auto audio = qvhost::read_wav(rig.wav());
+        const auto& right = audio.channels.at(1);
+        EXPECT_NEAR(qvhost::peak_level(right), 0.5, 1e-3) << "the tone still plays: " << said;
+        EXPECT_LT(off_by(audio.channels.at(0), right, row.tone, row.offset), 1e-5) << said;
+    }
+}
+
+// A patch stored with more plugs than its plug-in has now loses the wires
+// of the plugs that go, and says which; a plug-in without outputs says it
+// plays nothing. The plain form has 2 inputs and 2 outputs and plays its
+// inputs.
+TEST(NestedHostilePatches, DroppedWiresAndAPluginWithoutOutputsAreSaidOnceNamingModuleAndPlugs) {
+    const struct {
+        const char* form;
+        const char* channels;
+        const char* wires;
+        double tone; // in the left output
+        std::string said;
+    } rows[] = {
+        {"plain", R"({"inputs": 2, "outputs": 4})",
+         R"({"from": ["tone", "Signal Out"], "to": ["vst", 3]}, {"from": ["vst", 5], "to": ["io", "Left"]},
+            {"from": ["vst", 7], "to": ["io", "Left"]}, {"from": ["vst", 8], "to": ["io", "Left"]})",
+         1, "has 2 outputs: the wires of \"Signal Out\" 3 and 4 are dropped."},
+        {"plain", R"({"inputs": 3, "outputs": 2})",
+         R"({"from": ["tone", "Signal Out"], "to": ["vst", 3]}, {"from": ["tone", "Signal Out"], "to": ["vst", 5]},
+            {"from": ["vst", 6], "to": ["io", "Left"]})",
+         1, "has 2 inputs: the wires of \"Signal in\" 3 are dropped."},
+        {"outputs0", R"({"inputs": 0, "outputs": 0})", R"({"from": ["tone", "Signal Out"], "to": ["io", "Left"]})",
+         1, "declares no outputs: nothing it plays reaches the patch."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.said);
+        hostile_rig rig;
+        const std::string said = rig.play(row.form, R"(, "channels": )" + std::string(row.channels), row.wires);
+        EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+        const std::string line =
+            "[Corvalune] VST Plugin : The VST plug-in (" + rig.library_path(row.form) + ") " + row.said + "\n";
+        EXPECT_EQ(count_of(said, line), 1u) << line << "\nin\n" << said;
+        EXPECT_EQ(count_of(said, "[Corvalune]"), 1u) << "one message: " << said;
+        ASSERT_TRUE(fs::exists(rig.wav())) << said;
+        const auto audio = qvhost::read_wav(rig.wav());
+        EXPECT_NEAR(qvhost::peak_level(audio.channels.at(1)), 0.5, 1e-3) << said;
+        EXPECT_LT(off_by(audio.channels.at(0), audio.channels.at(1), row.tone, 0), 1e-5) << said;
+    }
 }

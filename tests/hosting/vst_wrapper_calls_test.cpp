@@ -237,7 +237,7 @@ TEST(NestedPluginCalls, EventsAndTimeReachTheOwnerOnlyInsideThePluginsProcessCal
             0,
             {reinterpret_cast<VstEvent*>(&note), nullptr, reinterpret_cast<VstEvent*>(&short_midi), &other}};
     rig.query(nested_query::send_events, 0, &block);
-    rig.wrapper.ProcessReplacing(ins, outs, 4);
+    rig.wrapper.ProcessReplacing(ins, 2, outs, 2, 4);
     EXPECT_EQ(out_l[3], 4.0f);
     ASSERT_EQ(rig.host.events.size(), 1u);
     EXPECT_EQ(rig.host.events[0], (std::vector<VstEvent*>{reinterpret_cast<VstEvent*>(&note), &other}))
@@ -248,7 +248,7 @@ TEST(NestedPluginCalls, EventsAndTimeReachTheOwnerOnlyInsideThePluginsProcessCal
     for (VstInt32 count : {-1, 1025}) {
         block.count = count;
         rig.query(nested_query::send_events, 0, &block);
-        rig.wrapper.ProcessReplacing(ins, outs, 4);
+        rig.wrapper.ProcessReplacing(ins, 2, outs, 2, 4);
     }
     rig.query(nested_query::send_events, 0, nullptr);
     rig.host_call(audioMasterProcessEvents, 0, 0, nullptr);
@@ -267,10 +267,37 @@ TEST(NestedPluginCalls, EventsAndTimeReachTheOwnerOnlyInsideThePluginsProcessCal
     ASSERT_EQ(acc.load("accumulate"), 0);
     EXPECT_FALSE(acc.wrapper.CanProcessReplacing());
     out_l[3] = 1;
-    acc.wrapper.ProcessReplacing(ins, outs, 4);
+    acc.wrapper.ProcessReplacing(ins, 2, outs, 2, 4);
     EXPECT_EQ(out_l[3], 1.0f) << "nothing to call";
-    acc.wrapper.Process(ins, outs, 4);
+    acc.wrapper.Process(ins, 2, outs, 2, 4);
     EXPECT_EQ(out_l[3], 5.0f);
+}
+
+// A plug-in may declare other channels once resumed: it is called only
+// with arrays that hold what it declares now, and never with counts out of
+// bounds. The counts of the load stay what the plugs were made for.
+TEST(NestedPluginCalls, AProcessCallNeedsRoomForTheChannelsThePluginDeclaresNow) {
+    float in[4] = {1, 2, 3, 4}, out[3][4] = {};
+    float* ins[] = {in};
+    float* outs[] = {out[0], out[1], out[2]};
+    nested_rig more;
+    ASSERT_EQ(more.load("resume_outputs3"), 0);
+    more.wrapper.Resume();
+    EXPECT_EQ(more.wrapper.GetNumOutputs(), 2);
+    EXPECT_EQ(more.wrapper.GetDeclaredOutputs(), 3);
+    EXPECT_FALSE(more.wrapper.ProcessReplacing(ins, 1, outs, 2, 4));
+    EXPECT_FALSE(more.wrapper.Process(ins, 1, outs, 2, 4));
+    EXPECT_EQ(more.query(nested_query::calls), 0);
+    EXPECT_TRUE(more.wrapper.ProcessReplacing(ins, 1, outs, 3, 4));
+    EXPECT_FLOAT_EQ(out[2][3], 0.3f);
+    EXPECT_EQ(more.query(nested_query::calls), 1);
+
+    nested_rig negative;
+    ASSERT_EQ(negative.load("resume_inputs_minus3"), 0);
+    negative.wrapper.Resume();
+    EXPECT_EQ(negative.wrapper.GetDeclaredInputs(), -3);
+    EXPECT_FALSE(negative.wrapper.ProcessReplacing(ins, 1, outs, 3, 4));
+    EXPECT_EQ(negative.query(nested_query::calls), 0);
 }
 
 TEST(NestedPluginCalls, TheEventListGrowsByTenKeepingItsEventsInOrder) {

@@ -107,7 +107,7 @@ TEST(NestedPluginThreads, TimeReadElsewhereIsAWholeRecordOfTheProcessCall) {
             // Each record the owner gives holds a pair the reader checks.
             engine_time.ppqPos = 2 * (engine_time.samplePos + 1);
             engine_time.tempo = engine_time.ppqPos * 3;
-            rig.wrapper.ProcessReplacing(ins, outs, 8);
+            rig.wrapper.ProcessReplacing(ins, 2, outs, 2, 8);
         }
     });
     int torn = 0, seen = 0;

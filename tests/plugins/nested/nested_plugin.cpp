@@ -17,7 +17,10 @@
 // outputs, so a rendered level shows its value; the automated form does
 // that with one parameter a host may set from any thread. The outputs forms
 // (QV_NESTED_OUTPUTS = their output count, maybe out of any bound) are
-// instruments without inputs that write every output they declare.
+// instruments without inputs that write every output they declare. The
+// resume forms open with 1 input and 2 outputs and, at every resume, declare
+// QV_NESTED_RESUME_INPUTS inputs and QV_NESTED_RESUME_OUTPUTS outputs (each
+// as at open unless given) and tell the host with audioMasterIOChanged.
 
 #include "editor_window.h"
 #include "framework/vst2/vst2_entry.h"
@@ -93,6 +96,7 @@ struct nested_effect {
     VstIntPtr version_in_entry = 0;
     bool directory_in_entry = false;
     int program = 0;
+    float unheard = 0.0f; // inputs without an output of their own, so each one is read
     char names[program_count][32] = {"One", "Two", "Three"};
     float values[40] = {};
     std::atomic<float> automated{0.0f}; // the automated form's one parameter
@@ -240,10 +244,27 @@ struct nested_effect {
         }
     }
 
+    // A plug-in may change its channels while it is loaded; resuming is
+    // where VST 2 plug-ins do.
+    void change_channels_at_resume() {
+#if defined(QV_NESTED_RESUME_INPUTS) || defined(QV_NESTED_RESUME_OUTPUTS)
+#ifdef QV_NESTED_RESUME_INPUTS
+        effect.numInputs = QV_NESTED_RESUME_INPUTS;
+#endif
+#ifdef QV_NESTED_RESUME_OUTPUTS
+        effect.numOutputs = QV_NESTED_RESUME_OUTPUTS;
+#endif
+        host(&effect, audioMasterIOChanged, 0, 0, nullptr, 0);
+#endif
+    }
+
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float) {
         if (opcode == effVendorSpecific) return vendor_query(index, value, ptr);
         log(opcode, value);
         switch (opcode) {
+        case effMainsChanged:
+            if (value == 1) change_channels_at_resume();
+            return 0;
         case effOpen:
 #ifdef QV_NESTED_HANG_OPEN
             never_return();
@@ -356,20 +377,33 @@ nested_effect* of(AEffect* e) {
 }
 
 // What output c plays besides its input: the instrument forms' output c
-// holds (c + 1) / 10000, so a sum of outputs shows which ones arrived.
+// holds (c + 1) / 10000, the resume forms' (c + 1) / 10, so a sum of
+// outputs shows which ones arrived.
 float own_level([[maybe_unused]] int c) {
-#ifdef QV_NESTED_OUTPUTS
+#if defined(QV_NESTED_OUTPUTS)
     return static_cast<float>(c + 1) * 1e-4f;
+#elif defined(QV_NESTED_RESUME_INPUTS) || defined(QV_NESTED_RESUME_OUTPUTS)
+    return static_cast<float>(c + 1) * 0.1f;
 #else
     return 0.0f;
 #endif
 }
 
+// Inputs past the outputs are read too.
+void hear_the_rest(AEffect* e, float** inputs, VstInt32 frames) {
+    float sum = 0.0f;
+    for (int c = std::max(e->numOutputs, 0); c < e->numInputs; ++c)
+        for (VstInt32 i = 0; i < frames; ++i) sum += inputs[c][i];
+    of(e)->unheard += sum;
+}
+
 // Every channel the effect declares is read and written, as plug-ins do:
-// input c goes to output c.
+// input c goes to output c. The counts are read afresh in each call, as
+// they may have changed.
 void process(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
     of(e)->in_process();
     of(e)->log_call(frames, true);
+    hear_the_rest(e, inputs, frames);
     const int ins = e->numInputs, outs = e->numOutputs;
     for (int c = 0; c < outs; ++c)
         for (VstInt32 i = 0; i < frames; ++i) outputs[c][i] += (c < ins ? inputs[c][i] : 0.0f) + own_level(c);
@@ -378,6 +412,7 @@ void process(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
 void process_replacing(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
     of(e)->in_process();
     of(e)->log_call(frames, false);
+    hear_the_rest(e, inputs, frames);
     const int ins = e->numInputs, outs = e->numOutputs;
 #ifdef QV_NESTED_LAZY
     // Claims to replace, yet only adds to what the outputs held.
@@ -489,6 +524,10 @@ AEffect* create_nested(audioMasterCallback host) {
     e.numInputs = 0;
     e.numOutputs = QV_NESTED_OUTPUTS;
     e.flags |= effFlagsIsSynth;
+#endif
+#if defined(QV_NESTED_RESUME_INPUTS) || defined(QV_NESTED_RESUME_OUTPUTS)
+    e.numInputs = 1;
+    e.numOutputs = 2;
 #endif
 #ifdef QV_NESTED_NO_PROCESS
     e.process = nullptr;
