@@ -1,12 +1,12 @@
 # The Windows test program's tests of the editor on the system's windows
-# and of the system's shell and sound player (cmake/QvWindowsTests.cmake
-# includes this): tests/win32/, run under Wine on an X server by
-# scripts/windows-build.sh, with the host stand-in that
-# makes windows of the system (it includes <windows.h>), the window tests'
-# helpers and the host tool's editor display, each compiled alone: they
-# join after the program's units were made. Their plug-ins: the editor test
-# plug-in, its patch made by the Linux build's patch tool, and the nested
-# test plug-in's editor form.
+# and of the system's file dialogs, shell and sound player
+# (cmake/QvWindowsTests.cmake includes this): tests/win32/, run under Wine
+# on an X server by scripts/windows-build.sh, with the host stand-in that
+# makes windows of the system and the user at a file dialog (each includes
+# <windows.h>), the window tests' helpers and the host tool's editor
+# display, each compiled alone: they join after the program's units were
+# made. Their plug-ins: the editor test plug-in, its patch made by the
+# Linux build's patch tool, and the nested test plug-in's editor form.
 
 if(NOT TARGET qvpatch_editor)
   message(FATAL_ERROR "The Windows tests need the editor test plug-in's patch tool of a Linux build with its tests "
@@ -14,6 +14,7 @@ if(NOT TARGET qvpatch_editor)
 endif()
 file(GLOB qv_display_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/*_test.cpp)
 target_sources(qv_tests PRIVATE ${qv_display_tests} ${CMAKE_CURRENT_SOURCE_DIR}/win32/win32_host_fixture.cpp
+                                ${CMAKE_CURRENT_SOURCE_DIR}/win32/file_dialog_driver.cpp
                                 ${CMAKE_CURRENT_SOURCE_DIR}/framework/gui/gui_fixture.cpp
                                 ${CMAKE_CURRENT_SOURCE_DIR}/panel/visual_fixture.cpp
                                 ${CMAKE_CURRENT_SOURCE_DIR}/hosting/ctl_vst_plugin_fixture.cpp
