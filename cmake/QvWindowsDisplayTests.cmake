@@ -1,12 +1,14 @@
-# The Windows test program's tests of the editor on the system's windows
-# and of the system's shell and sound player (cmake/QvWindowsTests.cmake
-# includes this): tests/win32/, run under Wine on an X server by
-# scripts/windows-build.sh, with the host stand-in that
-# makes windows of the system (it includes <windows.h>), the window tests'
-# helpers and the host tool's editor display, each compiled alone: they
-# join after the program's units were made. Their plug-ins: the editor test
-# plug-in, its patch made by the Linux build's patch tool, and the nested
-# test plug-in's editor form.
+# The Windows test program's tests of the editor on the system's windows,
+# of the system's file dialogs, shell and sound player, and of the command
+# line of the Windows tools (cmake/QvWindowsTests.cmake includes this):
+# tests/win32/, run under Wine by scripts/windows-build.sh (all but the
+# last on an X server), with the host stand-in that makes windows of the
+# system, the user at a file dialog and the starter of programs (each
+# includes <windows.h>), the window tests' helpers and the host tool's
+# editor display, each compiled alone: they join after the program's units
+# were made. Their plug-ins: the editor test plug-in, its patch made by the
+# Linux build's patch tool, and the nested test plug-in's editor form;
+# their programs: qvpatch.exe and qvhost.exe.
 
 if(NOT TARGET qvpatch_editor)
   message(FATAL_ERROR "The Windows tests need the editor test plug-in's patch tool of a Linux build with its tests "
@@ -14,6 +16,8 @@ if(NOT TARGET qvpatch_editor)
 endif()
 file(GLOB qv_display_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/*_test.cpp)
 target_sources(qv_tests PRIVATE ${qv_display_tests} ${CMAKE_CURRENT_SOURCE_DIR}/win32/win32_host_fixture.cpp
+                                ${CMAKE_CURRENT_SOURCE_DIR}/win32/file_dialog_driver.cpp
+                                ${CMAKE_CURRENT_SOURCE_DIR}/win32/wide_command_line.cpp
                                 ${CMAKE_CURRENT_SOURCE_DIR}/framework/gui/gui_fixture.cpp
                                 ${CMAKE_CURRENT_SOURCE_DIR}/panel/visual_fixture.cpp
                                 ${CMAKE_CURRENT_SOURCE_DIR}/hosting/ctl_vst_plugin_fixture.cpp
@@ -48,3 +52,8 @@ target_link_libraries(qv_nested_editor PRIVATE user32 gdi32)
 set_target_properties(qv_nested_editor PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${qv_nested_dir})
 qv_test_path(QV_NESTED_PLUGINS "${qv_nested_dir}")
 add_dependencies(qv_tests qv_nested_editor)
+
+# The tools the command line test starts.
+qv_test_path(QV_QVPATCH_PROGRAM "$<TARGET_FILE:qvpatch_program>")
+qv_test_path(QV_QVHOST_PROGRAM "$<TARGET_FILE:qvhost>")
+add_dependencies(qv_tests qvpatch_program qvhost)

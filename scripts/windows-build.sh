@@ -91,9 +91,9 @@ LEFT_OUT_TESTS+=":ShellEmbeddedFiles.ACopyHoldingOtherBytesIsReplacedByARenameAn
 LEFT_OUT_TESTS+=":ShellLibrary.ExportsOnlyTheEntryPoints"
 LEFT_OUT_TESTS+=":CorvaluneOldDocuments.AVersion9PatchWithAnOldPanelBoxLoadsRunsAndOpensItsEditor"
 # The suites of the editor on the system's windows and of the system's
-# shell and sound player, which want a display: they run apart, on an X
-# server (run_display_suites).
-DISPLAY_SUITES="Win32Display.*:EditorWin32*:VstEditorWin32*:SystemServicesWin32.*"
+# file dialogs, shell and sound player, which want a display: they run
+# apart, on an X server (run_display_suites).
+DISPLAY_SUITES="Win32Display.*:EditorWin32*:VstEditorWin32*:FileDialogWin32.*:SystemServicesWin32.*"
 BUILDS="win64 win32"
 
 # The Linux tools the cross builds run, and the Linux plug-ins, host and

@@ -18,8 +18,9 @@ public:
     // when the chosen name held no separator), or cancelled.
     using answer = std::function<void(bool chosen, const CString& folder)>;
 
-    // The parent is the window it is opened for; the layer's chooser runs
-    // as a program of its own, so it is not told.
+    // The parent is the window it is opened for; it is not told, as every
+    // dialog of the layer is owned by the editor that has the keys (the
+    // chooser program on Linux by none).
     DirDialog(CWnd* parent, const CString& title, const CString& start_folder);
 
     const qv::gui::file_dialog_request& request() const { return request_; }

@@ -1,9 +1,8 @@
 #include "framework/gui/file_dialog.h"
 
-#include "framework/gui/chooser_file_dialog.h"
+#include "framework/gui/default_file_dialog.h"
 #include "framework/gui/window_manager.h"
 #include "framework/os.h"
-#include "framework/process_launcher.h"
 
 #include <memory>
 
@@ -15,14 +14,9 @@ file_dialog_service*& installed() {
     return s;
 }
 
-file_dialog_service& default_service() {
-    static chooser_file_dialog chooser(os_process_launcher(), &chooser_file_dialog::find_on_path);
-    return chooser;
-}
-
 } // namespace
 
-file_dialog_service& file_dialogs() { return installed() ? *installed() : default_service(); }
+file_dialog_service& file_dialogs() { return installed() ? *installed() : default_file_dialog(); }
 
 file_dialog_service* set_file_dialog_service(file_dialog_service* service) {
     file_dialog_service* old = installed();

@@ -4,9 +4,9 @@
 // completion call, on the UI thread from the pump. Only where an interface
 // wants the answer before its call returns (a nested plug-in's request)
 // does choose run the dialog to its answer, as a modal dialog does. The
-// default service runs an installed chooser program
-// (chooser_file_dialog.h); tests install a scripted one
-// (scripted_file_dialog.h). UI thread only.
+// default service (default_file_dialog.h) runs an installed chooser
+// program on Linux and the system's own dialogs on Windows; tests install
+// a scripted one (scripted_file_dialog.h). UI thread only.
 
 #include "framework/CString.h"
 
@@ -44,7 +44,7 @@ protected:
     virtual bool run_to_answer(const file_dialog_request& request, CString& path);
 };
 
-// The installed service: the chooser service until another is installed.
+// The installed service: the default one until another is installed.
 file_dialog_service& file_dialogs();
 // Installs a service, not owned (null: the default again); answers the
 // previous one (null for the default).

@@ -2,6 +2,8 @@
 #include "tools/patchwriter/class_writers.h"
 #include "tools/patchwriter/nearest_names.h"
 
+#include "framework/utf8_path.h"
+
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -299,12 +301,12 @@ void register_content_form(class_writer_table& t) {
 }
 
 std::vector<uint8_t> object_writer::read_file(const json::value& name) const {
-    std::filesystem::path path(name.as_string());
-    if (path.is_relative() && !files_folder_.empty()) path = std::filesystem::path(files_folder_) / path;
+    std::filesystem::path path = qv::utf8_path(name.as_string());
+    if (path.is_relative() && !files_folder_.empty()) path = qv::utf8_path(files_folder_) / path;
     std::ifstream in(path, std::ios::binary);
-    if (!in) name.fail("cannot open the file '" + path.string() + "'");
+    if (!in) name.fail("cannot open the file '" + qv::utf8_text(path) + "'");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) name.fail("cannot read the file '" + path.string() + "'");
+    if (in.bad()) name.fail("cannot read the file '" + qv::utf8_text(path) + "'");
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 // qvhost: the project's command-line VST 2 host. The commands live in the
 // qv_qvhost library (commands.h).
 
+#include "framework/program_arguments.h"
 #include "tools/qvhost/commands.h"
 
 #include <iostream>
@@ -19,6 +20,6 @@ int main(int argc, char** argv) {
 #if !defined(QVHOST_INFO_AND_RENDER_ONLY)
     qvhost::set_validate_program("/proc/self/exe");
 #endif
-    qvhost::command_args args(argv + 1, argv + argc);
+    const qvhost::command_args args = qv::program_arguments(argc, argv);
     return qvhost::run_qvhost(args, std::cout, std::cerr);
 }

@@ -1,6 +1,7 @@
 #include "tools/qvhost/plugin_instance.h"
 #include "framework/native_library.h"
 #include "framework/os.h"
+#include "framework/utf8_path.h"
 #include "tools/qvhost/host_error.h"
 
 #include <filesystem>
@@ -13,9 +14,9 @@ plugin_instance::plugin_instance(const std::string& library_path, host_context& 
     std::error_code ec;
     // dlopen searches the library path for names without a slash; the user
     // means the file they named.
-    std::filesystem::path p = std::filesystem::absolute(library_path, ec);
-    path_ = ec ? library_path : p.string();
-    if (!std::filesystem::is_regular_file(path_, ec))
+    std::filesystem::path p = std::filesystem::absolute(qv::utf8_path(library_path), ec);
+    path_ = ec ? library_path : qv::utf8_text(p);
+    if (!std::filesystem::is_regular_file(qv::utf8_path(path_), ec))
         throw host_error(exit_code::no_library, "no plug-in library at '" + library_path + "'");
     CString why;
     library_ = qv::native_library::open(path_.c_str(), &why);

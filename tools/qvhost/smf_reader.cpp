@@ -1,4 +1,5 @@
 #include "tools/qvhost/smf_reader.h"
+#include "framework/utf8_path.h"
 #include "tools/qvhost/host_error.h"
 
 #include <algorithm>
@@ -162,7 +163,7 @@ midi_sequence read_smf(const std::vector<uint8_t>& bytes) {
 }
 
 midi_sequence read_smf_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(qv::utf8_path(path), std::ios::binary);
     if (!in) throw host_error(exit_code::failure, "cannot open MIDI file '" + path + "'");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {

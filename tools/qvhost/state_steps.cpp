@@ -1,6 +1,7 @@
 #include "tools/qvhost/state_steps.h"
 #include "tools/common/replacing_file.h"
 #include "framework/number_text.h"
+#include "framework/utf8_path.h"
 #include "tools/qvhost/fx_file.h"
 #include "tools/qvhost/host_error.h"
 
@@ -122,7 +123,7 @@ VstInt32 parse_program(const plugin_instance& plugin, const std::string& text) {
 }
 
 std::vector<uint8_t> read_file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(qv::utf8_path(path), std::ios::binary);
     if (!in) throw host_error(exit_code::failure, "cannot open '" + path + "'");
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

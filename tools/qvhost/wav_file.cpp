@@ -1,4 +1,5 @@
 #include "tools/qvhost/wav_file.h"
+#include "framework/utf8_path.h"
 #include "tools/common/replacing_file.h"
 #include "tools/qvhost/host_error.h"
 
@@ -212,7 +213,7 @@ audio_buffer decode_wav(const std::vector<uint8_t>& bytes) {
 }
 
 audio_buffer read_wav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(qv::utf8_path(path), std::ios::binary);
     if (!in) throw host_error(exit_code::failure, "cannot open WAV file '" + path + "'");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {

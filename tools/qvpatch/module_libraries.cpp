@@ -92,7 +92,7 @@ std::string make_private_folder() {
 
 void write_copy(const std::string& path, const library_file& file) {
     {
-        std::ofstream out(path, std::ios::binary);
+        std::ofstream out(qv::utf8_path(path), std::ios::binary);
         out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
         if (!out) throw std::runtime_error("cannot copy the module library " + file.shown + " to a temporary folder");
     }
@@ -197,7 +197,7 @@ module_libraries::~module_libraries() {
     if (private_folder_.empty()) return;
     ModuleRegistry::Instance().SetLibraryFolder(previous_library_folder_);
     std::error_code ec;
-    fs::remove_all(private_folder_, ec);
+    fs::remove_all(qv::utf8_path(private_folder_), ec);
 }
 
 std::vector<std::string> module_libraries::unchecked(const json::value& description) const {

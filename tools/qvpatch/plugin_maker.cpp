@@ -1,6 +1,8 @@
 #include "tools/qvpatch/plugin_maker.h"
 
 #include "framework/os.h"
+#include "framework/os_files.h"
+#include "framework/utf8_path.h"
 #include "tools/common/replacing_file.h"
 #include "tools/patchbuilder/patch_builder.h"
 #include "tools/patchwriter/json.h"
@@ -14,7 +16,6 @@
 #include <functional>
 #include <ostream>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 namespace qv::patch {
@@ -30,18 +31,18 @@ constexpr const char* library_suffix = ".so";
 const std::string player_file_name = std::string("corvalune_player") + library_suffix;
 
 bool exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    qv::file_status st;
+    return qv::status_of(CString(path), st);
 }
 
 bool is_folder(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    qv::file_status st;
+    return qv::status_of(CString(path), st) && st.directory;
 }
 
 // In one read: the player is tens of megabytes in a sanitizer build.
 std::vector<char> read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(qv::utf8_path(path), std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("cannot open '" + path + "'");
     const std::streamoff size = in.tellg();
     if (size < 0) throw std::runtime_error("cannot read '" + path + "'");
@@ -203,7 +204,7 @@ int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& 
             for (const std::string& line : unchecked) err << "qvpatch: " << request.description << ": " << line << "\n";
             return 1;
         }
-        patch = build_patch(text, std::filesystem::path(request.description).parent_path().string(), &notes);
+        patch = build_patch(text, qv::utf8_text(qv::utf8_path(request.description).parent_path()), &notes);
         look_for_trusted_content(doc, trusted);
     } catch (const std::exception& e) {
         err << "qvpatch: " << request.description << ": " << e.what() << "\n";
@@ -218,7 +219,7 @@ int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& 
     }
     if (!is_folder(request.folder)) {
         std::error_code why;
-        std::filesystem::create_directories(request.folder, why);
+        std::filesystem::create_directories(qv::utf8_path(request.folder), why);
         if (!is_folder(request.folder)) {
             err << "qvpatch: cannot make the output folder '" << request.folder << "'"
                 << (why ? " (" + why.message() + ")" : "") << "\n";

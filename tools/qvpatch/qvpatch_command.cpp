@@ -1,6 +1,7 @@
 #include "tools/qvpatch/qvpatch_command.h"
 
 #include "engine/ModuleRegistry.h"
+#include "framework/utf8_path.h"
 #include "tools/common/replacing_file.h"
 #include "tools/patchbuilder/patch_builder.h"
 #include "tools/qvpatch/module_libraries.h"
@@ -52,7 +53,7 @@ struct bad_command_line : std::runtime_error {
 };
 
 std::string read_description(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(qv::utf8_path(path), std::ios::binary);
     if (!in) throw std::runtime_error("cannot open the description");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw std::runtime_error("cannot read the description");
@@ -136,7 +137,7 @@ int make_patch(const std::string& description, const std::string& patch_file, bo
             for (const std::string& line : unchecked) err << "qvpatch: " << description << ": " << line << "\n";
             return 1;
         }
-        bytes = build_patch(text, std::filesystem::path(description).parent_path().string(), &notes);
+        bytes = build_patch(text, qv::utf8_text(qv::utf8_path(description).parent_path()), &notes);
     } catch (const std::exception& e) {
         err << "qvpatch: " << description << ": " << e.what() << "\n";
         return 1;

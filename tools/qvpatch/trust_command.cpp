@@ -2,6 +2,7 @@
 
 #include "framework/sha256.h"
 #include "framework/trusted_patches.h"
+#include "framework/utf8_path.h"
 
 #include <fstream>
 #include <ostream>
@@ -13,7 +14,7 @@ int trust_command(const std::vector<std::string>& args, std::ostream& out, std::
         err << "qvpatch: trust takes one patch file\nusage: qvpatch trust PATCH-FILE\n";
         return 2;
     }
-    std::ifstream in(args[0], std::ios::binary);
+    std::ifstream in(qv::utf8_path(args[0]), std::ios::binary);
     if (!in) {
         err << "qvpatch: " << args[0] << ": cannot open the patch file\n";
         return 1;
