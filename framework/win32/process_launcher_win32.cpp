@@ -6,6 +6,7 @@
 
 #include "framework/os.h"
 #include "framework/os_files.h"
+#include "framework/win32/command_line_win32.h"
 #include "framework/win32/win32_text.h"
 
 #include <map>
@@ -13,29 +14,6 @@
 
 namespace qv {
 namespace {
-
-// One argument as the C runtime's command-line reader takes it back:
-// quoted when it holds blanks or quotes, backslashes doubled before a quote.
-void pl_append_quoted(std::wstring& line, const std::wstring& arg) {
-    if (!line.empty()) line += L' ';
-    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += arg;
-        return;
-    }
-    line += L'"';
-    size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
 
 bool pl_is_file(const CString& path) {
     file_status st;
@@ -92,8 +70,8 @@ public:
             return 0;
         }
         std::wstring line;
-        pl_append_quoted(line, win32::to_utf16(program));
-        for (size_t i = 1; i < argv.size(); ++i) pl_append_quoted(line, win32::to_utf16(CString(argv[i].c_str())));
+        win32::append_quoted_argument(line, win32::to_utf16(program));
+        for (size_t i = 1; i < argv.size(); ++i) win32::append_quoted_argument(line, win32::to_utf16(CString(argv[i].c_str())));
         return spawn(program, line, working_folder, error);
     }
 

@@ -3,6 +3,7 @@
 // builds a description whose folder, name and picture's folder are Greek
 // and CJK into a patch of such a name, and the host renders a plug-in of
 // such a name into a WAV file of one.
+#include "framework/os.h"
 #include "framework/utf8_path.h"
 #include "tests/modules/files/wave_fixture.h"
 #include "tests/win32/wide_command_line.h"
@@ -16,10 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string windows_form(std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
+std::string windows_form(const std::string& path) {
+    return qv::native_path(CString(path.c_str())).c_str();
 }
 
 uintmax_t size_of(const std::string& path) {

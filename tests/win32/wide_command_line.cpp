@@ -2,35 +2,16 @@
 
 #include "wide_command_line.h"
 
+#include "framework/win32/command_line_win32.h"
 #include "framework/win32/win32_text.h"
 
 namespace qv::test {
 
-namespace {
-
-// Quoted whole; backslashes before a quote (or the closing one) doubled.
-std::wstring quoted(const std::wstring& a) {
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : a) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
-
-} // namespace
-
 int run_with_wide_command_line(const std::string& program, const std::vector<std::string>& arguments) {
     const std::wstring file = qv::win32::to_utf16(program.c_str());
-    std::wstring line = quoted(file);
-    for (const std::string& a : arguments) line += L" " + quoted(qv::win32::to_utf16(a.c_str()));
+    std::wstring line;
+    qv::win32::append_quoted_argument(line, file);
+    for (const std::string& a : arguments) qv::win32::append_quoted_argument(line, qv::win32::to_utf16(a.c_str()));
     STARTUPINFOW start{};
     start.cb = sizeof start;
     PROCESS_INFORMATION child{};
