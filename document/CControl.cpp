@@ -10,6 +10,7 @@
 #include "framework/CStringArray.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 QV_IMPLEMENT_SERIAL(CControl, CUG, 1)
@@ -155,6 +156,18 @@ CString CControl::GetSlotText(int index) const {
     default:
         return "UnSupported Datatype";
     }
+}
+
+CString CControl::GetStoredSlotText(int index) const {
+    const CString shown = GetSlotText(index);
+    if (slot_type_ != SLOT_DOUBLE && slot_type_ != SLOT_FLOAT) return shown;
+    const int i = ResolveIndex(index);
+    if (!InSlots(i)) return shown;
+    const double v = GetSlotDouble(i);
+    if (!std::isfinite(v) || text_to_double(shown) == v) return shown;
+    char digits[32];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+    return r.ec == std::errc() ? CString(std::string(digits, r.ptr).c_str()) : shown;
 }
 
 void CControl::StoreDouble(int index, double value) {

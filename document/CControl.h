@@ -81,6 +81,10 @@ public:
     // other types "UnSupported Datatype". An index outside the slots reads
     // slot 0, or the empty text without slots.
     CString GetSlotText(int index) const override;
+    // As GetSlotText where that reads back as the slot's number; else the
+    // shortest text that does, so that a host's saved session comes back
+    // exactly (the text above keeps two or three decimals).
+    CString GetStoredSlotText(int index) const override;
     // The value (slot 0 while the current program is negative; 0 outside the
     // slots); the other numeric slot type is converted.
     virtual double GetSlotDouble(int index) const;

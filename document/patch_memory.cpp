@@ -243,7 +243,7 @@ void CPatchManager::WritePatchMemory(patch_program_container* container, CArchiv
     for (generic_parameter* p : list) {
         auto* slots = dynamic_cast<program_slot_texts*>(p);
         const CString current = slots ? CString() : p->GetValueText();
-        for (int i = first; i <= last; ++i) ar << (slots ? slots->GetSlotText(i) : current);
+        for (int i = first; i <= last; ++i) ar << (slots ? slots->GetStoredSlotText(i) : current);
     }
     for (const auto& e : params_) {
         ar << static_cast<int32_t>(e.second->GetTypeId());

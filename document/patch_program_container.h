@@ -36,6 +36,9 @@ protected:
 class program_slot_texts {
 public:
     virtual CString GetSlotText(int program) const = 0;
+    // The text the program data (chunks, bank and program files) keeps:
+    // it must read back as the value it was.
+    virtual CString GetStoredSlotText(int program) const { return GetSlotText(program); }
     // Notifies when the slot is the current program's.
     virtual void SetSlotText(int program, const CString& text) = 0;
 

@@ -254,6 +254,32 @@ TEST(CorvalunePlugin, ChunksRestoreAnotherInstanceExactlyAndDamagedOnesChangeNot
     }
 }
 
+// A host saves a session as chunks: values between the two or three
+// decimals the panel shows come back as they were, not rounded.
+TEST(CorvalunePlugin, ChunksBringBackHostParametersExactly) {
+    for (const char* library : {QV_CORVALUNE_PLUGIN, QV_CORVALUNE_EFFECT}) {
+        SCOPED_TRACE(library);
+        for (bool preset : {false, true}) {
+            SCOPED_TRACE(preset ? "program chunk" : "bank chunk");
+            host_context host;
+            plugin_instance a(library, host), b(library, host);
+            a.open();
+            b.open();
+            const int count = a.effect()->numParams;
+            ASSERT_GT(count, 0);
+            const float values[] = {0.50931f, 1.0f / 3.0f, 0.0123457f, 0.999871f};
+            for (int i = 0; i < count; ++i) a.set_parameter(i, values[i % 4]);
+            std::vector<float> set;
+            for (int i = 0; i < count; ++i) set.push_back(a.parameter(i));
+            const std::vector<uint8_t> chunk = a.get_chunk(preset);
+            EXPECT_EQ(b.set_chunk(chunk, preset), 0);
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(b.parameter(i), set[static_cast<size_t>(i)]) << "parameter " << i;
+            EXPECT_EQ(b.get_chunk(preset), chunk);
+        }
+    }
+}
+
 TEST(CorvalunePlugin, DefaultInstrumentPlaysTheDemoPhraseInTuneAndTheSameEveryTime) {
     const midi_sequence phrase = read_smf_file(std::string(QV_SOURCE_DIR) + "/examples/demo_phrase.mid");
     render_options o;
