@@ -30,14 +30,20 @@ add_architecture() {
     $sudo dpkg --add-architecture "$1"
 }
 
+# missing_packages PACKAGES...: those not installed, each after a space.
+missing_packages() {
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || printf ' %s' "$p"
+    done
+}
+
 # install_missing [PACKAGES...]: installs those of PACKAGES (default: $PACKAGES)
 # that are missing. It never removes a package the machine has: an install
 # that would, stops with apt's message instead.
 install_missing() {
-    local missing="" p
-    for p in ${@:-$PACKAGES}; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-    done
+    local missing
+    missing=$(missing_packages ${@:-$PACKAGES})
     [ -z "$missing" ] && return 0
     echo "Installing:$missing"
     local sudo=""
@@ -50,10 +56,8 @@ install_missing() {
 # would_remove PACKAGES...: the installed packages that installing the
 # missing ones of PACKAGES would remove (apt's dry run), one line each.
 would_remove() {
-    local missing="" p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-    done
+    local missing
+    missing=$(missing_packages "$@")
     [ -z "$missing" ] && return 0
     apt-get -s -o Debug::NoLocking=1 install $missing | sed -nE 's/^Remv ([^ ]+).*/\1/p'
 }
