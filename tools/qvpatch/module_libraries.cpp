@@ -200,18 +200,19 @@ module_libraries::~module_libraries() {
     fs::remove_all(qv::utf8_path(private_folder_), ec);
 }
 
-std::vector<std::string> module_libraries::unchecked(const json::value& description) const {
-    if (left_out_.empty()) return {};
+bool module_libraries::refuse_unchecked(const json::value& description, const std::string& shown,
+                                        std::ostream& err) const {
+    if (left_out_.empty()) return false;
     const json::value* patch = description.is_object() ? description.find("patch") : nullptr;
     const json::value* module = patch ? first_unknown_module(*patch) : nullptr;
-    if (!module) return {};
+    if (!module) return false;
     const std::string type = module->find("type")->as_string();
-    std::vector<std::string> lines;
     for (const std::string& name : left_out_)
-        lines.push_back("the embedded module library " + name + " was not loaded, so its modules were not " +
-                        "checked (\"" + type + "\" is no type the tool knows); --load-embedded loads the " +
-                        "embedded libraries to check them, which runs their code");
-    return lines;
+        err << "qvpatch: " << shown << ": the embedded module library " << name
+            << " was not loaded, so its modules were not checked (\"" << type
+            << "\" is no type the tool knows); --load-embedded loads the embedded libraries to check them, which "
+               "runs their code\n";
+    return true;
 }
 
 } // namespace qv::patch

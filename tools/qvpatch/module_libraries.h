@@ -21,6 +21,7 @@
 #include "tools/patchwriter/json.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,9 +44,10 @@ public:
 
     // When a module of the description's "patch" form names a type the
     // registry does not know while embedded libraries were left unloaded,
-    // one line for each of them: its modules were not checked, and how to
-    // check them. Empty otherwise: nothing went unchecked.
-    std::vector<std::string> unchecked(const json::value& description) const;
+    // writes one line to err for each of them ("qvpatch: " and shown
+    // first): its modules were not checked, and how to check them. True
+    // when it wrote any: the description must be refused.
+    bool refuse_unchecked(const json::value& description, const std::string& shown, std::ostream& err) const;
 
 private:
     class naming_sink;

@@ -200,10 +200,7 @@ int make_plugin(const plugin_request& request, std::ostream& out, std::ostream& 
         check_plugin_description(text);
         const json::value doc = json::parse(text);
         const module_libraries libraries(doc, request.load_embedded, request.modules, &notes);
-        if (const std::vector<std::string> unchecked = libraries.unchecked(doc); !unchecked.empty()) {
-            for (const std::string& line : unchecked) err << "qvpatch: " << request.description << ": " << line << "\n";
-            return 1;
-        }
+        if (libraries.refuse_unchecked(doc, request.description, err)) return 1;
         patch = build_patch(text, qv::utf8_text(qv::utf8_path(request.description).parent_path()), &notes);
         look_for_trusted_content(doc, trusted);
     } catch (const std::exception& e) {

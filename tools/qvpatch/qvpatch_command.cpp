@@ -133,10 +133,7 @@ int make_patch(const std::string& description, const std::string& patch_file, bo
         const std::string text = read_description(description);
         const json::value doc = json::parse(text);
         const module_libraries libraries(doc, load_embedded, modules, &notes);
-        if (const std::vector<std::string> unchecked = libraries.unchecked(doc); !unchecked.empty()) {
-            for (const std::string& line : unchecked) err << "qvpatch: " << description << ": " << line << "\n";
-            return 1;
-        }
+        if (libraries.refuse_unchecked(doc, description, err)) return 1;
         bytes = build_patch(text, qv::utf8_text(qv::utf8_path(description).parent_path()), &notes);
     } catch (const std::exception& e) {
         err << "qvpatch: " << description << ": " << e.what() << "\n";
