@@ -46,7 +46,9 @@ TEST(NestedFileSelector, ThePathChosenOnTheUiThreadComesBackWholeOrNotAtAll) {
     EXPECT_EQ(rig.host.selector_requests, std::vector<std::string>(4, "1||"));
 }
 
-TEST(NestedFileSelector, FromAnyOtherThreadNothingIsChosenAndNoDialogAskedFor) {
+// Run under ThreadSanitizer too: the request crosses from the plug-in's
+// own thread.
+TEST(NestedFileSelectorThreads, FromAnyOtherThreadNothingIsChosenAndNoDialogAskedFor) {
     nested_rig rig;
     ASSERT_EQ(rig.load("plain"), 0);
     rig.host.chosen = "/tmp/kick.wav";

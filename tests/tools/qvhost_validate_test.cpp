@@ -142,8 +142,10 @@ TEST(QvhostValidate, LibrariesThatDoNotLoadStopTheRun) {
 
 // The threads check calls from an audio, a UI and an automation thread at
 // once, across suspend and resume; under ThreadSanitizer a race fails it.
+// One plug-in nests another, whose host calls and channel counts cross the
+// threads too.
 TEST(QvhostValidateThreads, ThreadsAtOnceAcrossSuspendAndResumePassOnTheGoodPlugins) {
-    for (const char* plugin : {QV_TEST_SYNTH, QV_CORVALUNE_LEVELS}) {
+    for (const char* plugin : {QV_TEST_SYNTH, QV_CORVALUNE_LEVELS, QV_CORVALUNE_NESTED_PARAMS}) {
         validate_result r = validate({plugin, "--quick", "--seed", "5", "--check", "threads"});
         EXPECT_EQ(r.code, 0) << plugin << "\n" << r.out;
         EXPECT_TRUE(has_line(r.out, "note: [0-9.]+ s: [1-9][0-9]* audio calls, [1-9][0-9]* UI calls with "
